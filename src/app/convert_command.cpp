@@ -1,0 +1,109 @@
+#include <cstdio>
+
+#include "app/application.h"
+#include "app/pass_listener.h"
+#include "app/settings.h"
+#include "app/speed.h"
+#include "engine/pattern_engine.h"
+#include "midi/header_loader.h"
+#include "midi/track_reader.h"
+#include "state/errors.h"
+#include "state/exact_math.h"
+
+namespace chirpomat {
+namespace {
+
+// General number format: up to 15 significant digits, no trailing zeros.
+std::string formatGeneral(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+std::string report(std::string_view heading, std::int32_t bars, std::int32_t bytes,
+                   std::int32_t rowsperbar) {
+    const std::int32_t rows = wrap32(std::int64_t{bars} * rowsperbar);
+    return std::string(heading) + "\r\n" + std::to_string(bars) + " тактов\r\n" +
+           std::to_string(bytes) + " байт\r\n" + std::to_string(playingSeconds(rows)) +
+           " секунд";
+}
+
+}  // namespace
+
+void Application::runPass() {
+    MidiFile midi(state_.midiname);
+    loadeng(state_, midi);
+    PatternEngine engine(state_, kOutputFile);
+    PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, &engine);
+    dotrack(state_, midi, listener, controls_.trackBar1);
+}
+
+void Application::relabelInstrumentList() {
+    auto& rows = controls_.listBox1.items;
+    for (std::size_t i = 0; i < rows.size() && i < state_.listmap.size(); ++i) {
+        const int b = state_.listmap[i];
+        const TInstrument& inst = state_.instruments[b];
+        // An instrument left without lines is shown as if it had one, so its
+        // row still tells how often it was struck.
+        const int lines = inst.lineCount() > 0 ? inst.lineCount() : 1;
+        std::string text = state_.names[b] + "  -  " + std::to_string(inst.notes / lines);
+        if (inst.peak != 0) text += "\\" + formatGeneral(static_cast<double>(inst.peak) / lines);
+        rows[i] = std::move(text);
+    }
+}
+
+void Application::button1Click() {
+    writeSettings(kSettingsFile, Settings{controls_.edit8, controls_.radioButton1});
+    state_.bendrange.fill(2.0);
+    button7Click();
+    button6Click();
+
+    state_.skipbars = parseInteger(controls_.edit1);
+    state_.barcount = 0;
+    state_.patterns.clear();
+    state_.barindex = 0;
+    state_.freeAllVoices();
+    state_.barlimit = kNoBarLimit;
+    state_.memlimit = parseInteger(controls_.edit8);
+    state_.bytedir = controls_.radioButton1 ? "db" : ".byte";
+    state_.worddir = controls_.radioButton1 ? "dw" : ".word";
+    state_.transpose = wrap32(std::int64_t{parseInteger(controls_.edit3)} - 24);
+    state_.converting = true;
+    state_.tick = 0;
+    state_.row = 0;
+    state_.shag = parseInteger(controls_.comboBox2.chosenText());
+    if (state_.shag == 0) throw Error("Division by zero");
+    state_.rowsperbar = wrap32(std::int64_t{state_.division} * 4 / state_.shag);
+    if (state_.rowsperbar > kMaxRowsPerBar || state_.rowsperbar <= 0) {
+        throw LimitError("Шаг " + std::to_string(state_.shag) + " слишком мелкий: в такте " +
+                         std::to_string(state_.rowsperbar) + " строк, а помещается не больше " +
+                         std::to_string(kMaxRowsPerBar));
+    }
+
+    state_.checkover = true;
+    runPass();
+    relabelInstrumentList();
+
+    if (state_.overbar == -1) {
+        prompts_.showMessage(
+            report("Влезло всё:", state_.barcount, state_.usedbytes, state_.rowsperbar));
+        return;
+    }
+
+    state_.tick = 0;
+    state_.row = 0;
+    state_.skipbars = parseInteger(controls_.edit1);
+    state_.barcount = 0;
+    state_.patterns.clear();
+    state_.barindex = 0;
+    state_.freeAllVoices();
+    state_.stopflag = false;
+    state_.barlimit = state_.overbar;
+    state_.checkover = false;
+    state_.memlimit = kNoMemLimit;
+    runPass();
+    prompts_.showMessage(
+        report("Влезло не всё:", state_.barlimit, state_.usedbytes, state_.rowsperbar));
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,88 @@
+#include "app/application.h"
+#include "instruments/voice_line.h"
+#include "state/cp1251.h"
+#include "state/errors.h"
+
+namespace chirpomat {
+
+namespace {
+
+constexpr const char* kHelpText =
+    "1-ое число - смещение в полутонах\r\n"
+    "2-ое  ...  - минимальный уровень громкости для игры голоса\r\n"
+    "3-ое  ...  - байт питча\r\n"
+    "4-ое  ...  - задержка перед началом игры голоса\r\n"
+    "5-ое  ...  - максимамльное время звучания голоса (0 - вечно)";
+
+}  // namespace
+
+void Application::editInstrument(int index) {
+    // Storing first also when the same instrument is chosen again keeps what
+    // was typed instead of throwing it away.
+    button7Click();
+    state_.curinstr = index;
+    controls_.memo2.clear();
+    const TInstrument& inst = state_.instruments[index];
+    controls_.groupBox1 = state_.names[index];
+    controls_.checkBox1 = inst.use;
+    for (int l = 0; l <= inst.lastline; ++l) controls_.memo2.push_back(formatVoiceLine(inst.lines[l]));
+}
+
+void Application::listBox1Click() {
+    const int r = controls_.listBox1.itemIndex;
+    if (r < 0 || static_cast<std::size_t>(r) >= state_.listmap.size()) return;
+    editInstrument(state_.listmap[r]);
+}
+
+void Application::button7Click() {
+    if (state_.curinstr == -1) return;
+    TInstrument& inst = state_.instruments[state_.curinstr];
+    inst.use = controls_.checkBox1;
+    storeVoiceLines(inst, controls_.memo2);
+}
+
+void Application::comboBox1Change() {
+    const ComboBox& box = controls_.comboBox1;
+    if (box.itemIndex < 0) return;
+    controls_.memo2.clear();
+    controls_.memo2 = templates_.load(box.items[box.itemIndex]);
+}
+
+void Application::button4Click() {
+    const auto answer = prompts_.inputBox("Chirpomat", "Введите название инструмента", "");
+    if (!answer || answer->empty()) return;
+    if (!utf8ToCp1251(*answer)) {
+        throw Error("Название \"" + *answer +
+                    "\" нельзя сохранить: в нём есть буквы вне кодировки Windows-1251");
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : controls_.memo2) {
+        const auto bytes = utf8ToCp1251(line);
+        if (!bytes) {
+            throw Error("Строку \"" + line +
+                        "\" нельзя сохранить: в ней есть буквы вне кодировки Windows-1251");
+        }
+        if (isVoiceLineText(*bytes)) lines.push_back(line);
+    }
+    controls_.comboBox1.items.push_back(*answer);
+    templates_.append(*answer, lines);
+}
+
+void Application::button3Click() { prompts_.showMessage(kHelpText); }
+
+void Application::button8MouseDown() {
+    const int r = controls_.listBox1.itemIndex;
+    if (r < 0 || static_cast<std::size_t>(r) >= state_.listmap.size()) return;
+    const PreviewMessages m = previewMessages(state_.listmap[r]);
+    midiOut_.sendShortMessage(m.programChange);
+    state_.testmsg = m.noteOn;
+    midiOut_.sendShortMessage(m.noteOn);
+}
+
+void Application::button8MouseUp() {
+    // Before the first press there is no note to end.
+    if (state_.testmsg == 0) return;
+    midiOut_.sendShortMessage(previewNoteOff(state_.testmsg));
+}
+
+}  // namespace chirpomat

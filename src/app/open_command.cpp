@@ -1,0 +1,63 @@
+#include "app/application.h"
+#include "app/pass_listener.h"
+#include "app/speed.h"
+#include "midi/header_loader.h"
+#include "midi/track_reader.h"
+#include "state/errors.h"
+
+namespace chirpomat {
+
+void Application::button2Click() {
+    controls_.trackBar1 = 0;
+    for (int i = 128; i < kInstrumentCount; ++i) state_.instruments[i].use = true;
+    controls_.checkBox2 = true;
+    state_.curinstr = -1;
+    state_.skipbars = parseInteger(controls_.edit1);
+    button6Click();
+
+    const auto chosen = prompts_.chooseMidiFile();
+    if (!chosen) return;
+    state_.midiname = *chosen;
+
+    MidiFile midi(state_.midiname);
+    loadeng(state_, midi);
+    state_.converting = false;
+    PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, nullptr);
+    dotrack(state_, midi, listener, controls_.trackBar1);
+    midi.close();
+
+    controls_.listBox1.clear();
+    state_.listmap.clear();
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        if (state_.instruments[i].notes == 0) continue;
+        controls_.listBox1.items.push_back(state_.names[i]);
+        state_.listmap.push_back(static_cast<std::uint8_t>(i));
+    }
+
+    makeshag();
+    ComboBox& steps = controls_.comboBox2;
+    if (steps.items.empty()) throw ConvertError("");
+    std::vector<std::int32_t> values;
+    values.reserve(steps.items.size());
+    for (const std::string& item : steps.items) values.push_back(parseInteger(item));
+    const std::size_t best = closestStep(values, state_.tempoMicros, state_.division);
+    steps.select(static_cast<int>(best));
+    controls_.label1 =
+        speedCaption(speedPercent(state_.tempoMicros, state_.division, values[best]));
+}
+
+void Application::makeshag() {
+    ComboBox& steps = controls_.comboBox2;
+    steps.items.clear();
+    steps.itemIndex = -1;
+    for (std::int32_t k = 1; k <= state_.division; ++k) {
+        if (state_.division % k == 0) steps.items.push_back(std::to_string(k));
+    }
+}
+
+void Application::comboBox2Change() {
+    const std::int32_t step = parseInteger(controls_.comboBox2.chosenText());
+    controls_.label1 = speedCaption(speedPercent(state_.tempoMicros, state_.division, step));
+}
+
+}  // namespace chirpomat

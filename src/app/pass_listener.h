@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include "app/user_prompts.h"
+#include "engine/pattern_engine.h"
+#include "instruments/note_handling.h"
+#include "midi/track_listener.h"
+
+namespace chirpomat {
+
+// Connects the track reader to the note handling and, in the conversion
+// pass, to the pattern engine.
+class PassListener final : public TrackListener {
+public:
+    PassListener(ConversionState& state, std::function<NoteSwitches()> switches,
+                 UserPrompts& prompts, PatternEngine* engine)
+        : state_(state), switches_(std::move(switches)), prompts_(prompts), engine_(engine) {}
+
+    void beginout() override { engine_->beginout(); }
+    void dotick(std::uint32_t ticks) override { engine_->dotick(ticks); }
+    void setnote(int note, int channel, int velocity) override {
+        chirpomat::setnote(state_, switches_(), note, channel, velocity);
+    }
+    void clearnote(int note, int channel) override { chirpomat::clearnote(state_, note, channel); }
+    void endout() override { engine_->endout(); }
+    void showMessage(std::string_view text) override { prompts_.showMessage(text); }
+
+private:
+    ConversionState& state_;
+    std::function<NoteSwitches()> switches_;
+    UserPrompts& prompts_;
+    PatternEngine* engine_;
+};
+
+}  // namespace chirpomat

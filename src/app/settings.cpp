@@ -1,0 +1,20 @@
+#include "app/settings.h"
+
+#include "state/files.h"
+#include "state/text_file.h"
+
+namespace chirpomat {
+
+Settings readSettings(const std::filesystem::path& path) {
+    const auto lines = readTextLines(path);
+    Settings s;
+    if (!lines.empty()) s.budgetText = lines[0];
+    s.dbDirectives = lines.size() > 1 && lines[1] == "0";
+    return s;
+}
+
+void writeSettings(const std::filesystem::path& path, const Settings& settings) {
+    writeFileAtomically(path, encodeTextLines({settings.budgetText, settings.dbDirectives ? "0" : "1"}));
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,45 @@
+#include "app/speed.h"
+
+#include "state/exact_math.h"
+
+namespace chirpomat {
+namespace {
+
+// ratio(s) = tempo / ((4 * division / s) / 11.78), tempo = micros / 250000
+//          = micros * s * 1178 / (100000000 * division)
+std::int64_t ratioNumerator(std::uint32_t tempoMicros, std::int32_t step) {
+    return std::int64_t{tempoMicros} * step * 1178;
+}
+std::int64_t ratioDenominator(std::int32_t division) { return 100000000LL * division; }
+
+std::int64_t distanceFromOne(std::uint32_t tempoMicros, std::int32_t division, std::int32_t step) {
+    const std::int64_t d = ratioNumerator(tempoMicros, step) - ratioDenominator(division);
+    return d < 0 ? -d : d;
+}
+
+}  // namespace
+
+std::int64_t speedPercent(std::uint32_t tempoMicros, std::int32_t division, std::int32_t step) {
+    if (division <= 0) return 0;
+    return roundHalfEven(ratioNumerator(tempoMicros, step), ratioDenominator(division) / 100);
+}
+
+std::size_t closestStep(std::span<const std::int32_t> steps, std::uint32_t tempoMicros,
+                        std::int32_t division) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        if (distanceFromOne(tempoMicros, division, steps[i]) <
+            distanceFromOne(tempoMicros, division, steps[best])) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+std::string speedCaption(std::int64_t percent) {
+    return "Скорость:  " + std::to_string(percent) + "% от оригинала";
+}
+
+std::int64_t playingSeconds(std::int32_t rows) { return roundHalfEven(std::int64_t{rows} * 10, 118); }
+
+}  // namespace chirpomat

@@ -1,0 +1,231 @@
+#include "commands.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "app/application.h"
+#include "cli_prompts.h"
+#include "state/errors.h"
+
+namespace chirpomat::cli {
+namespace {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+int instrumentIndex(const std::string& text, std::string_view option) {
+    try {
+        const int i = parseInteger(text);
+        if (i >= 0 && i < kInstrumentCount) return i;
+    } catch (const ConvertError&) {
+    }
+    throw UsageError(std::string(option) + ": instrument index must be 0-255, not '" + text + "'");
+}
+
+// "I=REST" as given to --voices and --template.
+std::pair<int, std::string> instrumentAssignment(const std::string& text, std::string_view option) {
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) {
+        throw UsageError(std::string(option) + ": expected INDEX=VALUE, not '" + text + "'");
+    }
+    return {instrumentIndex(text.substr(0, eq), option), text.substr(eq + 1)};
+}
+
+std::vector<std::string> splitCommas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, ',')) parts.push_back(part);
+    return parts;
+}
+
+struct ConvertOptions {
+    std::optional<int> step;
+    std::optional<std::string> transpose;
+    std::optional<std::string> budget;
+    bool db = false;
+    bool byteWord = false;
+    std::optional<std::string> startBar;
+    std::optional<int> offset;
+    bool noDrums = false;
+    bool drumsOnly = false;
+    bool takeover = false;
+};
+
+// One instrument edit, kept in command-line order: later edits of the same
+// instrument see what earlier ones stored.
+struct InstrumentEdit {
+    enum class Kind { Voices, Off, On, Template } kind;
+    int instrument;
+    std::string value;
+};
+
+void printRows(const Application& app, std::ostream& out) {
+    const auto& rows = app.controls().listBox1.items;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        out << static_cast<int>(app.state().listmap[i]) << '\t' << rows[i] << '\n';
+    }
+}
+
+void applyEdit(Application& app, const InstrumentEdit& edit) {
+    app.editInstrument(edit.instrument);
+    Controls& c = app.controls();
+    switch (edit.kind) {
+        case InstrumentEdit::Kind::Voices:
+            c.memo2 = splitCommas(edit.value);
+            break;
+        case InstrumentEdit::Kind::Off:
+        case InstrumentEdit::Kind::On:
+            c.checkBox1 = edit.kind == InstrumentEdit::Kind::On;
+            break;
+        case InstrumentEdit::Kind::Template: {
+            const auto& names = c.comboBox1.items;
+            const auto it = std::find(names.begin(), names.end(), edit.value);
+            if (it == names.end()) {
+                throw Error("Шаблон \"" + edit.value + "\" не найден в " + kTemplatesFile);
+            }
+            c.comboBox1.select(static_cast<int>(it - names.begin()));
+            app.comboBox1Change();
+            break;
+        }
+    }
+    app.button7Click();
+}
+
+void chooseStep(Application& app, int step) {
+    ComboBox& box = app.controls().comboBox2;
+    const auto wanted = std::to_string(step);
+    const auto it = std::find(box.items.begin(), box.items.end(), wanted);
+    if (it == box.items.end()) {
+        std::string offered;
+        for (const auto& item : box.items) offered += (offered.empty() ? "" : " ") + item;
+        throw UsageError("--step " + wanted + " is not offered for this song; steps: " + offered);
+    }
+    box.select(static_cast<int>(it - box.items.begin()));
+    app.comboBox2Change();
+}
+
+// Runs one handler; on failure its error has already gone to standard error.
+bool run(Application& app, void (Application::*handler)()) {
+    return app.dispatch([&] { (app.*handler)(); });
+}
+
+int runOpen(const std::string& song, std::ostream& out, std::ostream& err) {
+    CliPrompts prompts(song, err);
+    SilentMidiOut midiOut;
+    Application app(prompts, midiOut);
+    run(app, &Application::formCreate);
+    if (!run(app, &Application::button2Click)) return kExitFailed;
+    std::ostringstream result;
+    printRows(app, result);
+    result << "steps:";
+    for (const auto& item : app.controls().comboBox2.items) result << ' ' << item;
+    result << "\nstep: " << app.controls().comboBox2.text << '\n'
+           << app.controls().label1 << '\n';
+    out << result.str();
+    return kExitOk;
+}
+
+int runConvert(const std::string& song, const ConvertOptions& o,
+               const std::vector<InstrumentEdit>& edits, std::ostream& out, std::ostream& err) {
+    CliPrompts prompts(song, err);
+    SilentMidiOut midiOut;
+    Application app(prompts, midiOut);
+    run(app, &Application::formCreate);
+    Controls& c = app.controls();
+    if (o.budget) c.edit8 = *o.budget;
+    if (o.db) c.radioButton1 = true;
+    if (o.byteWord) c.radioButton1 = false;
+    if (o.startBar) c.edit1 = *o.startBar;
+
+    if (!run(app, &Application::button2Click)) return kExitFailed;
+    if (o.noDrums) c.checkBox2 = false;
+    c.checkBox3 = o.drumsOnly;
+    c.checkBox4 = o.takeover;
+    if (o.offset) c.trackBar1 = *o.offset;
+    if (o.transpose) c.edit3 = *o.transpose;
+    if (o.step) chooseStep(app, *o.step);
+    for (const InstrumentEdit& edit : edits) {
+        if (!app.dispatch([&] { applyEdit(app, edit); })) return kExitFailed;
+    }
+    if (!run(app, &Application::button1Click)) return kExitFailed;
+
+    std::ostringstream result;
+    printRows(app, result);
+    if (auto message = prompts.takeLastMessage()) result << toTerminalLines(*message) << '\n';
+    out << result.str();
+    return kExitOk;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    CLI::App cli{"Chirpomat: a MIDI song to assembler data for a sixteen-voice one-bit player",
+                 "chirpomat"};
+    cli.set_version_flag("--version", std::string("chirpomat ") + CHIRPOMAT_VERSION);
+    cli.require_subcommand(1);
+
+    std::string song;
+    auto* open = cli.add_subcommand("open", "List the instruments and steps of a song");
+    open->add_option("SONG", song, "MIDI file")->required();
+
+    ConvertOptions o;
+    auto* convert = cli.add_subcommand("convert", "Convert a song to music.asm");
+    convert->add_option("SONG", song, "MIDI file")->required();
+    convert->add_option("--step", o.step, "ticks per row (one of the steps the song offers)");
+    convert->add_option("--transpose", o.transpose, "transposition (default 0)");
+    convert->add_option("--budget", o.budget, "memory available in bytes");
+    auto* db = convert->add_flag("--db", o.db, "db/dw directives");
+    convert->add_flag("--byte", o.byteWord, ".byte/.word directives")->excludes(db);
+    convert->add_option("--start-bar", o.startBar, "bars to drop at the start");
+    convert->add_option("--offset", o.offset, "sampling offset, percent of a step")
+        ->check(CLI::Range(0, 99));
+    convert->add_flag("--no-drums", o.noDrums, "leave out the drum channel");
+    convert->add_flag("--drums-only", o.drumsOnly, "convert only the drum channel");
+    convert->add_flag("--takeover", o.takeover, "take over a busy voice when all 16 are in use");
+    std::vector<std::string> voices, offs, ons, templates;
+    auto* voicesOpt = convert->add_option("--voices", voices, "I=L1,L2,...: voice lines of instrument I");
+    auto* offOpt = convert->add_option("--off", offs, "I: do not convert instrument I");
+    auto* onOpt = convert->add_option("--on", ons, "I: convert instrument I");
+    auto* templateOpt =
+        convert->add_option("--template", templates, "I=NAME: load template NAME into instrument I");
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e, out, err);
+    } catch (const CLI::ParseError& e) {
+        cli.exit(e, out, err);
+        return kExitUsage;
+    }
+
+    try {
+        if (*open) return runOpen(song, out, err);
+
+        // Instrument edits in the order they were given.
+        std::vector<InstrumentEdit> edits;
+        std::size_t vi = 0, offi = 0, oni = 0, ti = 0;
+        for (const CLI::Option* opt : convert->parse_order()) {
+            if (opt == voicesOpt) {
+                auto [i, lines] = instrumentAssignment(voices[vi++], "--voices");
+                edits.push_back({InstrumentEdit::Kind::Voices, i, lines});
+            } else if (opt == offOpt) {
+                edits.push_back({InstrumentEdit::Kind::Off, instrumentIndex(offs[offi++], "--off"), {}});
+            } else if (opt == onOpt) {
+                edits.push_back({InstrumentEdit::Kind::On, instrumentIndex(ons[oni++], "--on"), {}});
+            } else if (opt == templateOpt) {
+                auto [i, name] = instrumentAssignment(templates[ti++], "--template");
+                edits.push_back({InstrumentEdit::Kind::Template, i, name});
+            }
+        }
+        return runConvert(song, o, edits, out, err);
+    } catch (const UsageError& e) {
+        err << e.what() << "\nRun with --help for more information.\n";
+        return kExitUsage;
+    }
+}
+
+}  // namespace chirpomat::cli

@@ -1,0 +1,29 @@
+#include <iostream>
+#include <string_view>
+
+#include "commands.h"
+
+#ifdef CHIRPOMAT_HAVE_GUI
+#include "gui/run_window.h"
+#endif
+
+namespace {
+
+bool isCommandLine(int argc, char** argv) {
+    if (argc < 2) return false;
+    const std::string_view first = argv[1];
+    // A lone song name opens the window on it; anything else is a command.
+    return !(argc == 2 && !first.starts_with('-') && first != "open" && first != "convert");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (isCommandLine(argc, argv)) return chirpomat::cli::runCommandLine(argc, argv, std::cout, std::cerr);
+#ifdef CHIRPOMAT_HAVE_GUI
+    return chirpomat::gui::runWindow(argc, argv);
+#else
+    std::cerr << "This build has no window; use 'chirpomat open SONG' or 'chirpomat convert SONG'.\n";
+    return chirpomat::cli::kExitUsage;
+#endif
+}

@@ -1,0 +1,212 @@
+#include "engine/pattern_engine.h"
+
+#include <algorithm>
+
+#include "engine/tone.h"
+#include "state/errors.h"
+#include "state/exact_math.h"
+
+namespace chirpomat {
+namespace {
+
+constexpr std::int32_t kOrderTerminatorBytes = 2 * kVoiceCount;
+constexpr std::int32_t kBarEntryBytes = 2 * kVoiceCount;
+constexpr std::int32_t kRowLineBytes = 6;
+constexpr std::int32_t kUnfinishedNote = 255;
+
+}  // namespace
+
+PatternEngine::PatternEngine(ConversionState& state, std::filesystem::path output)
+    : state_(state), outputPath_(std::move(output)) {}
+
+void PatternEngine::beginout() {
+    ConversionState& st = state_;
+    if (st.rowsperbar <= 0 || st.rowsperbar > kMaxRowsPerBar) {
+        throw LimitError("Такт из " + std::to_string(st.rowsperbar) +
+                         " строк не помещается: допустимо от 1 до " +
+                         std::to_string(kMaxRowsPerBar) + " строк, выберите шаг крупнее");
+    }
+    if (st.shag <= 0) throw Error("Division by zero");
+    st.lastbar = -1;
+    st.overbar = -1;
+    st.usedbytes = kOrderTerminatorBytes;
+    // A budget reached in this pass must not report a bar of an earlier one.
+    st.prevbar = -1;
+    for (int s = 0; s < kVoiceCount; ++s) {
+        st.chanrows[s].assign(kMaxRowsPerBar, TRow{});
+        st.order[s].clear();
+    }
+    outfile_ = std::make_unique<AtomicFile>(outputPath_);
+    text_.clear();
+    lastValid_.fill(false);
+    st.barindex = 0;
+    st.patterns.clear();
+    // The terminators alone can exhaust a tiny budget.
+    if (st.checkover && st.usedbytes >= st.memlimit) st.overbar = 0;
+}
+
+void PatternEngine::dotick(std::uint32_t ticks) {
+    ConversionState& st = state_;
+    std::int64_t left = ticks;
+    while (left > 0) {
+        const std::int64_t within = st.tick % st.shag;
+        const std::int64_t gap = ((st.phase - within) % st.shag + st.shag) % st.shag;
+        if (gap >= left) {
+            st.tick += left;
+            return;
+        }
+        st.tick += gap;
+        left -= gap;
+        sampleRow();
+        ++st.tick;
+        --left;
+    }
+}
+
+std::int32_t PatternEngine::sampledPeriod(int slot, double x) {
+    if (!lastValid_[slot] || lastX_[slot] != x) {
+        lastX_[slot] = x;
+        lastPeriod_[slot] = periodOf(x);
+        lastValid_[slot] = true;
+    }
+    return lastPeriod_[slot];
+}
+
+void PatternEngine::sampleRow() {
+    ConversionState& st = state_;
+    for (int s = 0; s < kVoiceCount; ++s) {
+        TVoice& v = st.voices[s];
+        TRow& r = st.chanrows[s][st.row];
+        if (v.isFree()) {
+            r.period = 0;
+            r.note = 0;
+            continue;
+        }
+        const TVoiceLine& line = st.instruments[v.instr].lines[v.line];
+        std::int32_t e = wrap32(std::int64_t{line.shift} + v.note + st.transpose);
+        if (e < 0) e = 0;
+        if (v.wait != 0) {
+            r = TRow{};
+            v.wait = wrap32(std::int64_t{v.wait} - 1);
+        } else {
+            const double x = e + st.bend[v.chan] * st.bendrange[v.chan];
+            r.period = sampledPeriod(s, x);
+            r.note = e;
+            r.pitchbyte = v.pitchbyte;
+        }
+        v.life = wrap32(std::int64_t{v.life} - 1);
+        if (v.life == 0) {
+            v.note = kFreeNote;
+            --st.instruments[v.instr].sounding;
+        }
+    }
+    ++st.row;
+    if (st.row == st.rowsperbar) {
+        ++st.barcount;
+        st.row = 0;
+        if (st.skipbars != 0) {
+            --st.skipbars;
+        } else {
+            recordBar();
+        }
+    }
+}
+
+void PatternEngine::recordBar() {
+    ConversionState& st = state_;
+    if (st.barindex >= kMaxBars) {
+        throw LimitError("Слишком длинная песня: больше " + std::to_string(kMaxBars) +
+                         " тактов не помещается в списки");
+    }
+    for (int s = 0; s < kVoiceCount; ++s) {
+        st.order[s].push_back(findpat(std::span(st.chanrows[s]).first(st.rowsperbar)));
+    }
+    ++st.barindex;
+}
+
+std::int32_t PatternEngine::findpat(std::span<const TRow> bar) {
+    ConversionState& st = state_;
+    const int found = st.patterns.findEqual(bar);
+    if (found >= 0) return found;
+    if (st.barindex >= st.barlimit) st.stopflag = true;
+    return st.patterns.append(bar, st.barindex);
+}
+
+void PatternEngine::addbytes(std::int32_t n) {
+    ConversionState& st = state_;
+    if (st.usedbytes >= st.memlimit) return;
+    st.usedbytes = wrap32(std::int64_t{st.usedbytes} + n);
+    if (st.usedbytes >= st.memlimit && st.checkover) st.overbar = std::max(st.prevbar, 0);
+}
+
+void PatternEngine::chargeBar(const TPattern& pattern) {
+    ConversionState& st = state_;
+    if (pattern.bar > st.lastbar) {
+        addbytes(wrap32(std::int64_t{kBarEntryBytes} * (pattern.bar - st.lastbar)));
+        st.prevbar = st.lastbar;
+        st.lastbar = pattern.bar;
+    }
+}
+
+void PatternEngine::line(std::string_view s) {
+    text_.append(s);
+    text_.append("\r\n");
+}
+
+void PatternEngine::writepat(const TPattern& pattern) {
+    const ConversionState& st = state_;
+    chargeBar(pattern);
+    line("fpat" + std::to_string(pattern.id) + ":;" + std::to_string(pattern.bar));
+    const std::string prefix = "   " + st.bytedir + " ";
+    const auto& rows = pattern.rows;
+    const std::int32_t count = st.rowsperbar;
+    for (std::int32_t i = 0; i < count;) {
+        std::int32_t n = 1;
+        while (i + n < count && rows[i + n].period == rows[i].period) ++n;
+        const std::int32_t period = rows[i].period;
+        line(prefix + std::to_string(period % 256) + "," + std::to_string(period % 65536 / 256) +
+             "," + std::to_string(period / 65536) + "," + std::to_string(rows[i].pitchbyte) + "," +
+             std::to_string(n) + "," + std::to_string(rows[i + n - 1].note));
+        addbytes(kRowLineBytes);
+        i += n;
+    }
+    line(prefix + "255,255,255,0,0,0");
+    addbytes(kRowLineBytes);
+    line("");
+}
+
+void PatternEngine::endout() {
+    ConversionState& st = state_;
+    if (st.row != 0) {
+        for (auto& rows : st.chanrows) {
+            for (std::int32_t r = st.row; r < st.rowsperbar; ++r) {
+                rows[r].period = 0;
+                rows[r].note = kUnfinishedNote;
+            }
+        }
+        recordBar();
+    }
+    for (const TPattern& pattern : st.patterns) writepat(pattern);
+
+    const std::int64_t free = std::int64_t{st.memlimit} - st.usedbytes + 32LL * st.lastbar;
+    const std::int64_t c = free / 32;  // truncates toward zero
+    if (c < st.barindex) st.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
+
+    const std::string entryPrefix = "   " + st.worddir + " ";
+    for (int s = 0; s < kVoiceCount; ++s) {
+        st.order[s].resize(st.barindex);
+        line("ch" + std::to_string(s + 1) + ":");
+        for (const std::int32_t id : st.order[s]) {
+            const TPattern& p = st.patterns[id];
+            line(entryPrefix + "fpat" + std::to_string(p.id) + ";" + std::to_string(p.bar));
+        }
+        line(entryPrefix + "65535");
+    }
+    for (auto& rows : st.chanrows) std::vector<TRow>().swap(rows);
+    line("   ");
+    outfile_->write(text_);
+    outfile_->commit();
+    outfile_.reset();
+}
+
+}  // namespace chirpomat

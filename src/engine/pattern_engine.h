@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "state/conversion_state.h"
+#include "state/files.h"
+
+namespace chirpomat {
+
+// Samples the voice slots into rows, keeps each distinct bar once with the
+// byte budget, and writes the assembler file at the end of the pass. The
+// file only replaces an earlier one when the pass completes.
+class PatternEngine {
+public:
+    explicit PatternEngine(ConversionState& state,
+                           std::filesystem::path output = "music.asm");
+
+    // Start of a conversion pass.
+    void beginout();
+    // `ticks` ticks elapse; only the ticks whose count modulo shag equals
+    // phase sample a row, so the others are passed over in one step.
+    void dotick(std::uint32_t ticks);
+    // End of the pass: the unfinished bar, the patterns, the order lists.
+    void endout();
+
+    // The stored pattern equal to `bar` (the first rowsperbar rows), or a new
+    // one. Returns the pattern's id.
+    std::int32_t findpat(std::span<const TRow> bar);
+    void addbytes(std::int32_t n);
+
+    // Text written so far in this pass (for tests).
+    const std::string& text() const { return text_; }
+
+private:
+    void sampleRow();
+    std::int32_t sampledPeriod(int slot, double x);
+    void recordBar();
+    void chargeBar(const TPattern& pattern);
+    void writepat(const TPattern& pattern);
+    void line(std::string_view s);
+
+    ConversionState& state_;
+    std::filesystem::path outputPath_;
+    std::unique_ptr<AtomicFile> outfile_;
+    std::string text_;
+    // A voice's note rarely changes between rows: remember the last period.
+    std::array<double, kVoiceCount> lastX_{};
+    std::array<std::int32_t, kVoiceCount> lastPeriod_{};
+    std::array<bool, kVoiceCount> lastValid_{};
+};
+
+}  // namespace chirpomat

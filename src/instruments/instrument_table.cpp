@@ -1,0 +1,100 @@
+#include "instruments/instrument_table.h"
+
+#include <array>
+#include <string_view>
+
+namespace chirpomat {
+namespace {
+
+constexpr std::array<std::string_view, 128> kProgramNames = {
+    "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-Tonk Piano",
+    "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavi",
+    "Celesta", "Glockenspiel", "Music Box", "Vibraphone",
+    "Marimba", "Xylophone", "Tubular Bells", "Dulcimer",
+    "Drawbar Organ", "Percussive Organ", "Rock Organ", "Church Organ",
+    "Reed Organ", "Accordion", "Harmonica", "Tango Accordion",
+    "Acoustic Guitar (nylon)", "Acoustic Guitar (steel)", "Electric Guitar (jazz)",
+    "Electric Guitar (clean)", "Electric Guitar (muted)", "Overdriven Guitar",
+    "Distortion Guitar", "Guitar Harmonics",
+    "Acoustic Bass", "Electric Bass (finger)", "Electric Bass (pick)", "Fretless Bass",
+    "Slap Bass 1", "Slap Bass 2", "Synth Bass 1", "Synth Bass 2",
+    "Violin", "Viola", "Cello", "Contrabass",
+    "Tremolo Strings", "Pizzicato Strings", "Orchestral Harp", "Timpani",
+    "String Ensemble 1", "String Ensemble 2", "Synth Strings 1", "Synth Strings 2",
+    "Choir Aahs", "Voice Oohs", "Synth Voice", "Orchestra Hit",
+    "Trumpet", "Trombone", "Tuba", "Muted Trumpet",
+    "French Horn", "Brass Section", "Synth Brass 1", "Synth Brass 2",
+    "Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax",
+    "Oboe", "English Horn", "Basson", "Clarinet",
+    "Piccolo", "Flute", "Recorder", "Pan Flute",
+    "Blown Bottle", "Shakuhachi", "Whistle", "Ocarina",
+    "Lead 1 (square)", "Lead 2 (sawtooth)", "Lead 3 (calliope)", "Lead 4 (chiff)",
+    "Lead 5 (charang)", "Lead 6 (voice)", "Lead 7 (fifths)", "Lead 8 (bass + lead)",
+    "Pad 1 (new age)", "Pad 2 (warm)", "Pad 3 (polysynth)", "Pad 4 (choir)",
+    "Pad 5 (bowed)", "Pad 6 (metallic)", "Pad 7 (halo)", "Pad 8 (sweep)",
+    "FX 1 (rain)", "FX 2 (soundtrack)", "FX 3 (crystal)", "FX 4 (atmosphere)",
+    "FX 5 (brightness)", "FX 6 (goblins)", "FX 7 (echoes)", "FX 8 (sci-fi)",
+    "Sitar", "Banjo", "Shamisen", "Koto",
+    "Kalimba", "Bagpipe", "Fiddle", "Shanai",
+    "Tinkle Bell", "Agogo", "Steel Drums", "Woodblock",
+    "Taiko Drum", "Melodic Tom", "Synth Drum", "Reverse Cymbal",
+    "Guitar Fret Noise", "Breath Noise", "Seashore", "Bird Tweet",
+    "Telephone Ring", "Helicopter", "Applause", "Gunshot",
+};
+
+constexpr int kFirstNamedDrumKey = 35;
+constexpr std::array<std::string_view, 47> kDrumNames = {
+    "[D] Acoustic Bass Drum", "[D] Bass Drum 1", "[D] Side Stick", "[D] Snare Drum",
+    "[D] Hand Clap", "[D] Electric Snare", "[D] Low Floor Tom", "[D] Closed Hi Hat",
+    "[D] High Floor Tom", "[D] Hi Hat", "[D] Low Tom", "[D] Open Hi Hat",
+    "[D] Low Mid Tom", "[D] High Mid Tom", "[D] Crash Cymbal 1", "[D] High Tom",
+    "[D] Ride Cymbal 1", "[D] Chinese Cymbal", "[D] Ride Bell", "[D] Tambourine",
+    "[D] Splash Cymbal", "[D] Cowbell", "[D] Crash Cymbal 2", "[D] Vibraslap",
+    "[D] Ride Cymbal 2", "[D] High Bongo", "[D] Low Bongo", "[D] Mute High Conga",
+    "[D] Open High Conga", "[D] Low Conga", "[D] High Timbale", "[D] Low Timbale",
+    "[D] High Agogo", "[D] Low Agogo", "[D] Cabasa", "[D] Maracas",
+    "[D] Short Whistle", "[D] Long Whistle", "[D] Short Guiro", "[D] Long Guiro",
+    "[D] Claves", "[D] High Wood Block", "[D] Low Wood Block", "[D] Mute Cuica",
+    "[D] Open Cuica", "[D] Mute Triangle", "[D] Open Triangle",
+};
+
+constexpr std::string_view kAllDrumsName = "[D] Все барабаны";
+
+constexpr std::array<TVoiceLine, 4> kDrumLines = {{
+    {-6, 0, 0, 0, 1},
+    {-9, 0, 0, 0, 1},
+    {-8, 0, 0, 0, 1},
+    {-7, 0, 0, 0, 1},
+}};
+
+}  // namespace
+
+void clearin(ConversionState& state) {
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        TInstrument& inst = state.instruments[i];
+        inst.notes = inst.sounding = inst.peak = 0;
+        if (i < 128) {
+            inst.use = true;
+            inst.lastline = 0;
+            inst.lines[0] = TVoiceLine{};
+        } else {
+            inst.lastline = static_cast<int>(kDrumLines.size()) - 1;
+            for (std::size_t l = 0; l < kDrumLines.size(); ++l) inst.lines[l] = kDrumLines[l];
+        }
+    }
+}
+
+void bolda(ConversionState& state) {
+    for (std::size_t i = 0; i < kProgramNames.size(); ++i) state.names[i] = kProgramNames[i];
+    for (std::size_t k = 0; k < kDrumNames.size(); ++k) {
+        state.names[128 + kFirstNamedDrumKey + k] = kDrumNames[k];
+    }
+    state.names[255] = kAllDrumsName;
+}
+
+void clearCounters(ConversionState& state) {
+    state.programs.fill(0);
+    for (TInstrument& inst : state.instruments) inst.notes = inst.sounding = inst.peak = 0;
+}
+
+}  // namespace chirpomat

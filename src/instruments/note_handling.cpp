@@ -1,0 +1,111 @@
+#include "instruments/note_handling.h"
+
+namespace chirpomat {
+namespace {
+
+// Note bytes of 128 and above only come from malformed files: on the drum
+// channel they would name no instrument, elsewhere 255 would pass for a free
+// slot. They are dropped on every channel.
+constexpr int kFirstInvalidNote = 128;
+constexpr int kDrumPlayNote = 60;
+
+struct NoteOn {
+    int note;
+    int channel;
+    int velocity;
+};
+
+int lowestFreeSlot(const ConversionState& state) {
+    for (int s = 0; s < kVoiceCount; ++s) {
+        if (state.voices[s].isFree()) return s;
+    }
+    return -1;
+}
+
+// The voice that has sounded longest among those held until release, else the
+// one closest to its end; ties go to the lowest slot.
+int victimSlot(const ConversionState& state) {
+    int candidate = 0;
+    for (int s = 1; s < kVoiceCount; ++s) {
+        if (state.voices[s].life < state.voices[candidate].life) candidate = s;
+    }
+    return candidate;
+}
+
+void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex,
+                bool replacing) {
+    const std::uint8_t instrIndex = state.programs[on.channel];
+    TInstrument& instrument = state.instruments[instrIndex];
+    const TVoiceLine& line = instrument.lines[lineIndex];
+    if (state.converting && on.velocity > line.minvel) {
+        TVoice& voice = state.voices[slot];
+        if (replacing) {
+            // The cut-off voice stops sounding, so it leaves the count.
+            --state.instruments[voice.instr].sounding;
+        }
+        voice.note = on.note;
+        voice.instr = instrIndex;
+        voice.chan = static_cast<std::uint8_t>(on.channel);
+        voice.life = line.maxlen + line.delay;
+        voice.wait = line.delay;
+        voice.line = lineIndex;
+        voice.pitchbyte = line.pitchbyte;
+    }
+    if (on.channel != kDrumChannel) {
+        ++instrument.notes;
+        if (state.converting) ++instrument.sounding;
+        if (instrument.sounding > instrument.peak) ++instrument.peak;
+    }
+}
+
+bool isRepeat(const ConversionState& state, const NoteOn& on) {
+    const std::uint8_t instr = state.programs[on.channel];
+    for (const TVoice& v : state.voices) {
+        if (v.instr == instr && v.note == on.note && v.chan == on.channel) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void setnote(ConversionState& state, const NoteSwitches& switches, int note, int channel,
+             int velocity) {
+    if (note < 0 || note >= kFirstInvalidNote) return;
+    const bool drum = channel == kDrumChannel;
+    if (!drum && switches.drumsOnly) return;
+    const int found = drum ? 128 + note : state.programs[channel];
+    if (!state.instruments[found].use) return;
+    if (drum && !switches.drums) return;
+    if (drum) {
+        state.programs[channel] = static_cast<std::uint8_t>(found);
+        ++state.instruments[found].notes;
+        note = kDrumPlayNote;
+    }
+    if (static_cast<long long>(state.transpose) + note < 0) return;
+    const NoteOn on{note, channel, velocity};
+    if (isRepeat(state, on)) return;
+
+    const TInstrument& instrument = state.instruments[state.programs[channel]];
+    for (int lineIndex = 0; lineIndex <= instrument.lastline; ++lineIndex) {
+        const int slot = lowestFreeSlot(state);
+        if (slot >= 0) {
+            startvoice(state, on, slot, lineIndex, false);
+        } else if (switches.takeover) {
+            startvoice(state, on, victimSlot(state), lineIndex, true);
+        }
+    }
+}
+
+void clearnote(ConversionState& state, int note, int channel) {
+    if (channel == kDrumChannel) return;
+    if (note < 0 || note >= kFirstInvalidNote) return;
+    const std::uint8_t instr = state.programs[channel];
+    for (TVoice& v : state.voices) {
+        if (v.note == note && v.instr == instr) {
+            v.note = kFreeNote;
+            --state.instruments[instr].sounding;
+        }
+    }
+}
+
+}  // namespace chirpomat

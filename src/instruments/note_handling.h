@@ -1,0 +1,23 @@
+#pragma once
+
+#include "state/conversion_state.h"
+
+namespace chirpomat {
+
+// The three check boxes that steer note handling, read at every call.
+struct NoteSwitches {
+    bool drums = true;       // "Барабаны"
+    bool drumsOnly = false;  // "Только барабаны"
+    bool takeover = false;   // "Преодоление переполнения"
+};
+
+// A note-on with a non-zero velocity: starts one voice per voice line of the
+// note's instrument (conversion pass) or only counts them (analysis pass).
+void setnote(ConversionState& state, const NoteSwitches& switches, int note, int channel,
+             int velocity);
+
+// A note-off: frees every slot of that note and instrument, whichever channel
+// started it. The drum channel's voices end by their length alone.
+void clearnote(ConversionState& state, int note, int channel);
+
+}  // namespace chirpomat

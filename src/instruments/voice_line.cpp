@@ -1,0 +1,70 @@
+#include "instruments/voice_line.h"
+
+#include <cstdint>
+
+#include "state/cp1251.h"
+
+namespace chirpomat {
+namespace {
+
+std::int32_t signedValue(std::uint32_t magnitude, bool negative) {
+    return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string formatVoiceLine(const TVoiceLine& line) {
+    return std::to_string(line.shift) + "." + std::to_string(line.minvel) + "." +
+           std::to_string(line.pitchbyte) + "." + std::to_string(line.delay) + "." +
+           std::to_string(line.maxlen);
+}
+
+bool isVoiceLineText(std::string_view cp1251) { return cp1251.size() > 8; }
+
+TVoiceLine parseVoiceLine(std::string_view cp1251) {
+    std::int32_t numbers[5] = {0, 0, 0, 0, 0};
+    std::size_t i = 0;
+    for (int n = 0; n < 4 && i < cp1251.size(); ++n) {
+        std::uint32_t value = 0;
+        bool negative = false;
+        while (i < cp1251.size() && (cp1251[i] == '-' || isDigit(cp1251[i]))) {
+            if (cp1251[i] == '-') {
+                negative = true;
+            } else {
+                value = value * 10 + static_cast<std::uint32_t>(cp1251[i] - '0');
+            }
+            ++i;
+        }
+        numbers[n] = signedValue(value, negative);
+        if (i < cp1251.size()) ++i;  // the separator, whatever character it is
+    }
+    // The last number takes every character's code, so a trailing blank or
+    // letter changes it: that is how the file format has always been read.
+    std::uint32_t value = 0;
+    bool negative = false;
+    for (; i < cp1251.size() && cp1251[i] != '%'; ++i) {
+        const auto code = static_cast<std::uint8_t>(cp1251[i]);
+        if (code == '-') {
+            negative = true;
+        } else {
+            value = value * 10 + (static_cast<std::uint32_t>(code) - 48u);
+        }
+    }
+    numbers[4] = signedValue(value, negative);
+    return TVoiceLine{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+}
+
+void storeVoiceLines(TInstrument& instrument, std::span<const std::string> lines) {
+    int n = 0;
+    for (const std::string& text : lines) {
+        const std::string bytes = utf8ToCp1251Lossy(text);
+        if (!isVoiceLineText(bytes)) continue;
+        if (n == kMaxVoiceLines) break;
+        instrument.lines[n++] = parseVoiceLine(bytes);
+    }
+    instrument.lastline = n - 1;
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "midi/midi_file.h"
+#include "midi/track_listener.h"
+#include "state/conversion_state.h"
+
+namespace chirpomat {
+
+// The sampling offset for a slider position 0-99: shag * position / 100 to
+// the nearest integer (half to even), kept below shag so that some tick of
+// every step still samples.
+std::int32_t phaseFor(std::int32_t shag, int sliderPosition);
+
+// Reads the first track of `midi` (positioned at its chunk) to its
+// End-of-Track, in the pass `state.converting` selects, calling `listener`.
+void dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener, int sliderPosition);
+
+}  // namespace chirpomat

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace chirpomat {
+
+// Every failure that ends a command travels as one of these; the window shows
+// what() in its error box and the command line prints it, so the texts are the
+// ones a user of the original program knows.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A failing file operation: "File not found", "Read beyond end of file" or
+// "I/O error N".
+class IoError : public Error {
+public:
+    using Error::Error;
+    static IoError fileNotFound() { return IoError("File not found"); }
+    static IoError readBeyondEnd() { return IoError("Read beyond end of file"); }
+    static IoError fromErrno(int code);
+};
+
+// A text that should have held an integer.
+class ConvertError : public Error {
+public:
+    explicit ConvertError(std::string_view text);
+};
+
+// A conversion the program refuses because the song does not fit its tables.
+class LimitError : public Error {
+public:
+    using Error::Error;
+};
+
+// Decimal integer as the edit boxes take it: an optional sign and digits, within
+// 32 bits; anything else throws ConvertError with the text.
+int parseInteger(std::string_view text);
+
+}  // namespace chirpomat

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chirpomat {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens for reading or throws IoError ("File not found" when it is missing).
+FilePtr openForReading(const std::filesystem::path& path);
+
+// The whole file, refused with an I/O error beyond `limit` bytes.
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uintmax_t limit);
+
+// A file that appears under its name only when commit() succeeds: until then
+// the text goes to a temporary file beside it, removed again if the writer is
+// dropped, so a failed command never leaves a half-written file behind.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    FilePtr file_;
+};
+
+// Writes `bytes` as the whole of `target`, atomically.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace chirpomat

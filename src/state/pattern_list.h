@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "state/records.h"
+
+namespace chirpomat {
+
+// The distinct bars of a conversion pass in order of first occurrence. Lookup
+// goes through a hash of the periods, and each bucket keeps creation order, so
+// the pattern found is the oldest equal one, exactly as a walk from the front
+// of the list would find it.
+class PatternList {
+public:
+    // Index of the oldest pattern whose periods equal those of `bar`, or -1.
+    int findEqual(std::span<const TRow> bar) const;
+    // The same answer by walking the list; kept to measure the index against.
+    int findEqualLinear(std::span<const TRow> bar) const;
+    // Stores a copy of `bar` as a new pattern first used at `barPosition`.
+    // The caller has made sure no equal pattern exists.
+    int append(std::span<const TRow> bar, std::int32_t barPosition);
+
+    void clear();
+    std::size_t size() const { return patterns_.size(); }
+    bool empty() const { return patterns_.empty(); }
+    const TPattern& operator[](std::size_t i) const { return patterns_[i]; }
+    auto begin() const { return patterns_.begin(); }
+    auto end() const { return patterns_.end(); }
+
+    static bool samepat(std::span<const TRow> a, std::span<const TRow> b);
+
+private:
+    static std::uint64_t hashPeriods(std::span<const TRow> bar);
+
+    std::vector<TPattern> patterns_;
+    std::unordered_map<std::uint64_t, std::vector<int>> byHash_;
+};
+
+}  // namespace chirpomat
