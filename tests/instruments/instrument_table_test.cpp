@@ -1,0 +1,80 @@
+#include "instruments/instrument_table.h"
+
+#include <gtest/gtest.h>
+
+#include "instruments/preview.h"
+#include "instruments/voice_line.h"
+
+namespace chirpomat {
+namespace {
+
+TEST(InstrumentNames, FillTheNamedRowsOnly) {
+    ConversionState state;
+    bolda(state);
+    int named = 0;
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        const bool empty = state.names[i].empty();
+        const bool unnamedDrum = (i >= 128 && i <= 162) || (i >= 210 && i <= 254);
+        EXPECT_EQ(empty, unnamedDrum) << i;
+        named += empty ? 0 : 1;
+    }
+    EXPECT_EQ(named, 176);
+    EXPECT_EQ(state.names[0], "Acoustic Grand Piano");
+    EXPECT_EQ(state.names[70], "Basson");
+    EXPECT_EQ(state.names[127], "Gunshot");
+    EXPECT_EQ(state.names[163], "[D] Acoustic Bass Drum");
+    EXPECT_EQ(state.names[164], "[D] Bass Drum 1");
+    EXPECT_EQ(state.names[209], "[D] Open Triangle");
+    EXPECT_EQ(state.names[255], "[D] Все барабаны");
+}
+
+TEST(InstrumentDefaults, MelodicOneLineDrumsFourLinesNotEnabled) {
+    ConversionState state;
+    clearin(state);
+    EXPECT_TRUE(state.instruments[0].use);
+    EXPECT_EQ(state.instruments[0].lastline, 0);
+    EXPECT_EQ(formatVoiceLine(state.instruments[127].lines[0]), "0.0.0.0.0");
+    const TInstrument& drum = state.instruments[164];
+    EXPECT_FALSE(drum.use);
+    ASSERT_EQ(drum.lastline, 3);
+    EXPECT_EQ(formatVoiceLine(drum.lines[0]), "-6.0.0.0.1");
+    EXPECT_EQ(formatVoiceLine(drum.lines[1]), "-9.0.0.0.1");
+    EXPECT_EQ(formatVoiceLine(drum.lines[2]), "-8.0.0.0.1");
+    EXPECT_EQ(formatVoiceLine(drum.lines[3]), "-7.0.0.0.1");
+}
+
+TEST(ClearCounters, KeepsTemplatesAndUseFlags) {
+    ConversionState state;
+    clearin(state);
+    state.instruments[5].use = false;
+    state.instruments[5].lastline = 2;
+    state.instruments[5].notes = 9;
+    state.instruments[5].peak = 3;
+    state.instruments[200].sounding = -4;
+    state.programs[3] = 44;
+    clearCounters(state);
+    EXPECT_FALSE(state.instruments[5].use);
+    EXPECT_EQ(state.instruments[5].lastline, 2);
+    EXPECT_EQ(state.instruments[5].notes, 0);
+    EXPECT_EQ(state.instruments[5].peak, 0);
+    EXPECT_EQ(state.instruments[200].sounding, 0);
+    EXPECT_EQ(state.programs[3], 0);
+}
+
+TEST(PreviewMessages, ProgramOrDrumKeyOnTheRightChannel) {
+    struct Case {
+        int instrument;
+        std::uint32_t program, noteOn, noteOff;
+    };
+    for (const Case& c : {Case{0, 0x0000C0, 8335504, 0x7F3080}, Case{33, 0x0021C0, 0x7F3090, 0x7F3080},
+                          Case{163, 0x0000C9, 0x7F2399, 0x7F2389},
+                          Case{255, 0x0000C9, 0x7F7F99, 0x7F7F89}}) {
+        const PreviewMessages m = previewMessages(c.instrument);
+        EXPECT_EQ(m.programChange, c.program) << c.instrument;
+        EXPECT_EQ(m.noteOn, c.noteOn) << c.instrument;
+        EXPECT_EQ(previewNoteOff(m.noteOn), c.noteOff) << c.instrument;
+    }
+}
+
+}  // namespace
+}  // namespace chirpomat

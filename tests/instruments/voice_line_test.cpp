@@ -1,0 +1,66 @@
+#include "instruments/voice_line.h"
+
+#include <gtest/gtest.h>
+
+#include "state/cp1251.h"
+
+namespace chirpomat {
+namespace {
+
+struct LineCase {
+    const char* text;
+    TVoiceLine line;
+};
+
+class VoiceLineReading : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(VoiceLineReading, StoresTheNumbersTheEditorReads) {
+    const auto bytes = utf8ToCp1251(GetParam().text);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(parseVoiceLine(*bytes), GetParam().line) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, VoiceLineReading,
+    ::testing::Values(LineCase{"0.0.0.0.0", {0, 0, 0, 0, 0}}, LineCase{"-6.0.0.0.1", {-6, 0, 0, 0, 1}},
+                      LineCase{"1-2.3.4.5.6", {-12, 3, 4, 5, 6}},
+                      LineCase{"--3.0.0.0.0", {-3, 0, 0, 0, 0}},
+                      LineCase{"10..2.3.4", {10, 0, 2, 3, 4}},
+                      LineCase{"0.60.1.0.10", {0, 60, 1, 0, 10}},
+                      LineCase{"0.60.1.0.10 ", {0, 60, 1, 0, 84}},
+                      LineCase{"1 2,3x4.5%junk", {1, 2, 3, 4, 5}},
+                      LineCase{"12.34.56", {12, 34, 56, 0, 0}},
+                      LineCase{"123456789", {123456789, 0, 0, 0, 0}},
+                      LineCase{"5000000000.0.0.0.0", {705032704, 0, 0, 0, 0}},
+                      LineCase{"0.0.0.0.я", {0, 0, 0, 0, 255 - 48}}));
+
+std::vector<std::string> lines(std::initializer_list<const char*> texts) {
+    return {texts.begin(), texts.end()};
+}
+
+TEST(StoreVoiceLines, SkipsShortLinesAndKeepsSixteen) {
+    TInstrument inst;
+    storeVoiceLines(inst, lines({"1.2.3.4", "", "2.0.0.0.0", "12345678", "3.0.0.0.0"}));
+    ASSERT_EQ(inst.lastline, 1);
+    EXPECT_EQ(inst.lines[0].shift, 2);
+    EXPECT_EQ(inst.lines[1].shift, 3);
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 20; ++i) many.push_back(std::to_string(i) + ".0.0.0.0.");
+    storeVoiceLines(inst, many);
+    ASSERT_EQ(inst.lastline, 15);
+    EXPECT_EQ(inst.lines[15].shift, 15);
+
+    storeVoiceLines(inst, lines({"short", ""}));
+    EXPECT_EQ(inst.lastline, -1);
+}
+
+TEST(StoreVoiceLines, CountsCharactersInTheFilesCodePage) {
+    TInstrument inst;
+    // Eight Cyrillic letters are sixteen bytes of UTF-8 but eight characters.
+    storeVoiceLines(inst, lines({"абвгдежз"}));
+    EXPECT_EQ(inst.lastline, -1);
+}
+
+}  // namespace
+}  // namespace chirpomat

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "midi/header_loader.h"
+#include "midi/track_reader.h"
+#include "state/errors.h"
+#include "support/midi_bytes.h"
+#include "support/recording_listener.h"
+
+namespace chirpomat {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test file, broken ones included, either reads to its End-of-Track or
+// ends with one of the runtime's error texts.
+TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
+    const fs::path edge = fs::path(CHIRPOMAT_TEST_DATA) / "edge";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(edge)) {
+        if (entry.path().extension() == ".mid") files.push_back(fs::absolute(entry.path()));
+    }
+    ASSERT_FALSE(files.empty());
+    test::ScratchDir dir;
+    for (const fs::path& file : files) {
+        for (const bool converting : {false, true}) {
+            ConversionState state;
+            state.midiname = file.string();
+            state.converting = converting;
+            state.shag = 1;
+            test::RecordingListener listener;
+            try {
+                MidiFile midi(state.midiname);
+                loadeng(state, midi);
+                dotrack(state, midi, listener, 0);
+                EXPECT_TRUE(state.stopflag) << file;
+            } catch (const IoError& e) {
+                const std::string text = e.what();
+                EXPECT_TRUE(text == "Read beyond end of file" || text == "File not found")
+                    << file << ": " << text;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace chirpomat

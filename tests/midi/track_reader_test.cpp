@@ -1,0 +1,185 @@
+#include "midi/track_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "midi/header_loader.h"
+#include "state/errors.h"
+#include "support/midi_bytes.h"
+#include "support/recording_listener.h"
+
+namespace chirpomat {
+namespace {
+
+using test::Bytes;
+using ::testing::ElementsAreArray;
+
+const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+
+class TrackReaderTest : public ::testing::Test {
+protected:
+    // Reads `body` as the only track of a format-0 song.
+    std::vector<std::string> read(const Bytes& body, bool converting = true) {
+        return readFile(test::smf(0, 96, {body}), converting);
+    }
+    std::vector<std::string> readFile(const Bytes& file, bool converting = true) {
+        test::writeBytes("song.mid", file);
+        state.midiname = "song.mid";
+        MidiFile midi(state.midiname);
+        loadeng(state, midi);
+        state.converting = converting;
+        state.shag = 1;
+        test::RecordingListener listener;
+        dotrack(state, midi, listener, 0);
+        return listener.calls;
+    }
+
+    test::ScratchDir dir;
+    ConversionState state;
+};
+
+struct EventCase {
+    const char* name;
+    Bytes body;
+    std::vector<std::string> calls;
+};
+
+class TrackEvents : public TrackReaderTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(TrackEvents, CallsReceiversInOrder) {
+    const EventCase& c = GetParam();
+    EXPECT_THAT(read(test::cat({c.body, kEndOfTrack})), ElementsAreArray(c.calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispatch, TrackEvents,
+    ::testing::Values(
+        EventCase{"RunningStatusAfterNoteOn",
+                  {0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0x40},
+                  {"begin", "set 60 0 64", "set 62 0 64", "end"}},
+        EventCase{"RunningStatusAfterControllerIsANote",
+                  {0x00, 0xB1, 0x07, 0x64, 0x00, 0x0A, 0x40},
+                  {"begin", "set 10 1 64", "end"}},
+        EventCase{"DataByteBeforeAnyStatusIsChannel0", {0x00, 0x3C, 0x40}, {"begin", "set 60 0 64", "end"}},
+        EventCase{"DataByteAfterMetaIsChannel15",
+                  {0x00, 0xFF, 0x01, 0x00, 0x00, 0x3C, 0x40},
+                  {"begin", "set 60 15 64", "end"}},
+        EventCase{"NoteOnVelocity0Clears", {0x00, 0x92, 0x3C, 0x00}, {"begin", "clear 60 2", "end"}},
+        EventCase{"NoteOffIgnoresVelocity", {0x05, 0x83, 0x3C, 0x7F}, {"begin", "tick 5", "clear 60 3", "end"}},
+        EventCase{"StatusF7ReadsNothingMore",
+                  {0x00, 0xF7, 0x03, 0x90, 0x3C, 0x40},
+                  {"begin", "tick 3", "set 60 0 64", "end"}},
+        EventCase{"SysExOfLength0ReadsNoData",
+                  {0x00, 0xF0, 0x00, 0x00, 0x90, 0x3C, 0x40},
+                  {"begin", "set 60 0 64", "end"}},
+        EventCase{"SysExSkipsItsData",
+                  {0x00, 0xF0, 0x02, 0x90, 0x3C, 0x01, 0x90, 0x3D, 0x40},
+                  {"begin", "tick 1", "set 61 0 64", "end"}},
+        EventCase{"TextEventIsSkipped",
+                  {0x00, 0xFF, 0x03, 0x02, 'h', 'i', 0x00, 0x90, 0x3C, 0x40},
+                  {"begin", "set 60 0 64", "end"}},
+        EventCase{"NegativeDeltaElapsesNothing",
+                  {0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40},
+                  {"begin", "set 60 0 64", "end"}},
+        EventCase{"KeyAndChannelPressureAreSkipped",
+                  {0x00, 0xA0, 0x3C, 0x40, 0x00, 0xD0, 0x10, 0x00, 0x90, 0x3C, 0x40},
+                  {"begin", "set 60 0 64", "end"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TrackReaderTest, EndOfTrackAfterDelta96MakesAllTicksInConversionOnly) {
+    const Bytes body = {0x60, 0xFF, 0x2F, 0x00};
+    EXPECT_THAT(read(body, true), ElementsAreArray({"begin", "tick 96", "end"}));
+    EXPECT_TRUE(read(body, false).empty());
+}
+
+TEST_F(TrackReaderTest, ChunkTypeOtherThanMTrkIsReportedAndReadAnyway) {
+    Bytes file = test::smf(0, 96, {test::cat({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})});
+    file[17] = 'X';
+    EXPECT_THAT(readFile(file), ElementsAreArray({"begin", "message MTrX не то", "set 60 0 64", "end"}));
+}
+
+TEST_F(TrackReaderTest, TrackWithoutEndOfTrackFailsWithoutEndout) {
+    test::writeBytes("song.mid", test::smf(0, 96, {{0x00, 0x90, 0x3C, 0x40}}));
+    state.midiname = "song.mid";
+    MidiFile midi(state.midiname);
+    loadeng(state, midi);
+    state.converting = true;
+    state.shag = 1;
+    test::RecordingListener listener;
+    try {
+        dotrack(state, midi, listener, 0);
+        FAIL() << "expected an I/O error";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Read beyond end of file");
+    }
+    EXPECT_THAT(listener.calls, ElementsAreArray({"begin", "set 60 0 64"}));
+}
+
+struct BendCase {
+    std::uint8_t low, high;
+    double bend;
+};
+
+TEST_F(TrackReaderTest, PitchBendScalesToPlusMinusOne) {
+    for (const BendCase& c : {BendCase{0x00, 0x40, 0.0}, BendCase{0x00, 0x00, -1.0},
+                              BendCase{0x7F, 0x7F, 8191.0 / 8192.0}}) {
+        read(test::cat({{0x00, 0xE3, c.low, c.high}, kEndOfTrack}));
+        EXPECT_EQ(state.bend[3], c.bend);
+    }
+}
+
+struct RangeCase {
+    const char* name;
+    Bytes controllers;  // events on channel 0, starting from a range of 2.0
+    double range;
+};
+
+class BendRange : public TrackReaderTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(BendRange, FollowsDataEntryForRpnZero) {
+    state.bendrange.fill(2.0);
+    read(test::cat({GetParam().controllers, kEndOfTrack}));
+    EXPECT_DOUBLE_EQ(state.bendrange[0], GetParam().range);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controllers, BendRange,
+    ::testing::Values(
+        RangeCase{"SemitonesAndCents",
+                  {0x00, 0xB0, 101, 0, 0x00, 0xB0, 100, 0, 0x00, 0xB0, 6, 12, 0x00, 0xB0, 38, 50},
+                  12.5},
+        RangeCase{"DataEntryWithoutRpnStillApplies", {0x00, 0xB0, 6, 7}, 7.0},
+        RangeCase{"OtherRpnChangesNothing",
+                  {0x00, 0xB0, 101, 127, 0x00, 0xB0, 100, 127, 0x00, 0xB0, 6, 12},
+                  2.0},
+        RangeCase{"RpnLsbTwiceAdds", {0x00, 0xB0, 100, 1, 0x00, 0xB0, 100, 1, 0x00, 0xB0, 6, 12}, 2.0},
+        RangeCase{"CentsKeepWholeSemitones", {0x00, 0xB0, 38, 25, 0x00, 0xB0, 6, 3}, 3.25}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TrackReaderTest, TempoEventSetsSecondsPerBarAndMicroseconds) {
+    read(test::cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack}));
+    EXPECT_EQ(state.tempo, 2.0);
+    EXPECT_EQ(state.tempoMicros, 500000u);
+}
+
+TEST_F(TrackReaderTest, ProgramChangeSetsTheChannelsInstrument) {
+    read(test::cat({{0x00, 0xC5, 33}, kEndOfTrack}));
+    EXPECT_EQ(state.programs[5], 33);
+}
+
+struct PhaseCase {
+    std::int32_t shag;
+    int position;
+    std::int32_t phase;
+};
+
+TEST(PhaseFor, RoundsHalfToEvenAndStaysBelowTheStep) {
+    for (const PhaseCase& c : {PhaseCase{16, 50, 8}, PhaseCase{5, 50, 2}, PhaseCase{7, 50, 4},
+                               PhaseCase{3, 50, 2}, PhaseCase{1, 51, 0}, PhaseCase{10, 99, 9},
+                               PhaseCase{40, 99, 39}, PhaseCase{96, 0, 0}, PhaseCase{0, 50, 0}}) {
+        EXPECT_EQ(phaseFor(c.shag, c.position), c.phase) << c.shag << " at " << c.position;
+    }
+}
+
+}  // namespace
+}  // namespace chirpomat

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "midi/track_listener.h"
+
+namespace chirpomat::test {
+
+// Writes down every call the track reader makes, in order; consecutive tick
+// counts are summed so a test can state them as one number.
+class RecordingListener : public TrackListener {
+public:
+    std::vector<std::string> calls;
+
+    void beginout() override { calls.push_back("begin"); }
+    void dotick(std::uint32_t ticks) override {
+        if (!calls.empty() && calls.back().starts_with("tick ")) {
+            const auto sum = std::stoull(calls.back().substr(5)) + ticks;
+            calls.back() = "tick " + std::to_string(sum);
+        } else {
+            calls.push_back("tick " + std::to_string(ticks));
+        }
+    }
+    void setnote(int note, int channel, int velocity) override {
+        calls.push_back("set " + std::to_string(note) + " " + std::to_string(channel) + " " +
+                        std::to_string(velocity));
+    }
+    void clearnote(int note, int channel) override {
+        calls.push_back("clear " + std::to_string(note) + " " + std::to_string(channel));
+    }
+    void endout() override { calls.push_back("end"); }
+    void showMessage(std::string_view text) override { calls.push_back("message " + std::string(text)); }
+};
+
+}  // namespace chirpomat::test
