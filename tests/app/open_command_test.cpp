@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+
+#include "app/speed.h"
+#include "support/app_fixture.h"
+
+namespace chirpomat {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using test::AppTest;
+using test::Bytes;
+
+const Bytes kOneNote = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40};
+
+TEST_F(AppTest, OpenOffersEveryDivisorAndPicksTheClosestSpeed) {
+    open("a.mid", 96, test::cat({test::tempoEvent(500000), kOneNote}));
+    EXPECT_THAT(app.controls().comboBox2.items,
+                ElementsAre("1", "2", "3", "4", "6", "8", "12", "16", "24", "32", "48", "96"));
+    EXPECT_EQ(app.controls().comboBox2.text, "16");
+    EXPECT_EQ(app.controls().label1, "Скорость:  98% от оригинала");
+}
+
+TEST_F(AppTest, ChangingTheStepShowsItsSpeed) {
+    open("a.mid", 96, test::cat({test::tempoEvent(500000), kOneNote}));
+    app.controls().comboBox2.select(6);  // step 12
+    app.comboBox2Change();
+    EXPECT_EQ(app.controls().label1, "Скорость:  74% от оригинала");
+}
+
+TEST_F(AppTest, StepListsForDivisionOneAndAPrime) {
+    open("one.mid", 1, kOneNote);
+    EXPECT_THAT(app.controls().comboBox2.items, ElementsAre("1"));
+    EXPECT_EQ(app.controls().comboBox2.text, "1");
+    open("prime.mid", 89, kOneNote);
+    EXPECT_THAT(app.controls().comboBox2.items, ElementsAre("1", "89"));
+}
+
+TEST_F(AppTest, WithoutAnyTempoStepOneAndZeroPercent) {
+    open("a.mid", 96, kOneNote);
+    EXPECT_EQ(app.controls().comboBox2.text, "1");
+    EXPECT_EQ(app.controls().label1, "Скорость:  0% от оригинала");
+}
+
+TEST_F(AppTest, TempoCarriesOverToASongWithout) {
+    open("a.mid", 96, test::cat({test::tempoEvent(500000), kOneNote}));
+    open("b.mid", 96, kOneNote);
+    EXPECT_EQ(app.controls().comboBox2.text, "16");
+    EXPECT_EQ(app.controls().label1, "Скорость:  98% от оригинала");
+}
+
+TEST_F(AppTest, DivisionZeroListsInstrumentsThenFailsOnTheEmptyStepList) {
+    EXPECT_FALSE(app.dispatch([&] { open("zero.mid", 0, kOneNote); }));
+    EXPECT_EQ(lastError(), "'' is not a valid integer value");
+    EXPECT_THAT(app.controls().listBox1.items, ElementsAre("Acoustic Grand Piano"));
+    EXPECT_TRUE(app.controls().comboBox2.items.empty());
+}
+
+TEST_F(AppTest, InstrumentsAreListedInIndexOrderDrumsLast) {
+    open("a.mid", 96,
+         {0x00, 0x99, 30, 0x40, 0x00, 0x99, 36, 0x40, 0x00, 0xC1, 70, 0x00, 0x91, 0x3C, 0x40, 0x00,
+          0xC2, 5, 0x00, 0x92, 0x3C, 0x40});
+    EXPECT_THAT(app.controls().listBox1.items,
+                ElementsAre("Electric Piano 2", "Basson", "", "[D] Bass Drum 1"));
+    EXPECT_THAT(app.state().listmap, ElementsAre(5, 70, 158, 164));
+}
+
+TEST_F(AppTest, CancelledOpenKeepsTheListsButResetsTheWindow) {
+    open("a.mid", 96, kOneNote);
+    app.controls().trackBar1 = 40;
+    app.controls().checkBox2 = false;
+    app.state().curinstr = 3;
+    app.controls().edit1 = "2";
+    prompts.files.push_back(std::nullopt);
+    app.button2Click();
+    EXPECT_EQ(app.controls().trackBar1, 0);
+    EXPECT_TRUE(app.controls().checkBox2);
+    EXPECT_EQ(app.state().curinstr, -1);
+    EXPECT_EQ(app.state().skipbars, 2);
+    EXPECT_EQ(app.state().instruments[0].notes, 0) << "counts cleared";
+    EXPECT_THAT(app.controls().listBox1.items, ElementsAre("Acoustic Grand Piano"));
+    EXPECT_EQ(app.state().midiname, "a.mid");
+}
+
+TEST_F(AppTest, BadStartBarEndsOpenAfterResettingTheWindow) {
+    app.controls().trackBar1 = 40;
+    app.controls().edit1 = "x1";
+    EXPECT_FALSE(run(&Application::button2Click));
+    EXPECT_EQ(lastError(), "'x1' is not a valid integer value");
+    EXPECT_EQ(app.controls().trackBar1, 0);
+    EXPECT_TRUE(app.state().instruments[200].use);
+}
+
+TEST_F(AppTest, MissingSongIsNotFound) {
+    prompts.files.push_back("nothing.mid");
+    EXPECT_FALSE(run(&Application::button2Click));
+    EXPECT_EQ(lastError(), "File not found");
+    EXPECT_EQ(app.state().midiname, "nothing.mid");
+}
+
+TEST_F(AppTest, StepChangeWithNothingChosenFails) {
+    app.controls().label1 = "keep";
+    EXPECT_FALSE(run(&Application::comboBox2Change));
+    EXPECT_EQ(lastError(), "'' is not a valid integer value");
+    EXPECT_EQ(app.controls().label1, "keep");
+}
+
+struct SpeedCase {
+    std::uint32_t micros;
+    std::int32_t division, step;
+    std::int64_t percent;
+};
+
+TEST(Speed, PercentIsExactAndRoundsHalfToEven) {
+    for (const SpeedCase& c : {SpeedCase{500000, 96, 16, 98}, SpeedCase{500000, 96, 96, 589},
+                               SpeedCase{0, 96, 16, 0}, SpeedCase{1000000, 1178, 1, 1}}) {
+        EXPECT_EQ(speedPercent(c.micros, c.division, c.step), c.percent)
+            << c.micros << " " << c.division << " " << c.step;
+    }
+    // 250000 * 2 * 1178 / (1e6 * 1178) = 0.5 percent: a tie that goes to 0.
+    EXPECT_EQ(speedPercent(250000, 1178, 2), 0);
+    EXPECT_EQ(speedPercent(250000, 1178, 6), 2) << "1.5 goes to 2";
+}
+
+TEST(Speed, PlayingTimeAt11Point8RowsASecond) {
+    EXPECT_EQ(playingSeconds(1600), 136);
+    EXPECT_EQ(playingSeconds(59), 5) << "5.0";
+    EXPECT_EQ(playingSeconds(0), 0);
+}
+
+}  // namespace
+}  // namespace chirpomat

@@ -1,0 +1,81 @@
+#include <gmock/gmock.h>
+
+#include "support/app_fixture.h"
+
+namespace chirpomat {
+namespace {
+
+using ::testing::ElementsAre;
+
+class StartupTest : public ::testing::Test {
+protected:
+    void write(const char* name, const std::string& bytes) {
+        test::writeBytes(name, test::Bytes(bytes.begin(), bytes.end()));
+    }
+    bool start() {
+        return app.dispatch([&] { app.formCreate(); });
+    }
+
+    test::ScratchDir dir;
+    test::ScriptedPrompts prompts;
+    test::RecordingMidiOut midiOut;
+    Application app{prompts, midiOut};
+};
+
+TEST_F(StartupTest, FirstRunWithoutFilesUsesTheInitialValues) {
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(prompts.errors.empty());
+    EXPECT_EQ(app.controls().edit8, "19797");
+    EXPECT_FALSE(app.controls().radioButton1);
+    EXPECT_TRUE(app.controls().comboBox1.items.empty());
+    EXPECT_EQ(app.state().names[0], "Acoustic Grand Piano");
+    EXPECT_TRUE(app.state().instruments[0].use);
+    EXPECT_FALSE(app.state().instruments[164].use);
+    EXPECT_TRUE(app.state().voices[7].isFree());
+    EXPECT_TRUE(midiOut.opened);
+    app.formDestroy();
+    EXPECT_FALSE(midiOut.opened);
+}
+
+TEST_F(StartupTest, OnlyASecondLineOfExactlyZeroChoosesDbDw) {
+    struct Case {
+        const char* file;
+        bool db;
+    };
+    for (const Case& c : {Case{"100\r\n0\r\n", true}, Case{"100\n0", true}, Case{"100\r\n1\r\n", false},
+                          Case{"100\r\n00\r\n", false}, Case{"100\r\n 0\r\n", false},
+                          Case{"100\r\n", false}}) {
+        write("set.txt", c.file);
+        test::ScriptedPrompts p;
+        Application fresh{p, midiOut};
+        fresh.formCreate();
+        EXPECT_EQ(fresh.controls().radioButton1, c.db) << c.file;
+        EXPECT_EQ(fresh.controls().edit8, "100");
+    }
+}
+
+TEST_F(StartupTest, BudgetLineIsTakenAsTyped) {
+    write("set.txt", "abc\r\n0\r\n");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app.controls().edit8, "abc");
+    write("set.txt", "");
+    Application fresh{prompts, midiOut};
+    fresh.formCreate();
+    EXPECT_EQ(fresh.controls().edit8, "");
+}
+
+TEST_F(StartupTest, TemplateNamesKeepBlanksAndEmptyNames) {
+    write("templates.txt", "*Bass \r\n0.0.0.0.0\r\n\r\n*\r\n");
+    ASSERT_TRUE(start());
+    EXPECT_THAT(app.controls().comboBox1.items, ElementsAre("Bass ", ""));
+}
+
+TEST_F(StartupTest, UnreadableSettingsAreReportedAfterStartUpFinished) {
+    std::filesystem::create_directory("set.txt");
+    EXPECT_FALSE(start());
+    EXPECT_THAT(prompts.errors, ElementsAre(::testing::StartsWith("I/O error")));
+    EXPECT_EQ(app.state().names[255], "[D] Все барабаны");
+}
+
+}  // namespace
+}  // namespace chirpomat
