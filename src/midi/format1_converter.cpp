@@ -1,0 +1,297 @@
+#include "midi/format1_converter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/errors.h"
+
+namespace chirpomat {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// The largest delta time four variable-length bytes can carry; readers of
+// the merged file are entitled to expect no longer numbers than that.
+constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;
+
+constexpr std::uint8_t kMeta = 0xFF;
+constexpr std::uint8_t kEndOfTrack = 0x2F;
+constexpr std::uint8_t kTempo = 0x51;
+
+// A kept event. The bytes stay in the input buffer, so a song with many
+// events costs no allocation per event.
+struct Event {
+    std::uint64_t tick;
+    std::uint8_t status;  // a channel status, or kMeta for a tempo change
+    Bytes data;           // channel data bytes, or the tempo payload
+};
+
+// Walks the chunk structure, where running out of bytes means the file is
+// truncated and the whole conversion fails.
+class ChunkReader {
+  public:
+    explicit ChunkReader(Bytes bytes) : bytes_(bytes) {}
+
+    bool atEnd() const { return pos_ == bytes_.size(); }
+
+    Bytes take(std::size_t count) {
+        // Compared against what is left, never added to pos_, so a huge
+        // stated length cannot wrap around.
+        if (count > bytes_.size() - pos_) throw IoError::readBeyondEnd();
+        const Bytes part = bytes_.subspan(pos_, count);
+        pos_ += count;
+        return part;
+    }
+
+    std::uint32_t bigEndian32() {
+        const Bytes b = take(4);
+        return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 |
+               std::uint32_t{b[3]};
+    }
+
+  private:
+    Bytes bytes_;
+    std::size_t pos_ = 0;
+};
+
+// Walks the events of one track chunk. Running out of bytes here is not an
+// error: files cut short inside a track are common enough that we keep what
+// is complete and treat the rest as missing.
+class TrackReader {
+  public:
+    explicit TrackReader(Bytes chunk) : bytes_(chunk) {}
+
+    bool atEnd() const { return pos_ == bytes_.size(); }
+
+    std::optional<std::uint8_t> peek() const {
+        if (atEnd()) return std::nullopt;
+        return bytes_[pos_];
+    }
+
+    std::optional<std::uint8_t> byte() {
+        const auto b = peek();
+        if (b) ++pos_;
+        return b;
+    }
+
+    std::optional<Bytes> take(std::size_t count) {
+        if (count > bytes_.size() - pos_) return std::nullopt;
+        const Bytes part = bytes_.subspan(pos_, count);
+        pos_ += count;
+        return part;
+    }
+
+    // No limit on the number of bytes: overlong numbers keep their low 32
+    // bits, as a 32-bit accumulator would leave them.
+    std::optional<std::uint32_t> number() {
+        std::uint32_t value = 0;
+        while (true) {
+            const auto b = byte();
+            if (!b) return std::nullopt;
+            value = value << 7 | (*b & 0x7Fu);
+            if ((*b & 0x80) == 0) return value;
+        }
+    }
+
+  private:
+    Bytes bytes_;
+    std::size_t pos_ = 0;
+};
+
+std::size_t channelDataLength(std::uint8_t status) {
+    return status >= 0xC0 && status <= 0xDF ? 1 : 2;
+}
+
+// Bytes that have no business in a file but turn up anyway take the data
+// bytes they would take on the wire, so what follows them still lines up.
+std::size_t systemDataLength(std::uint8_t status) {
+    switch (status) {
+        case 0xF1:
+        case 0xF3:
+            return 1;
+        case 0xF2:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+// Appends the track's kept events to `events` and returns the tick where the
+// track ends: that of its End-of-Track, or, when the chunk runs out first,
+// that of the last complete event. An event cut off by the chunk's end is
+// dropped and nothing after it is read, since its length can no longer be
+// trusted.
+std::uint64_t readTrack(Bytes chunk, std::vector<Event>& events) {
+    TrackReader in(chunk);
+    std::uint64_t tick = 0;
+    // Only channel messages set it; sysex, meta and stray system bytes sit
+    // between channel messages without breaking the run.
+    std::optional<std::uint8_t> running;
+
+    while (!in.atEnd()) {
+        const auto delta = in.number();
+        if (!delta) break;
+        const std::uint64_t at = tick + *delta;
+
+        const auto lead = in.peek();
+        if (!lead) break;
+        if (*lead < 0x80 && !running) {
+            // A data byte with nothing to continue: there is no telling what
+            // it belonged to, so drop just that byte and read on. Its delta
+            // still counts, as the time did pass in the file.
+            in.byte();
+            tick = at;
+            continue;
+        }
+        if (*lead >= 0x80) in.byte();  // in running status the lead byte is data
+        const std::uint8_t status = *lead >= 0x80 ? *lead : *running;
+
+        if (status < 0xF0) {
+            const auto data = in.take(channelDataLength(status));
+            if (!data) break;
+            running = status;
+            events.push_back({at, status, *data});
+        } else if (status == 0xF0 || status == 0xF7) {
+            const auto length = in.number();
+            if (!length || !in.take(*length)) break;
+        } else if (status == kMeta) {
+            const auto type = in.byte();
+            if (!type) break;
+            const auto length = in.number();
+            if (!length) break;
+            const auto payload = in.take(*length);
+            if (!payload) break;
+            if (*type == kEndOfTrack) return at;
+            if (*type == kTempo) events.push_back({at, kMeta, *payload});
+        } else if (!in.take(systemDataLength(status))) {
+            break;
+        }
+        tick = at;
+    }
+    return tick;
+}
+
+// Minimal variable-length form; a 32-bit value needs at most five bytes.
+void writeNumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    int shift = 28;
+    while (shift > 0 && (value >> shift) == 0) shift -= 7;
+    for (; shift > 0; shift -= 7) out.push_back(static_cast<std::uint8_t>(0x80 | (value >> shift)));
+    out.push_back(static_cast<std::uint8_t>(value & 0x7F));
+}
+
+void writeBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+void writeText(std::vector<std::uint8_t>& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+class TrackWriter {
+  public:
+    void channel(const Event& e) {
+        delta(e.tick);
+        body_.push_back(e.status);
+        body_.insert(body_.end(), e.data.begin(), e.data.end());
+    }
+
+    // The length goes out in minimal form rather than as the input spelled
+    // it, so an overlong number cannot mean something else to the next reader.
+    void tempo(const Event& e) {
+        delta(e.tick);
+        body_.push_back(kMeta);
+        body_.push_back(kTempo);
+        writeNumber(body_, static_cast<std::uint32_t>(e.data.size()));
+        body_.insert(body_.end(), e.data.begin(), e.data.end());
+    }
+
+    void endOfTrack(std::uint64_t tick) {
+        delta(tick);
+        body_.push_back(kMeta);
+        body_.push_back(kEndOfTrack);
+        body_.push_back(0);
+    }
+
+    const std::vector<std::uint8_t>& body() const { return body_; }
+
+  private:
+    void delta(std::uint64_t tick) {
+        const std::uint64_t gap = tick - last_;
+        // Splitting the gap with filler events would change what the player
+        // sees, and no real song pauses for that many ticks, so refuse.
+        if (gap > kMaxDelta) {
+            throw Error("The song has a pause of " + std::to_string(gap) +
+                        " ticks, longer than a MIDI file can hold");
+        }
+        writeNumber(body_, static_cast<std::uint32_t>(gap));
+        last_ = tick;
+    }
+
+    std::vector<std::uint8_t> body_;
+    std::uint64_t last_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> mergeToFormat0(std::span<const std::uint8_t> smf) {
+    ChunkReader file(smf);
+
+    file.take(4);  // the header's type: anything that got this far is taken as MIDI
+    const std::uint32_t headerLength = file.bigEndian32();
+    // The division is read where a reader going field by field finds it,
+    // even when the header claims fewer than six bytes; the chunks still
+    // start where the stated length puts them.
+    constexpr std::size_t kDivisionOffset = 12;
+    if (smf.size() < kDivisionOffset + 2) throw IoError::readBeyondEnd();
+    const std::uint8_t divisionHigh = smf[kDivisionOffset];
+    const std::uint8_t divisionLow = smf[kDivisionOffset + 1];
+    file.take(headerLength);
+
+    std::vector<Event> events;
+    std::uint64_t endTick = 0;
+    while (!file.atEnd()) {
+        const Bytes type = file.take(4);
+        const Bytes data = file.take(file.bigEndian32());
+        if (std::ranges::equal(type, std::string_view("MTrk"))) {
+            endTick = std::max(endTick, readTrack(data, events));
+        }
+    }
+
+    // Tracks were read in file order, so a stable sort by tick alone leaves
+    // equal ticks in track order and, within a track, in the order written.
+    std::ranges::stable_sort(events, {}, &Event::tick);
+
+    TrackWriter track;
+    for (const Event& e : events) {
+        if (e.status == kMeta) {
+            track.tempo(e);
+        } else {
+            track.channel(e);
+        }
+    }
+    if (!events.empty()) endTick = std::max(endTick, events.back().tick);
+    track.endOfTrack(endTick);
+
+    const std::vector<std::uint8_t>& body = track.body();
+    if (body.size() > 0xFFFFFFFFu) throw Error("The merged track is too long for a MIDI file");
+
+    std::vector<std::uint8_t> out;
+    out.reserve(22 + body.size());
+    writeText(out, "MThd");
+    writeBigEndian(out, 6, 4);
+    writeBigEndian(out, 0, 2);  // format 0
+    writeBigEndian(out, 1, 2);  // one track
+    out.push_back(divisionHigh);
+    out.push_back(divisionLow);
+    writeText(out, "MTrk");
+    writeBigEndian(out, static_cast<std::uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+}  // namespace chirpomat
