@@ -55,12 +55,48 @@ void PatternEngine::dotick(std::uint32_t ticks) {
             st.tick += left;
             return;
         }
+        if (st.row == 0 && st.skipbars > 1) {
+            const std::int64_t jumped = skipSteadyBars(gap, left);
+            if (jumped > 0) {
+                left -= jumped;
+                continue;
+            }
+        }
         st.tick += gap;
         left -= gap;
         sampleRow();
         ++st.tick;
         --left;
     }
+}
+
+std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) {
+    ConversionState& st = state_;
+    const std::int64_t rowsPerBar = st.rowsperbar;
+    // The last bar to skip is always sampled row by row, so the bar buffers
+    // end up exactly as if every skipped row had been sampled.
+    std::int64_t bars = std::min<std::int64_t>(st.skipbars - 1,
+                                               (left - gap - 1 + st.shag) / (rowsPerBar * st.shag));
+    for (const TVoice& v : st.voices) {
+        if (v.isFree()) continue;
+        // Only voices that sound until released change nothing but their
+        // falling life; keep that life from wrapping around.
+        if (v.wait != 0 || v.life > 0) return 0;
+        bars = std::min<std::int64_t>(bars, (std::int64_t{v.life} - INT32_MIN - 1) / rowsPerBar);
+    }
+    if (bars <= 0) return 0;
+    const std::int64_t rows = bars * rowsPerBar;
+    for (int s = 0; s < kVoiceCount; ++s) {
+        TVoice& v = st.voices[s];
+        if (v.isFree()) continue;
+        v.life = static_cast<std::int32_t>(v.life - rows);
+        for (std::int32_t r = 0; r < st.rowsperbar; ++r) st.chanrows[s][r].pitchbyte = v.pitchbyte;
+    }
+    st.barcount = wrap32(std::int64_t{st.barcount} + bars);
+    st.skipbars = static_cast<std::int32_t>(st.skipbars - bars);
+    const std::int64_t ticks = gap + (rows - 1) * st.shag + 1;
+    st.tick += ticks;
+    return ticks;
 }
 
 std::int32_t PatternEngine::sampledPeriod(int slot, double x) {

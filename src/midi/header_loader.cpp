@@ -21,9 +21,11 @@ void removeIfPresent(std::string_view name) {
 // whole or not at all.
 void convertToFormat0(ConversionState& state, MidiFile& midi) {
     midi.close();
+    // Read before anything is deleted: the song may itself be "AA.mid" or
+    // "BB.mid", and deleting first would lose it.
+    const auto original = readWholeFile(state.midiname, kMaxFormat1FileBytes);
     removeIfPresent(kMergedName);
     removeIfPresent(kCopyName);
-    const auto original = readWholeFile(state.midiname, kMaxFormat1FileBytes);
     writeFileAtomically(std::filesystem::path(kCopyName),
                         std::string_view(reinterpret_cast<const char*>(original.data()),
                                          original.size()));

@@ -299,3 +299,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace chirpomat
+
+namespace chirpomat {
+namespace {
+
+// Dropping bars in one step must leave exactly what sampling every row does.
+TEST(SkippingBars, InOneStepMatchesRowByRow) {
+    const auto convert = [](bool oneStep) {
+        test::ScratchDir dir;
+        ConversionState state;
+        clearin(state);
+        state.freeAllVoices();
+        state.converting = true;
+        state.shag = 3;
+        state.phase = 1;
+        state.rowsperbar = 4;
+        state.skipbars = 10;
+        state.bytedir = "db";
+        state.worddir = "dw";
+        state.barlimit = kNoBarLimit;
+        state.memlimit = kNoMemLimit;
+        PatternEngine engine(state);
+        engine.beginout();
+        state.voices[0] = TVoice{0, 0, 0, 50, 5, 0, 0};
+        state.voices[1] = TVoice{0, 0, 0, 52, 6, 0, 0};
+        const auto tick = [&](std::uint32_t n) {
+            if (oneStep) {
+                engine.dotick(n);
+            } else {
+                for (std::uint32_t i = 0; i < n; ++i) engine.dotick(1);
+            }
+        };
+        tick(100);
+        state.voices[1].note = kFreeNote;
+        tick(40);
+        engine.endout();
+        return std::tuple(test::readText("music.asm"), state.barcount, state.skipbars, state.tick,
+                          state.voices[0].life, state.barindex);
+    };
+    EXPECT_EQ(convert(true), convert(false));
+}
+
+}  // namespace
+}  // namespace chirpomat

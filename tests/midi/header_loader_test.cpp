@@ -77,6 +77,16 @@ TEST_F(HeaderLoaderTest, StaleConversionFilesAreReplaced) {
     EXPECT_EQ(state.division, 48);
 }
 
+TEST_F(HeaderLoaderTest, Format1SongNamedLikeTheCopyIsNotLost) {
+    const Bytes original = test::smf(1, 96, {kTrack, kTrack});
+    test::writeBytes("AA.mid", original);
+    state.midiname = "AA.mid";
+    midi.open(state.midiname);
+    loadeng(state, midi);
+    EXPECT_EQ(test::readBytes("AA.mid"), original);
+    EXPECT_EQ(state.midiname, "BB.mid");
+}
+
 TEST_F(HeaderLoaderTest, TruncatedFormat1LeavesNoMergedFile) {
     Bytes file = test::smf(1, 96, {kTrack});
     file.resize(file.size() - 3);
