@@ -67,6 +67,8 @@ public:
 private:
     NoteSwitches noteSwitches() const;
     void runPass();
+    // Bars to drop from the start bar box, no bars yet, every voice free.
+    void restartFromFirstBar();
     void relabelInstrumentList();
 
     UserPrompts& prompts_;

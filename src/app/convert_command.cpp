@@ -38,6 +38,14 @@ void Application::runPass() {
     dotrack(state_, midi, listener, controls_.trackBar1);
 }
 
+void Application::restartFromFirstBar() {
+    state_.skipbars = parseInteger(controls_.edit1);
+    state_.barcount = 0;
+    state_.patterns.clear();
+    state_.barindex = 0;
+    state_.freeAllVoices();
+}
+
 void Application::relabelInstrumentList() {
     auto& rows = controls_.listBox1.items;
     for (std::size_t i = 0; i < rows.size() && i < state_.listmap.size(); ++i) {
@@ -58,11 +66,7 @@ void Application::button1Click() {
     button7Click();
     button6Click();
 
-    state_.skipbars = parseInteger(controls_.edit1);
-    state_.barcount = 0;
-    state_.patterns.clear();
-    state_.barindex = 0;
-    state_.freeAllVoices();
+    restartFromFirstBar();
     state_.barlimit = kNoBarLimit;
     state_.memlimit = parseInteger(controls_.edit8);
     state_.bytedir = controls_.radioButton1 ? "db" : ".byte";
@@ -92,11 +96,7 @@ void Application::button1Click() {
 
     state_.tick = 0;
     state_.row = 0;
-    state_.skipbars = parseInteger(controls_.edit1);
-    state_.barcount = 0;
-    state_.patterns.clear();
-    state_.barindex = 0;
-    state_.freeAllVoices();
+    restartFromFirstBar();
     state_.stopflag = false;
     state_.barlimit = state_.overbar;
     state_.checkover = false;

@@ -19,19 +19,23 @@ const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
 class TrackReaderTest : public ::testing::Test {
 protected:
     // Reads `body` as the only track of a format-0 song.
-    std::vector<std::string> read(const Bytes& body, bool converting = true) {
-        return readFile(test::smf(0, 96, {body}), converting);
+    std::vector<std::string> read(const Bytes& body, bool converting = true,
+                                  test::RecordingListener* listener = nullptr) {
+        return readFile(test::smf(0, 96, {body}), converting, listener);
     }
-    std::vector<std::string> readFile(const Bytes& file, bool converting = true) {
+    // `listener` keeps the calls made before a failure.
+    std::vector<std::string> readFile(const Bytes& file, bool converting = true,
+                                      test::RecordingListener* listener = nullptr) {
         test::writeBytes("song.mid", file);
         state.midiname = "song.mid";
         MidiFile midi(state.midiname);
         loadeng(state, midi);
         state.converting = converting;
         state.shag = 1;
-        test::RecordingListener listener;
-        dotrack(state, midi, listener, 0);
-        return listener.calls;
+        test::RecordingListener own;
+        test::RecordingListener& target = listener != nullptr ? *listener : own;
+        dotrack(state, midi, target, 0);
+        return target.calls;
     }
 
     test::ScratchDir dir;
@@ -99,15 +103,9 @@ TEST_F(TrackReaderTest, ChunkTypeOtherThanMTrkIsReportedAndReadAnyway) {
 }
 
 TEST_F(TrackReaderTest, TrackWithoutEndOfTrackFailsWithoutEndout) {
-    test::writeBytes("song.mid", test::smf(0, 96, {{0x00, 0x90, 0x3C, 0x40}}));
-    state.midiname = "song.mid";
-    MidiFile midi(state.midiname);
-    loadeng(state, midi);
-    state.converting = true;
-    state.shag = 1;
     test::RecordingListener listener;
     try {
-        dotrack(state, midi, listener, 0);
+        read({0x00, 0x90, 0x3C, 0x40}, true, &listener);
         FAIL() << "expected an I/O error";
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "Read beyond end of file");
