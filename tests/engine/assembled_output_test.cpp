@@ -1,0 +1,260 @@
+// music.asm is only useful if a real Z80 assembler takes it and the player
+// can walk the bytes that come out. These tests hand the converter's output
+// to pasmo (db/dw) and to the binutils Z80 assembler (.byte/.word), then read
+// the binary as the player does: order lists to their 65535 word, each entry
+// to a pattern, each pattern's runs to its 255,255,255 row.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "app/application.h"
+#include "instruments/preview.h"
+#include "support/asm_image.h"
+#include "support/midi_bytes.h"
+#include "support/scripted_prompts.h"
+
+namespace chirpomat {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AsmImage;
+using test::PlayerView;
+
+enum class Form { DbForPasmo, ByteForGnuAs };
+
+struct SongCase {
+    const char* name;
+    const char* song;  // under tests/data/songs
+    const char* budget;
+    const char* step;  // empty: keep the step Open chose
+    int rowsPerBar;
+    bool fitsInOnePass;
+};
+
+// Rows per bar stay at or below 255: a longer run cannot be a byte, and pasmo
+// would cut it short without a word.
+const SongCase kSongs[] = {
+    // format 1, division 480, Open picks step 60
+    {"E1m8AtOpensStep", "d_e1m8.mid", "19797", "", 32, true},
+    {"E1m8At240RowsABar", "d_e1m8.mid", "19797", "8", 240, true},
+    // One pass reaches only 5216 bytes, but the bars after the last new
+    // pattern still take order entries: the lists must be cut to the budget.
+    {"E1m8OrderListsCutToTheBudget", "d_e1m8.mid", "5250", "", 32, true},
+    // format 0, division 192, Open picks step 48
+    {"Dm24CutToTheDefaultBudget", "d_dm24.mid", "19797", "", 16, false},
+    {"Dm24WholeInALargeBudget", "d_dm24.mid", "60000", "", 16, true},
+    // format 1, division 96, Open picks step 12; cut just under 60000 bytes,
+    // so pattern addresses above 32767 are in the order lists
+    {"E2m1CutNearTheTopOfMemory", "d_e2m1.mid", "60000", "", 32, false},
+};
+
+void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(Form f, std::ostream* os) { *os << (f == Form::DbForPasmo ? "db" : ".byte"); }
+
+bool onPath(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Debian names the binutils port after its object format; other builds use ELF.
+std::optional<std::string> gnuToolPrefix() {
+    for (const char* prefix : {"z80-unknown-coff-", "z80-unknown-elf-", "z80-elf-"}) {
+        const std::string p = prefix;
+        if (onPath(p + "as") && onPath(p + "ld") && onPath(p + "objcopy") && onPath(p + "nm")) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+bool assemblerAvailable(Form form) {
+    return form == Form::DbForPasmo ? onPath("pasmo") : gnuToolPrefix().has_value();
+}
+
+// Every command names only files this test made in its scratch directory.
+// What the tool prints goes to `name`.out and `name`.err.
+::testing::AssertionResult runTool(const std::string& command, const std::string& name) {
+    const std::string out = name + ".out";
+    const std::string err = name + ".err";
+    if (std::system((command + " >" + out + " 2>" + err).c_str()) == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << command << " failed:\n"
+                                         << test::readText(out) << test::readText(err);
+}
+
+class AssembledOutputBase {
+protected:
+    // Converts the song as a person would in the window: Open, perhaps a
+    // step, Convert. Leaves music.asm in the scratch directory.
+    void convert(const SongCase& c, Form form) {
+        test::ScriptedPrompts prompts;
+        SilentMidiOut midiOut;
+        Application app(prompts, midiOut);
+        app.formCreate();
+        app.controls().radioButton1 = form == Form::DbForPasmo;
+        app.controls().edit8 = c.budget;
+        prompts.files.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
+        ASSERT_TRUE(app.dispatch([&] { app.button2Click(); })) << prompts.errors.back();
+        if (*c.step != '\0') {
+            ComboBox& steps = app.controls().comboBox2;
+            const auto at = std::find(steps.items.begin(), steps.items.end(), c.step);
+            ASSERT_NE(at, steps.items.end()) << "step " << c.step << " not offered";
+            steps.select(static_cast<int>(at - steps.items.begin()));
+        }
+        ASSERT_TRUE(app.dispatch([&] { app.button1Click(); })) << prompts.errors.back();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        ASSERT_THAT(prompts.messages[0],
+                    ::testing::StartsWith(c.fitsInOnePass ? "Влезло всё:" : "Влезло не всё:"));
+    }
+
+    std::optional<AsmImage> assemble(Form form) {
+        AsmImage image;
+        if (form == Form::DbForPasmo) {
+            // pasmo starts at 0 unless told otherwise and writes its labels as EQUs.
+            if (!check(runTool("pasmo music.asm db.bin db.sym", "pasmo"))) return std::nullopt;
+            image.bytes = test::readBytes("db.bin");
+            image.labels = test::parsePasmoSymbols(test::readText("db.sym"));
+        } else {
+            const std::string p = *gnuToolPrefix();
+            // A value cut to fit a byte is only a warning; here it is a fault.
+            if (!check(runTool(p + "as --fatal-warnings -o byte.o music.asm", "as")) ||
+                !check(runTool(p + "ld -Ttext=0 -o byte.out byte.o", "ld")) ||
+                !check(runTool(p + "objcopy -O binary byte.out byte.bin", "objcopy")) ||
+                !check(runTool(p + "nm byte.out", "nm"))) {
+                return std::nullopt;
+            }
+            image.bytes = test::readBytes("byte.bin");
+            image.labels = test::parseNmSymbols(test::readText("nm.out"));
+        }
+        return image;
+    }
+
+    std::optional<AsmImage> convertAndAssemble(const SongCase& c, Form form) {
+        convert(c, form);
+        if (::testing::Test::HasFatalFailure()) return std::nullopt;
+        return assemble(form);
+    }
+
+    test::ScratchDir dir;
+
+private:
+    static bool check(const ::testing::AssertionResult& result) {
+        EXPECT_TRUE(result);
+        return static_cast<bool>(result);
+    }
+};
+
+class AssembledOutputTest : public AssembledOutputBase,
+                            public ::testing::TestWithParam<std::tuple<SongCase, Form>> {
+protected:
+    void SetUp() override {
+        const auto& [song, form] = GetParam();
+        if (!assemblerAvailable(form)) GTEST_SKIP() << "assembler not installed";
+        const auto assembled = convertAndAssemble(song, form);
+        ASSERT_TRUE(assembled.has_value());
+        image = *assembled;
+        ASSERT_NO_THROW(view = test::readAsPlayer(image));
+    }
+
+    AsmImage image;
+    PlayerView view;
+};
+
+TEST_P(AssembledOutputTest, EveryOrderListNamesPatternsOfWholeBars) {
+    const SongCase& song = std::get<0>(GetParam());
+    std::set<std::uint32_t> patternLabels;
+    for (const auto& [name, address] : image.labels) {
+        if (name.starts_with("fpat")) patternLabels.insert(address);
+    }
+    ASSERT_FALSE(patternLabels.empty());
+
+    const std::size_t bars = view.orders[0].entries.size();
+    EXPECT_GT(bars, 0u);
+    for (std::size_t k = 0; k < view.orders.size(); ++k) {
+        SCOPED_TRACE("ch" + std::to_string(k + 1));
+        EXPECT_EQ(view.orders[k].entries.size(), bars);
+        for (const std::uint16_t entry : view.orders[k].entries) {
+            EXPECT_TRUE(patternLabels.contains(entry)) << "entry " << entry << " is no fpat label";
+        }
+    }
+
+    for (const auto& [address, pattern] : view.patterns) {
+        SCOPED_TRACE("pattern at " + std::to_string(address));
+        int rows = 0;
+        for (const test::PlayerRow& r : pattern.rows) {
+            EXPECT_GT(r.run, 0) << "a run of no rows";
+            rows += r.run;
+        }
+        EXPECT_EQ(rows, song.rowsPerBar);
+        EXPECT_EQ(pattern.terminator.pitch, 0);
+        EXPECT_EQ(pattern.terminator.run, 0);
+        EXPECT_EQ(pattern.terminator.note, 0);
+    }
+}
+
+// Patterns and order lists tile the image: a stray or missing byte would
+// shift everything the player reads after it.
+TEST_P(AssembledOutputTest, PatternsAndOrderListsFillTheImageWithinTheBudget) {
+    const SongCase& song = std::get<0>(GetParam());
+    std::map<std::uint32_t, std::uint32_t> extents;  // start -> end
+    for (const auto& [address, pattern] : view.patterns) extents.emplace(address, pattern.end);
+    for (const test::PlayerOrder& order : view.orders) {
+        EXPECT_TRUE(extents.emplace(order.address, order.end).second)
+            << "order list at " << order.address << " shares its start with another block";
+    }
+    std::uint32_t next = 0;
+    for (const auto& [start, end] : extents) {
+        EXPECT_EQ(start, next) << "gap or overlap before " << start;
+        next = end;
+    }
+    EXPECT_EQ(next, image.bytes.size());
+    EXPECT_LE(image.bytes.size(), 65536u);
+    EXPECT_LE(image.bytes.size(), static_cast<std::size_t>(std::stoi(song.budget)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songs, AssembledOutputTest,
+    ::testing::Combine(::testing::ValuesIn(kSongs),
+                       ::testing::Values(Form::DbForPasmo, Form::ByteForGnuAs)),
+    [](const ::testing::TestParamInfo<std::tuple<SongCase, Form>>& p) {
+        return std::string(std::get<0>(p.param).name) +
+               (std::get<1>(p.param) == Form::DbForPasmo ? "_Pasmo" : "_GnuAs");
+    });
+
+class AssembledFormsTest : public AssembledOutputBase,
+                           public ::testing::TestWithParam<SongCase> {};
+
+// The directive spelling is the only difference between the two forms, so
+// the bytes must not depend on it.
+TEST_P(AssembledFormsTest, DbAndByteFormsAssembleToTheSameBytes) {
+    if (!assemblerAvailable(Form::DbForPasmo) || !assemblerAvailable(Form::ByteForGnuAs)) {
+        GTEST_SKIP() << "needs both assemblers";
+    }
+    const auto db = convertAndAssemble(GetParam(), Form::DbForPasmo);
+    ASSERT_TRUE(db.has_value());
+    const auto byte = convertAndAssemble(GetParam(), Form::ByteForGnuAs);
+    ASSERT_TRUE(byte.has_value());
+    EXPECT_EQ(db->bytes, byte->bytes);
+    for (const auto& [name, address] : db->labels) {
+        const auto found = byte->labels.find(name);
+        ASSERT_NE(found, byte->labels.end()) << name << " only in the db form";
+        EXPECT_EQ(found->second, address) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, AssembledFormsTest, ::testing::ValuesIn(kSongs),
+                         [](const ::testing::TestParamInfo<SongCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+}  // namespace
+}  // namespace chirpomat
