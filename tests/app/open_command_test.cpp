@@ -130,3 +130,36 @@ TEST(Speed, PlayingTimeAt11Point8RowsASecond) {
 
 }  // namespace
 }  // namespace chirpomat
+
+namespace chirpomat {
+namespace {
+
+using test::AppTest;
+
+// The analysis pass counts one voice per line of every note it accepts.
+TEST_F(AppTest, ThreeVoiceLinesCountThreeTimesPerNoteInARealSong) {
+    const std::string song = std::string(CHIRPOMAT_TEST_DATA) + "/songs/d_e1m8.mid";
+    prompts.files.push_back(song);
+    app.button2Click();
+    const std::array<std::int32_t, kInstrumentCount> before = [&] {
+        std::array<std::int32_t, kInstrumentCount> n{};
+        for (int i = 0; i < kInstrumentCount; ++i) n[i] = app.state().instruments[i].notes;
+        return n;
+    }();
+    EXPECT_GT(before[33], 0);
+    app.editInstrument(33);
+    app.controls().memo2 = {"0.0.0.0.0", "12.0.0.0.0", "-12.0.0.0.0"};
+    app.button7Click();
+    app.editInstrument(164);
+    app.controls().memo2 = {"0.0.0.0.1", "5.0.0.0.1"};
+    app.button7Click();
+    prompts.files.push_back(song);
+    app.button2Click();
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        const int factor = i == 33 ? 3 : 1;  // a drum hit counts once, whatever its lines
+        EXPECT_EQ(app.state().instruments[i].notes, before[i] * factor) << i;
+    }
+}
+
+}  // namespace
+}  // namespace chirpomat
