@@ -1,0 +1,80 @@
+#include "gui/rtmidi_out.h"
+
+#include <RtMidi.h>
+
+#include <iostream>
+#include <streambuf>
+
+namespace chirpomat::gui {
+
+namespace {
+
+// RtMidi prints warnings to standard error unless a callback takes them.
+void ignoreMidiError(RtMidiError::Type, const std::string&, void*) {}
+
+// While a port is being created there is no callback yet, and RtMidi prints
+// a failure before throwing it; the failure is handled, so the text goes.
+class QuietStandardError {
+public:
+    QuietStandardError() : saved_(std::cerr.rdbuf(&discard_)) {}
+    ~QuietStandardError() { std::cerr.rdbuf(saved_); }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    class Discard final : public std::streambuf {
+    protected:
+        int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    };
+    Discard discard_;
+    std::streambuf* saved_;
+};
+
+}  // namespace
+
+std::vector<unsigned char> shortMessageBytes(std::uint32_t message) {
+    const auto status = static_cast<unsigned char>(message & 0xFF);
+    const auto d1 = static_cast<unsigned char>((message >> 8) & 0xFF);
+    const auto d2 = static_cast<unsigned char>((message >> 16) & 0xFF);
+    const unsigned kind = status & 0xF0u;
+    if (kind == 0xC0u || kind == 0xD0u) return {status, d1};
+    return {status, d1, d2};
+}
+
+RtMidiOut::RtMidiOut() = default;
+
+RtMidiOut::~RtMidiOut() { close(); }
+
+void RtMidiOut::open() {
+    close();
+    try {
+        const QuietStandardError quiet;
+        // The default API: RtMidi takes the first MIDI system that has ports.
+        auto port = std::make_unique<::RtMidiOut>(RtMidi::Api{}, "Chirpomat");
+        port->setErrorCallback(&ignoreMidiError);
+        if (port->getPortCount() == 0) return;
+        port->openPort(0, "Chirpomat preview");
+        if (port->isPortOpen()) port_ = std::move(port);
+    } catch (const RtMidiError&) {
+    }
+}
+
+void RtMidiOut::close() {
+    if (!port_) return;
+    try {
+        port_->closePort();
+    } catch (const RtMidiError&) {
+    }
+    port_.reset();
+}
+
+void RtMidiOut::sendShortMessage(std::uint32_t message) {
+    if (!port_) return;
+    const std::vector<unsigned char> bytes = shortMessageBytes(message);
+    try {
+        port_->sendMessage(bytes.data(), bytes.size());
+    } catch (const RtMidiError&) {
+    }
+}
+
+}  // namespace chirpomat::gui

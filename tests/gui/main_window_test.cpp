@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTest>
+#include <filesystem>
+#include <stdexcept>
+
+#include "gui/main_window.h"
+#include "gui/scripted_prompts.h"
+#include "support/midi_bytes.h"
+
+namespace chirpomat::test {
+namespace {
+
+const std::filesystem::path kSong = std::filesystem::path(CHIRPOMAT_TEST_DATA) / "songs/d_e1m8.mid";
+
+// A started window in a scratch directory, so set.txt, templates.txt and
+// music.asm are the test's own.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() {
+        window.start();
+        window.show();
+    }
+
+    template <class Widget>
+    Widget& control(const char* name) {
+        auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr) throw std::runtime_error(std::string("no control ") + name);
+        return *widget;
+    }
+
+    void click(const char* button) { QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton); }
+
+    void openSong() {
+        prompts.files.push_back(kSong.string());
+        click("Button2");
+    }
+
+    // Chooses the row that shows `text` as a person does: a click on it.
+    void chooseRow(const QString& text) {
+        auto& list = control<QListWidget>("ListBox1");
+        const auto found = list.findItems(text, Qt::MatchStartsWith);
+        if (found.isEmpty()) throw std::runtime_error("no row " + text.toStdString());
+        const QRect rect = list.visualItemRect(found.front());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Picks an item of a closed combo box with the keyboard, as activating
+    // it by hand does.
+    void chooseItem(const char* name, const QString& text) {
+        auto& box = control<QComboBox>(name);
+        const int target = box.findText(text);
+        if (target < 0) throw std::runtime_error("no item " + text.toStdString());
+        box.setFocus();
+        // Bounded, so a window that loses the choice fails instead of hanging.
+        for (int step = 0; step <= box.count() && box.currentIndex() != target; ++step) {
+            QTest::keyClick(&box, box.currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        }
+    }
+
+    QString memoText() { return control<QPlainTextEdit>("Memo2").toPlainText(); }
+    void typeIntoMemo(const QString& text) { control<QPlainTextEdit>("Memo2").setPlainText(text); }
+    void setEdit(const char* name, const QString& text) {
+        auto& edit = control<QLineEdit>(name);
+        edit.clear();
+        QTest::keyClicks(&edit, text);
+    }
+
+    ScratchDir scratch;
+    ScriptedPrompts prompts;
+    RecordingMidiOut midi;
+    gui::MainWindow window{prompts, midi};
+};
+
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// What a caption needs to be read whole in the fonts of this machine.
+int neededWidth(const QWidget& widget) {
+    if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
+        return button->fontMetrics().horizontalAdvance(button->text()) +
+               2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    }
+    return widget.sizeHint().width();
+}
+
+TEST_F(WindowTest, EveryCaptionFitsItsControl) {
+    // The speed caption replaces Label1's short start text after Open.
+    control<QLabel>("Label1").setText(QStringLiteral("Скорость:  100% от оригинала"));
+    int checked = 0;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty()) continue;
+        if (!qobject_cast<const QAbstractButton*>(widget) && !qobject_cast<const QLabel*>(widget)) {
+            continue;
+        }
+        ++checked;
+        EXPECT_LE(neededWidth(*widget), widget->width()) << widget->objectName().toStdString();
+        EXPECT_LE(widget->fontMetrics().height(), widget->height())
+            << widget->objectName().toStdString();
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(WindowTest, TabVisitsTheControlsInTheirOrder) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    control<QPushButton>("Button1").setFocus();
+    QStringList visited;
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        // An editable combo box hands its focus to its unnamed edit field.
+        while (focus->objectName().isEmpty() && focus->parentWidget() != nullptr) {
+            focus = focus->parentWidget();
+        }
+        visited.push_back(focus->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList expected = {
+        "Button1",  "Button2",   "ComboBox2", "RadioButton2", "Edit3",     "CheckBox1", "Memo2",
+        "Button8",  "ComboBox1", "Button4",   "Button3",      "Edit1",     "CheckBox2", "CheckBox3",
+        "ListBox1", "Edit8",     "CheckBox4", "TrackBar1",    "Button1",   "Button2"};
+    EXPECT_EQ(visited.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
+TEST(WindowStart, ShowsTheSavedSettingsAndTemplates) {
+    ScratchDir scratch;
+    writeBytes("set.txt", {'5', '0', '0', '\r', '\n', '0', '\r', '\n'});
+    writeBytes("templates.txt", {'*', 'b', 'a', 's', 's', '\r', '\n', '1', '.', '0', '.', '0',
+                                 '.', '0', '.', '0', '\r', '\n'});
+    ScriptedPrompts prompts;
+    SilentMidiOut midi;
+    gui::MainWindow window(prompts, midi);
+    window.start();
+
+    EXPECT_EQ(window.findChild<QLineEdit*>("Edit8")->text(), "500");
+    EXPECT_TRUE(window.findChild<QRadioButton*>("RadioButton1")->isChecked());
+    EXPECT_FALSE(window.findChild<QRadioButton*>("RadioButton2")->isChecked());
+    auto* templates = window.findChild<QComboBox*>("ComboBox1");
+    ASSERT_EQ(templates->count(), 1);
+    EXPECT_EQ(templates->itemText(0), "bass");
+    EXPECT_EQ(templates->currentText(), "Биперные Инструменты");
+    EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(WindowTest, OpenListsTheInstrumentsAndOffersTheClosestStep) {
+    openSong();
+
+    EXPECT_TRUE(prompts.files.empty());
+    EXPECT_TRUE(prompts.errors.empty());
+    const auto& list = control<QListWidget>("ListBox1");
+    ASSERT_EQ(list.count(), 10);
+    EXPECT_EQ(list.item(0)->text(), "Electric Piano 1");
+    EXPECT_EQ(list.item(5)->text(), "[D] Bass Drum 1");
+    const auto& steps = control<QComboBox>("ComboBox2");
+    EXPECT_EQ(steps.count(), 24);
+    EXPECT_EQ(steps.currentText(), "60");
+    EXPECT_EQ(control<QLabel>("Label1").text(), "Скорость:  104% от оригинала");
+}
+
+TEST_F(WindowTest, CancelledOpenLeavesTheListEmpty) {
+    click("Button2");
+    EXPECT_EQ(control<QListWidget>("ListBox1").count(), 0);
+    EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(WindowTest, ChoosingAStepShowsItsSpeed) {
+    openSong();
+    chooseItem("ComboBox2", "120");
+    EXPECT_EQ(control<QLabel>("Label1").text(), "Скорость:  208% от оригинала");
+}
+
+TEST_F(WindowTest, ChoosingARowPutsTheInstrumentInTheEditor) {
+    openSong();
+    chooseRow("Choir Aahs");
+
+    EXPECT_EQ(control<QGroupBox>("GroupBox1").title(), "Choir Aahs");
+    EXPECT_TRUE(control<QCheckBox>("CheckBox1").isChecked());
+    EXPECT_EQ(memoText(), "0.0.0.0.0");
+}
+
+TEST_F(WindowTest, EditedVoiceLinesAreKeptWhenAnotherRowIsChosen) {
+    openSong();
+    chooseRow("Choir Aahs");
+    typeIntoMemo("0.0.0.0.0\n12.10.0.2.0\n");
+    QTest::mouseClick(&control<QCheckBox>("CheckBox1"), Qt::LeftButton);
+    chooseRow("Pad 2");
+    EXPECT_EQ(control<QGroupBox>("GroupBox1").title(), "Pad 2 (warm)");
+    chooseRow("Choir Aahs");
+
+    EXPECT_EQ(memoText(), "0.0.0.0.0\n12.10.0.2.0");
+    EXPECT_FALSE(control<QCheckBox>("CheckBox1").isChecked());
+}
+
+struct BudgetCase {
+    const char* name;
+    const char* budget;
+    const char* heading;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowConvertTest : public WindowTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(WindowConvertTest, ReportsWhetherTheSongFitAndWritesItsFiles) {
+    openSong();
+    chooseRow("Choir Aahs");
+    typeIntoMemo("0.0.0.0.0\n12.0.0.0.0");
+    setEdit("Edit8", GetParam().budget);
+    QString firstRowDuringReport;
+    prompts.duringMessage = [&] {
+        firstRowDuringReport = control<QListWidget>("ListBox1").item(0)->text();
+    };
+    click("Button1");
+
+    ASSERT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages.front().starts_with(std::string(GetParam().heading) + "\r\n"))
+        << prompts.messages.front();
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "music.asm"));
+    EXPECT_EQ(readText(scratch.path() / "set.txt"), std::string(GetParam().budget) + "\r\n1\r\n");
+    // The report is read over rows that already tell how often each
+    // instrument was struck.
+    EXPECT_TRUE(firstRowDuringReport.startsWith("Electric Piano 1  -  "))
+        << firstRowDuringReport.toStdString();
+    EXPECT_EQ(memoText(), "0.0.0.0.0\n12.0.0.0.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, WindowConvertTest,
+                         ::testing::Values(BudgetCase{"Fits", "19797", "Влезло всё:"},
+                                           BudgetCase{"DoesNotFit", "1000", "Влезло не всё:"}),
+                         caseName<BudgetCase>);
+
+TEST_F(WindowTest, BadBudgetShowsTheErrorAndTheWindowGoesOn) {
+    openSong();
+    setEdit("Edit8", "abc");
+    click("Button1");
+    EXPECT_EQ(prompts.errors, std::vector<std::string>{"'abc' is not a valid integer value"});
+    EXPECT_TRUE(prompts.messages.empty());
+
+    setEdit("Edit8", "19797");
+    click("Button1");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages.front().starts_with("Влезло всё:"));
+}
+
+struct PreviewCase {
+    const char* name;
+    const char* row;
+    std::vector<std::uint32_t> sent;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowPreviewTest : public WindowTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(WindowPreviewTest, PressingTestPlaysTheRowAndReleasingEndsIt) {
+    openSong();
+    chooseRow(GetParam().row);
+    auto& test = control<QPushButton>("Button8");
+    QTest::mousePress(&test, Qt::LeftButton);
+    EXPECT_EQ(midi.sent.size(), 2u) << "the note sounds while the button is held";
+    QTest::mouseRelease(&test, Qt::LeftButton);
+    EXPECT_EQ(midi.sent, GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WindowPreviewTest,
+    ::testing::Values(PreviewCase{"Melodic", "Electric Piano 1", {0x04C0, 0x7F3090, 0x7F3080}},
+                      PreviewCase{"Drum", "[D] Bass Drum 1", {0x00C9, 0x7F2499, 0x7F2489}}),
+    caseName<PreviewCase>);
+
+TEST_F(WindowTest, SavedTemplateCanBeChosenLater) {
+    openSong();
+    chooseRow("Choir Aahs");
+    typeIntoMemo("5.0.0.0.0\n-12.20.0.0.0");
+    prompts.inputs.push_back("choir");
+    click("Button4");
+    ASSERT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    EXPECT_EQ(control<QComboBox>("ComboBox1").findText("choir"), 0);
+
+    typeIntoMemo("");
+    chooseItem("ComboBox1", "choir");
+    EXPECT_EQ(memoText(), "5.0.0.0.0\n-12.20.0.0.0");
+}
+
+}  // namespace
+}  // namespace chirpomat::test

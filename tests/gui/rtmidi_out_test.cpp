@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "gui/rtmidi_out.h"
+
+namespace chirpomat::test {
+namespace {
+
+struct SplitCase {
+    const char* name;
+    std::uint32_t message;
+    std::vector<unsigned char> bytes;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortMessageBytesTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(ShortMessageBytesTest, CarriesAsManyDataBytesAsTheStatusTakes) {
+    EXPECT_EQ(gui::shortMessageBytes(GetParam().message), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ShortMessageBytesTest,
+    ::testing::Values(SplitCase{"ProgramChange", 0x04C0, {0xC0, 0x04}},
+                      SplitCase{"DrumChannelProgram", 0x00C9, {0xC9, 0x00}},
+                      SplitCase{"NoteOn", 0x7F3090, {0x90, 0x30, 0x7F}},
+                      SplitCase{"DrumNoteOff", 0x7F2489, {0x89, 0x24, 0x7F}},
+                      SplitCase{"ChannelPressure", 0x0040D3, {0xD3, 0x40}},
+                      SplitCase{"TopByteIgnored", 0xFF7F30B0, {0xB0, 0x30, 0x7F}}),
+    [](const ::testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
+
+TEST(RtMidiOut, WithoutAPortEverythingIsSilentlyIgnored) {
+    gui::RtMidiOut out;
+    out.open();
+    // On a machine with a synthesizer attached the test would play a note.
+    if (out.isOpen()) GTEST_SKIP() << "this machine has a MIDI output port";
+    EXPECT_NO_THROW(out.sendShortMessage(0x7F3090));
+    EXPECT_NO_THROW(out.close());
+    EXPECT_NO_THROW(out.sendShortMessage(0x7F3080));
+}
+
+}  // namespace
+}  // namespace chirpomat::test
