@@ -10,11 +10,26 @@ bool PatternList::samepat(std::span<const TRow> a, std::span<const TRow> b) {
 }
 
 std::uint64_t PatternList::hashPeriods(std::span<const TRow> bar) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const TRow& r : bar) {
-        h ^= static_cast<std::uint32_t>(r.period);
-        h *= 0x100000001b3ULL;
-        h ^= h >> 29;
+    // Four lanes, each FNV-1a over every fourth row, let the multiplications
+    // of neighbouring rows overlap: one chain through a 1200-row bar made the
+    // hash as slow as comparing the bar. Buckets are always checked row by
+    // row, so the hash only has to spread bars, not tell them apart.
+    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+    std::uint64_t lanes[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL,
+                              0x9e3779b97f4a7c15ULL, 0xbf58476d1ce4e5b9ULL};
+    std::size_t i = 0;
+    for (; i + 4 <= bar.size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            lanes[k] = (lanes[k] ^ static_cast<std::uint32_t>(bar[i + k].period)) * kPrime;
+        }
+    }
+    for (; i < bar.size(); ++i) {
+        lanes[i % 4] = (lanes[i % 4] ^ static_cast<std::uint32_t>(bar[i].period)) * kPrime;
+    }
+    std::uint64_t h = bar.size();
+    for (const std::uint64_t lane : lanes) {
+        h = (h ^ lane) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
     }
     return h;
 }

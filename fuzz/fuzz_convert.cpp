@@ -1,0 +1,110 @@
+// Open and Convert on arbitrary bytes taken as a MIDI file.
+//
+// Input: an 8-byte header of settings, then the file. A header of zeros means
+// the settings a person gets by default, so a seed is a song with eight zero
+// bytes in front (make_seeds.sh builds them).
+//   0  budget: 0 = default, else (b - 1) * 64 bytes, small enough that the
+//      second, budget-fitting pass runs for many songs
+//   1  step: 0 = the one Open chose, else item (b - 1) modulo the count
+//   2  transposition, signed
+//   3  start bar
+//   4  sampling offset, modulo 100
+//   5  bit 0 drums off, 1 drums only, 2 takeover, 3 db/dw, 4 convert twice,
+//      5 the edited instrument is not used
+//   6  instrument edit: 0 = none, else bits 0-2 the number of voice lines,
+//      3 minimum velocity, 4 a length limit, 5-6 pitch byte, 7 a delay
+//   7  the edited instrument, 0-255 (128 and up are drum keys)
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "instruments/preview.h"
+#include "instruments/voice_line.h"
+#include "scratch_dir.h"
+
+namespace {
+
+using namespace chirpomat;
+
+constexpr std::size_t kHeaderBytes = 8;
+constexpr const char* kSong = "song.mid";
+
+class SongPrompts final : public UserPrompts {
+public:
+    std::optional<std::string> chooseMidiFile() override { return std::string(kSong); }
+    void showMessage(std::string_view) override {}
+    std::optional<std::string> inputBox(std::string_view, std::string_view,
+                                        std::string_view) override {
+        return std::nullopt;
+    }
+    void showError(std::string_view) override {}
+};
+
+std::vector<std::string> editedLines(std::uint8_t spec) {
+    std::vector<std::string> lines;
+    const int count = spec & 7;
+    for (int i = 0; i < count; ++i) {
+        TVoiceLine line;
+        line.shift = i * 5 - 12;
+        line.minvel = (spec & 8) != 0 ? 40 * i : 0;
+        line.maxlen = (spec & 16) != 0 ? 3 + i : 0;
+        line.pitchbyte = (spec >> 5) & 3;
+        line.delay = (spec & 128) != 0 ? i : 0;
+        lines.push_back(formatVoiceLine(line));
+    }
+    return lines;
+}
+
+void applySettings(Application& app, const std::uint8_t* h) {
+    Controls& c = app.controls();
+    if (h[0] != 0) c.edit8 = std::to_string((h[0] - 1) * 64);
+    if (h[1] != 0 && !c.comboBox2.items.empty()) {
+        c.comboBox2.select(static_cast<int>((h[1] - 1) % c.comboBox2.items.size()));
+    }
+    c.edit3 = std::to_string(static_cast<std::int8_t>(h[2]));
+    c.edit1 = std::to_string(h[3]);
+    c.trackBar1 = h[4] % 100;
+    c.checkBox2 = (h[5] & 1) == 0;
+    c.checkBox3 = (h[5] & 2) != 0;
+    c.checkBox4 = (h[5] & 4) != 0;
+    c.radioButton1 = (h[5] & 8) != 0;
+    if (h[6] != 0) {
+        app.editInstrument(h[7]);
+        c.memo2 = editedLines(h[6]);
+        c.checkBox1 = (h[5] & 32) == 0;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const fuzz::ScratchDir dir;
+    dir.empty();
+
+    std::uint8_t header[kHeaderBytes] = {};
+    const std::size_t headerBytes = size < kHeaderBytes ? size : kHeaderBytes;
+    for (std::size_t i = 0; i < headerBytes; ++i) header[i] = data[i];
+    {
+        std::ofstream song(kSong, std::ios::binary);
+        song.write(reinterpret_cast<const char*>(data + headerBytes),
+                   static_cast<std::streamsize>(size - headerBytes));
+    }
+
+    SongPrompts prompts;
+    SilentMidiOut midiOut;
+    Application app(prompts, midiOut);
+    app.dispatch([&] { app.formCreate(); });
+    app.dispatch([&] { app.button2Click(); });
+    app.dispatch([&] { applySettings(app, header); });
+    const int passes = (header[5] & 16) != 0 ? 2 : 1;
+    for (int i = 0; i < passes; ++i) app.dispatch([&] { app.button1Click(); });
+    app.formDestroy();
+
+    dir.expectOnly({kSong, kSettingsFile, kOutputFile, "AA.mid", "BB.mid"});
+    return 0;
+}

@@ -1,0 +1,162 @@
+// The editor's voice lines, the template library and the settings file on
+// arbitrary text.
+//
+// Input: byte 0 chooses what to read.
+//   0  the rest, split at LF, as lines typed into the instrument editor
+//   1  byte 1 is a length n; the next n bytes name a template, the rest is
+//      templates.txt
+//   2  the rest is set.txt
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/application.h"
+#include "app/settings.h"
+#include "instruments/preview.h"
+#include "instruments/template_library.h"
+#include "instruments/voice_line.h"
+#include "scratch_dir.h"
+#include "state/cp1251.h"
+#include "state/errors.h"
+
+namespace {
+
+using namespace chirpomat;
+
+class AnswerPrompts final : public UserPrompts {
+public:
+    explicit AnswerPrompts(std::string answer) : answer_(std::move(answer)) {}
+    std::optional<std::string> chooseMidiFile() override { return std::nullopt; }
+    void showMessage(std::string_view) override {}
+    std::optional<std::string> inputBox(std::string_view, std::string_view,
+                                        std::string_view) override {
+        return answer_;
+    }
+    void showError(std::string_view) override {}
+
+private:
+    std::string answer_;
+};
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+void writeFile(const char* name, std::string_view bytes) {
+    std::ofstream f(name, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        lines.emplace_back(text.substr(0, lf));
+        text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+    }
+    return lines;
+}
+
+void voiceLines(std::string_view text) {
+    const std::vector<std::string> lines = splitLines(text);
+    for (const std::string& line : lines) {
+        const TVoiceLine parsed = parseVoiceLine(line);
+        // What the editor shows of a stored line must read back as that line.
+        check(parseVoiceLine(formatVoiceLine(parsed)) == parsed, "voice line round trip");
+    }
+
+    AnswerPrompts prompts("");
+    SilentMidiOut midiOut;
+    Application app(prompts, midiOut);
+    app.dispatch([&] { app.formCreate(); });
+    app.editInstrument(0);
+    app.controls().memo2 = lines;
+    app.editInstrument(0);  // stores the typed lines and shows them again
+    const TInstrument first = app.state().instruments[0];
+    check(first.lastline >= -1 && first.lastline < kMaxVoiceLines, "voice line count");
+    app.editInstrument(0);  // storing what is shown changes nothing
+    const TInstrument& again = app.state().instruments[0];
+    check(again.lastline == first.lastline && again.lines == first.lines, "editor round trip");
+}
+
+void templates(std::string_view rest) {
+    const std::size_t nameLength =
+        rest.empty() ? 0 : std::min<std::size_t>(static_cast<std::uint8_t>(rest[0]), rest.size() - 1);
+    const std::string_view name = rest.substr(rest.empty() ? 0 : 1, nameLength);
+    const std::string_view file = rest.substr(rest.empty() ? 0 : 1 + nameLength);
+    writeFile(kTemplatesFile, file);
+    // Names travel through the program as UTF-8, read from code page 1251.
+    const std::string utf8Name = cp1251ToUtf8(name);
+
+    AnswerPrompts prompts(utf8Name);
+    SilentMidiOut midiOut;
+    Application app(prompts, midiOut);
+    app.dispatch([&] { app.formCreate(); });
+    const TemplateLibrary library(kTemplatesFile);
+    app.dispatch([&] { app.controls().memo2 = library.load(utf8Name); });
+    auto& box = app.controls().comboBox1;
+    for (std::size_t i = 0; i < box.items.size() && i < 4; ++i) {
+        box.itemIndex = static_cast<int>(i);
+        app.dispatch([&] { app.comboBox1Change(); });
+        app.editInstrument(static_cast<int>(i));
+    }
+
+    const bool endsWithLine = file.empty() || file.back() == '\n';
+    app.controls().memo2 = {"1.2.3.4.5"};
+    const bool saved = app.dispatch([&] { app.button4Click(); });
+    // A name that went in on a line of its own must come back out unchanged.
+    if (saved && endsWithLine && !utf8Name.empty() &&
+        utf8Name.find_first_of("\r\n") == std::string::npos) {
+        const auto names = library.names();
+        check(!names.empty() && names.back() == utf8Name, "template name round trip");
+    }
+}
+
+void settings(std::string_view file) {
+    writeFile(kSettingsFile, file);
+    AnswerPrompts prompts("");
+    SilentMidiOut midiOut;
+    Application app(prompts, midiOut);
+    if (!app.dispatch([&] { app.formCreate(); })) return;
+    app.dispatch([&] { parseInteger(app.controls().edit8); });
+    const Settings shown{app.controls().edit8, app.controls().radioButton1};
+    writeSettings("again.txt", shown);
+    const Settings back = readSettings("again.txt");
+    // U+FFFD stands for the one byte code page 1251 leaves unassigned and
+    // cannot be written back.
+    if (shown.budgetText.find("\xEF\xBF\xBD") == std::string::npos) {
+        check(back.budgetText == shown.budgetText, "budget round trip");
+    }
+    check(back.dbDirectives == shown.dbDirectives, "directive round trip");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const fuzz::ScratchDir dir;
+    dir.empty();
+    if (size == 0) return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+        case 0:
+            voiceLines(rest);
+            break;
+        case 1:
+            templates(rest);
+            break;
+        default:
+            settings(rest);
+            break;
+    }
+    dir.expectOnly({kTemplatesFile, kSettingsFile, "again.txt"});
+    return 0;
+}
