@@ -121,9 +121,6 @@ enum class Query : std::int64_t {
     // which is how a conversion looks a bar up: the bar just sampled is
     // in the cache, the stored one it matches may be anywhere.
     hit,
-    // The stored bar itself: nothing is in the cache, the one bar is fetched
-    // once.
-    hitInPlace,
     // A copy that differs in its last row, so a walk that meets the bar it
     // came from compares it to the end.
     miss,
@@ -133,12 +130,17 @@ const char* queryName(Query q) {
     switch (q) {
         case Query::hit:
             return "hit";
-        case Query::hitInPlace:
-            return "hit, bar looked up in place";
         case Query::miss:
             return "miss";
     }
     return "";
+}
+
+std::vector<TRow> rowsOf(const TPattern& pattern) {
+    std::vector<TRow> rows;
+    rows.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) rows.push_back(pattern.row(i));
+    return rows;
 }
 
 // Bars to look up: 1024 stored bars picked at random.
@@ -151,11 +153,7 @@ public:
         std::ranges::shuffle(picks, std::mt19937(12345));
         picks.resize(std::min<std::size_t>(picks.size(), 1024));
         for (const std::size_t i : picks) {
-            if (kind == Query::hitInPlace) {
-                bars_.emplace_back(list[i].rows);
-                continue;
-            }
-            copies_.push_back(list[i].rows);
+            copies_.push_back(rowsOf(list[i]));
             if (kind == Query::miss) copies_.back().back().period = -1;
         }
         for (const auto& copy : copies_) bars_.emplace_back(copy);
@@ -193,8 +191,8 @@ void BM_PatternLookup(benchmark::State& state) {
     state.counters["patterns"] = static_cast<double>(list.size());
     state.SetLabel(queryName(query));
 }
-BENCHMARK(BM_PatternLookup<Lookup::hashed>)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PatternLookup<Lookup::linear>)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PatternLookup<Lookup::hashed>)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PatternLookup<Lookup::linear>)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // The lookups a conversion of the worst case makes, in its order: every bar of
 // every voice is looked up and, new each time, appended.
@@ -205,10 +203,13 @@ void BM_ConversionLookups(benchmark::State& state) {
         state.SkipWithError("the worst case did not convert");
         return;
     }
+    std::vector<std::vector<TRow>> bars;
+    bars.reserve(source.size());
+    for (const TPattern& p : source) bars.push_back(rowsOf(p));
     for (auto _ : state) {
         PatternList list;
-        for (std::size_t i = 0; i < source.size(); ++i) {
-            const std::vector<TRow>& bar = source[i].rows;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const std::vector<TRow>& bar = bars[i];
             const int found = kind == Lookup::hashed ? list.findEqual(bar) : list.findEqualLinear(bar);
             if (found < 0) list.append(bar, static_cast<std::int32_t>(i / kVoiceCount));
         }

@@ -55,7 +55,10 @@ void Application::relabelInstrumentList() {
         // row still tells how often it was struck.
         const int lines = inst.lineCount() > 0 ? inst.lineCount() : 1;
         std::string text = state_.names[b] + "  -  " + std::to_string(inst.notes / lines);
-        if (inst.peak != 0) text += "\\" + formatGeneral(static_cast<double>(inst.peak) / lines);
+        if (inst.peak != 0) {
+            text += '\\';
+            text += formatGeneral(static_cast<double>(inst.peak) / lines);
+        }
         rows[i] = std::move(text);
     }
 }

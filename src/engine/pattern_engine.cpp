@@ -1,6 +1,7 @@
 #include "engine/pattern_engine.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/tone.h"
 #include "state/errors.h"
@@ -162,10 +163,11 @@ void PatternEngine::recordBar() {
 
 std::int32_t PatternEngine::findpat(std::span<const TRow> bar) {
     ConversionState& st = state_;
-    const int found = st.patterns.findEqual(bar);
+    const std::uint64_t hash = PatternList::hashPeriods(bar);
+    const int found = st.patterns.findEqual(bar, hash);
     if (found >= 0) return found;
     if (st.barindex >= st.barlimit) st.stopflag = true;
-    return st.patterns.append(bar, st.barindex);
+    return st.patterns.append(bar, st.barindex, hash);
 }
 
 void PatternEngine::addbytes(std::int32_t n) {
@@ -189,24 +191,43 @@ void PatternEngine::line(std::string_view s) {
     text_.append("\r\n");
 }
 
+void PatternEngine::number(std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, end);
+}
+
 void PatternEngine::writepat(const TPattern& pattern) {
     const ConversionState& st = state_;
     chargeBar(pattern);
-    line("fpat" + std::to_string(pattern.id) + ":;" + std::to_string(pattern.bar));
-    const std::string prefix = "   " + st.bytedir + " ";
-    const auto& rows = pattern.rows;
+    text_.append("fpat");
+    number(pattern.id);
+    text_.append(":;");
+    number(pattern.bar);
+    line("");
+    const auto& periods = pattern.periods;
     const std::int32_t count = st.rowsperbar;
     for (std::int32_t i = 0; i < count;) {
         std::int32_t n = 1;
-        while (i + n < count && rows[i + n].period == rows[i].period) ++n;
-        const std::int32_t period = rows[i].period;
-        line(prefix + std::to_string(period % 256) + "," + std::to_string(period % 65536 / 256) +
-             "," + std::to_string(period / 65536) + "," + std::to_string(rows[i].pitchbyte) + "," +
-             std::to_string(n) + "," + std::to_string(rows[i + n - 1].note));
+        while (i + n < count && periods[i + n] == periods[i]) ++n;
+        const std::int32_t period = periods[i];
+        text_.append("   ");
+        text_.append(st.bytedir);
+        text_.push_back(' ');
+        for (const std::int64_t value : {std::int64_t{period % 256}, std::int64_t{period % 65536 / 256},
+                                         std::int64_t{period / 65536},
+                                         std::int64_t{pattern.pitchbytes[i]}, std::int64_t{n}}) {
+            number(value);
+            text_.push_back(',');
+        }
+        number(pattern.notes[i + n - 1]);
+        line("");
         addbytes(kRowLineBytes);
         i += n;
     }
-    line(prefix + "255,255,255,0,0,0");
+    text_.append("   ");
+    text_.append(st.bytedir);
+    line(" 255,255,255,0,0,0");
     addbytes(kRowLineBytes);
     line("");
 }

@@ -47,6 +47,7 @@ private:
     void chargeBar(const TPattern& pattern);
     void writepat(const TPattern& pattern);
     void line(std::string_view s);
+    void number(std::int64_t value);
 
     ConversionState& state_;
     std::filesystem::path outputPath_;

@@ -26,7 +26,7 @@ std::vector<std::string> TemplateLibrary::load(std::string_view name) const {
 void TemplateLibrary::append(std::string_view name, const std::vector<std::string>& lines) const {
     std::vector<std::string> block;
     block.reserve(lines.size() + 1);
-    block.push_back("*" + std::string(name));
+    block.emplace_back("*").append(name);
     block.insert(block.end(), lines.begin(), lines.end());
     appendTextLines(path_, block);
 }

@@ -11,7 +11,7 @@ IoError IoError::fromErrno(int code) {
 }
 
 ConvertError::ConvertError(std::string_view text)
-    : Error("'" + std::string(text) + "' is not a valid integer value") {}
+    : Error(std::string("'").append(text).append("' is not a valid integer value")) {}
 
 int parseInteger(std::string_view text) {
     std::size_t i = 0;

@@ -4,9 +4,9 @@
 
 namespace chirpomat {
 
-bool PatternList::samepat(std::span<const TRow> a, std::span<const TRow> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TRow& x, const TRow& y) { return x.period == y.period; });
+bool PatternList::samepat(const TPattern& a, std::span<const TRow> b) {
+    return std::equal(a.periods.begin(), a.periods.end(), b.begin(), b.end(),
+                      [](std::int32_t x, const TRow& y) { return x == y.period; });
 }
 
 std::uint64_t PatternList::hashPeriods(std::span<const TRow> bar) {
@@ -34,26 +34,36 @@ std::uint64_t PatternList::hashPeriods(std::span<const TRow> bar) {
     return h;
 }
 
-int PatternList::findEqual(std::span<const TRow> bar) const {
-    const auto it = byHash_.find(hashPeriods(bar));
+int PatternList::findEqual(std::span<const TRow> bar, std::uint64_t hash) const {
+    const auto it = byHash_.find(hash);
     if (it == byHash_.end()) return -1;
     for (const int index : it->second) {
-        if (samepat(patterns_[index].rows, bar)) return index;
+        if (samepat(patterns_[index], bar)) return index;
     }
     return -1;
 }
 
 int PatternList::findEqualLinear(std::span<const TRow> bar) const {
     for (std::size_t i = 0; i < patterns_.size(); ++i) {
-        if (samepat(patterns_[i].rows, bar)) return static_cast<int>(i);
+        if (samepat(patterns_[i], bar)) return static_cast<int>(i);
     }
     return -1;
 }
 
-int PatternList::append(std::span<const TRow> bar, std::int32_t barPosition) {
+int PatternList::append(std::span<const TRow> bar, std::int32_t barPosition, std::uint64_t hash) {
     const int index = static_cast<int>(patterns_.size());
-    patterns_.push_back(TPattern{{bar.begin(), bar.end()}, index, barPosition});
-    byHash_[hashPeriods(bar)].push_back(index);
+    TPattern& p = patterns_.emplace_back();
+    p.periods.reserve(bar.size());
+    p.notes.reserve(bar.size());
+    p.pitchbytes.reserve(bar.size());
+    for (const TRow& r : bar) {
+        p.periods.push_back(r.period);
+        p.notes.push_back(r.note);
+        p.pitchbytes.push_back(r.pitchbyte);
+    }
+    p.id = index;
+    p.bar = barPosition;
+    byHash_[hash].push_back(index);
     return index;
 }
 

@@ -15,13 +15,19 @@ namespace chirpomat {
 // of the list would find it.
 class PatternList {
 public:
+    // The hash a bar is filed under.
+    static std::uint64_t hashPeriods(std::span<const TRow> bar);
     // Index of the oldest pattern whose periods equal those of `bar`, or -1.
-    int findEqual(std::span<const TRow> bar) const;
+    int findEqual(std::span<const TRow> bar, std::uint64_t hash) const;
+    int findEqual(std::span<const TRow> bar) const { return findEqual(bar, hashPeriods(bar)); }
     // The same answer by walking the list; kept to measure the index against.
     int findEqualLinear(std::span<const TRow> bar) const;
     // Stores a copy of `bar` as a new pattern first used at `barPosition`.
     // The caller has made sure no equal pattern exists.
-    int append(std::span<const TRow> bar, std::int32_t barPosition);
+    int append(std::span<const TRow> bar, std::int32_t barPosition, std::uint64_t hash);
+    int append(std::span<const TRow> bar, std::int32_t barPosition) {
+        return append(bar, barPosition, hashPeriods(bar));
+    }
 
     void clear();
     std::size_t size() const { return patterns_.size(); }
@@ -30,10 +36,9 @@ public:
     auto begin() const { return patterns_.begin(); }
     auto end() const { return patterns_.end(); }
 
-    static bool samepat(std::span<const TRow> a, std::span<const TRow> b);
+    static bool samepat(const TPattern& a, std::span<const TRow> b);
 
 private:
-    static std::uint64_t hashPeriods(std::span<const TRow> bar);
 
     std::vector<TPattern> patterns_;
     std::unordered_map<std::uint64_t, std::vector<int>> byHash_;

@@ -59,11 +59,17 @@ struct TRow {
 };
 
 // One stored bar. Only the first rowsperbar rows are kept: the rest of a bar
-// buffer is never compared, copied or written.
+// buffer is never compared, copied or written. The periods lie side by side
+// so that looking a bar up reads only what it compares.
 struct TPattern {
-    std::vector<TRow> rows;
+    std::vector<std::int32_t> periods;
+    std::vector<std::int32_t> notes;
+    std::vector<std::int32_t> pitchbytes;
     std::int32_t id = 0;
     std::int32_t bar = 0;
+
+    std::size_t size() const { return periods.size(); }
+    TRow row(std::size_t i) const { return TRow{periods[i], notes[i], pitchbytes[i]}; }
 };
 
 }  // namespace chirpomat

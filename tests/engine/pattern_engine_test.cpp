@@ -56,16 +56,16 @@ TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
     engine.beginout();
     engine.dotick(6);
     ASSERT_EQ(state.barindex, 1);
-    const auto& bar0 = state.patterns[state.order[0][0]].rows;
+    const TPattern& bar0 = state.patterns[state.order[0][0]];
     for (int r : {0, 1}) {
-        EXPECT_EQ(bar0[r].period, 0);
-        EXPECT_EQ(bar0[r].note, 0);
-        EXPECT_EQ(bar0[r].pitchbyte, 0);
+        EXPECT_EQ(bar0.row(r).period, 0);
+        EXPECT_EQ(bar0.row(r).note, 0);
+        EXPECT_EQ(bar0.row(r).pitchbyte, 0);
     }
     for (int r : {2, 3}) {
-        EXPECT_EQ(bar0[r].period, 29091);
-        EXPECT_EQ(bar0[r].note, 45);
-        EXPECT_EQ(bar0[r].pitchbyte, 9);
+        EXPECT_EQ(bar0.row(r).period, 29091);
+        EXPECT_EQ(bar0.row(r).note, 45);
+        EXPECT_EQ(bar0.row(r).pitchbyte, 9);
     }
     EXPECT_EQ(state.chanrows[0][0].period, 29091) << "the third sounding row";
     EXPECT_EQ(state.chanrows[0][1].period, 0) << "free from the next row on";
@@ -146,7 +146,7 @@ TEST_F(PatternEngineTest, EqualPeriodsWithOtherNotesShareTheOlderPattern) {
     state.transpose = 0;
     engine.dotick(4);
     EXPECT_EQ(state.order[0][0], state.order[0][1]);
-    EXPECT_EQ(state.patterns[state.order[0][1]].rows[0].pitchbyte, 3);
+    EXPECT_EQ(state.patterns[state.order[0][1]].row(0).pitchbyte, 3);
     EXPECT_EQ(state.order[1][0], 1) << "the silent bar is stored once, after slot 0's";
     EXPECT_EQ(state.patterns.size(), 2u);
 }
