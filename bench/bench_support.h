@@ -10,29 +10,15 @@
 #include "app/application.h"
 #include "app/user_prompts.h"
 #include "instruments/preview.h"
+#include "support/midi_bytes.h"
 
 namespace chirpomat::bench {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::ScratchDir;
 
+// Appends a variable-length number to event bytes being built.
 void appendVlq(Bytes& out, std::uint32_t value);
-// A format-0 file holding `track` (event bytes, End-of-Track included).
-Bytes formatZeroFile(int division, const Bytes& track);
-void writeFile(const std::filesystem::path& path, const Bytes& bytes);
-
-// The program works on fixed names in the current directory, so the whole
-// run happens in a fresh directory that is removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path dir_;
-};
 
 class QuietPrompts final : public UserPrompts {
 public:

@@ -18,7 +18,7 @@ std::filesystem::path longPauseSong() {
     appendVlq(track, kLongestDelta);
     track.insert(track.end(), {0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00});
     const std::filesystem::path path = "long-pause.mid";
-    writeFile(path, formatZeroFile(kDivision, track));
+    test::writeBytes(path, test::smf(0, kDivision, {track}));
     return path;
 }
 

@@ -59,7 +59,7 @@ Bytes worstCaseSong(int bars) {
     for (int bar = 1; bar < bars; ++bar) bendAll(bar, kTicksPerBar);
     appendVlq(track, kTicksPerBar);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
-    return formatZeroFile(kDivision, track);
+    return test::smf(0, kDivision, {track});
 }
 
 // The song opened with step 1 and a budget it fits in.
@@ -70,7 +70,7 @@ struct OpenedWorstCase {
     }
     static std::filesystem::path writtenSong(int bars) {
         std::filesystem::path path = "worst-" + std::to_string(bars) + ".mid";
-        writeFile(path, worstCaseSong(bars));
+        test::writeBytes(path, worstCaseSong(bars));
         return path;
     }
 
