@@ -78,20 +78,28 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
     // end up exactly as if every skipped row had been sampled.
     std::int64_t bars = std::min<std::int64_t>(st.skipbars - 1,
                                                (left - gap - 1 + st.shag) / (rowsPerBar * st.shag));
+    // Rows during which no voice changes state: a delay does not end early,
+    // no length runs out, and no counter wraps around.
+    const auto rowsUntilChange = [](const TVoice& v) {
+        std::int64_t rows = INT64_MAX;
+        if (v.wait > 0) rows = v.wait;
+        if (v.wait < 0) rows = std::int64_t{v.wait} - INT32_MIN - 1;
+        const std::int64_t lifeRows = v.life > 0 ? v.life - 1 : std::int64_t{v.life} - INT32_MIN - 1;
+        return std::min(rows, lifeRows);
+    };
     for (const TVoice& v : st.voices) {
-        if (v.isFree()) continue;
-        // Only voices that sound until released change nothing but their
-        // falling life; keep that life from wrapping around.
-        if (v.wait != 0 || v.life > 0) return 0;
-        bars = std::min<std::int64_t>(bars, (std::int64_t{v.life} - INT32_MIN - 1) / rowsPerBar);
+        if (!v.isFree()) bars = std::min(bars, rowsUntilChange(v) / rowsPerBar);
     }
     if (bars <= 0) return 0;
     const std::int64_t rows = bars * rowsPerBar;
     for (int s = 0; s < kVoiceCount; ++s) {
         TVoice& v = st.voices[s];
         if (v.isFree()) continue;
+        // A delay row clears the pitch byte; a sounding row writes the voice's.
+        const std::int32_t pitchbyte = v.wait != 0 ? 0 : v.pitchbyte;
+        if (v.wait != 0) v.wait = static_cast<std::int32_t>(v.wait - rows);
         v.life = static_cast<std::int32_t>(v.life - rows);
-        for (std::int32_t r = 0; r < st.rowsperbar; ++r) st.chanrows[s][r].pitchbyte = v.pitchbyte;
+        for (std::int32_t r = 0; r < st.rowsperbar; ++r) st.chanrows[s][r].pitchbyte = pitchbyte;
     }
     st.barcount = wrap32(std::int64_t{st.barcount} + bars);
     st.skipbars = static_cast<std::int32_t>(st.skipbars - bars);

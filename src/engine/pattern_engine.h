@@ -38,9 +38,9 @@ public:
 
 private:
     void sampleRow();
-    // While bars are being dropped and every voice is either free or held
-    // until released, whole bars change nothing but the voices' lives: they
-    // are passed over in one step. Returns the ticks consumed, 0 if none.
+    // While bars are being dropped, whole bars in which no voice starts
+    // sounding or runs out change nothing but the voices' counters: they are
+    // passed over in one step. Returns the ticks consumed, 0 if none.
     std::int64_t skipSteadyBars(std::int64_t gap, std::int64_t left);
     std::int32_t sampledPeriod(int slot, double x);
     void recordBar();

@@ -314,7 +314,7 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
         state.shag = 3;
         state.phase = 1;
         state.rowsperbar = 4;
-        state.skipbars = 10;
+        state.skipbars = 18;
         state.bytedir = "db";
         state.worddir = "dw";
         state.barlimit = kNoBarLimit;
@@ -323,6 +323,10 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
         engine.beginout();
         state.voices[0] = TVoice{0, 0, 0, 50, 5, 0, 0};
         state.voices[1] = TVoice{0, 0, 0, 52, 6, 0, 0};
+        state.voices[2] = TVoice{0, 0, 0, 54, 7, 60, 21};  // sounds from row 21 to 59
+        state.voices[3] = TVoice{0, 0, 0, 56, 8, 21, 0};  // sounds for 21 rows
+        state.voices[4] = TVoice{0, 0, 0, 58, 9, 0, -1};  // a negative delay never ends
+        state.voices[5] = TVoice{0, 0, 0, 60, 10, 41, 41};  // silent for 41 rows, then free
         const auto tick = [&](std::uint32_t n) {
             if (oneStep) {
                 engine.dotick(n);
@@ -332,10 +336,17 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
         };
         tick(100);
         state.voices[1].note = kFreeNote;
-        tick(40);
+        tick(140);
+        std::vector<std::int32_t> buffers;
+        for (const auto& rows : state.chanrows) {
+            for (std::int32_t r = 0; r < state.rowsperbar; ++r) {
+                buffers.insert(buffers.end(), {rows[r].period, rows[r].note, rows[r].pitchbyte});
+            }
+        }
         engine.endout();
         return std::tuple(test::readText("music.asm"), state.barcount, state.skipbars, state.tick,
-                          state.voices[0].life, state.barindex);
+                          state.voices[0].life, state.voices[4].wait, state.barindex,
+                          state.instruments[0].sounding, buffers);
     };
     EXPECT_EQ(convert(true), convert(false));
 }
