@@ -45,16 +45,16 @@ public:
     void showError(std::string_view) override {}
 };
 
-std::vector<std::string> editedLines(std::uint8_t spec) {
+std::vector<std::string> editedLines(std::uint8_t bits) {
     std::vector<std::string> lines;
-    const int count = spec & 7;
+    const int count = bits & 7;
     for (int i = 0; i < count; ++i) {
         TVoiceLine line;
         line.shift = i * 5 - 12;
-        line.minvel = (spec & 8) != 0 ? 40 * i : 0;
-        line.maxlen = (spec & 16) != 0 ? 3 + i : 0;
-        line.pitchbyte = (spec >> 5) & 3;
-        line.delay = (spec & 128) != 0 ? i : 0;
+        line.minvel = (bits & 8) != 0 ? 40 * i : 0;
+        line.maxlen = (bits & 16) != 0 ? 3 + i : 0;
+        line.pitchbyte = (bits >> 5) & 3;
+        line.delay = (bits & 128) != 0 ? i : 0;
         lines.push_back(formatVoiceLine(line));
     }
     return lines;
