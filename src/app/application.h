@@ -14,6 +14,8 @@
 
 namespace chirpomat {
 
+class PatternEngine;
+
 inline constexpr const char* kSettingsFile = "set.txt";
 inline constexpr const char* kTemplatesFile = "templates.txt";
 inline constexpr const char* kOutputFile = "music.asm";
@@ -66,6 +68,9 @@ public:
 
 private:
     NoteSwitches noteSwitches() const;
+    // Opens the song named by midiname and reads it in the pass `converting`
+    // selects; the conversion pass drives `engine`.
+    void readSong(PatternEngine* engine);
     void runPass();
     // Bars to drop from the start bar box, no bars yet, every voice free.
     void restartFromFirstBar();

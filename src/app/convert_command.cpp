@@ -1,12 +1,9 @@
 #include <cstdio>
 
 #include "app/application.h"
-#include "app/pass_listener.h"
 #include "app/settings.h"
 #include "app/speed.h"
 #include "engine/pattern_engine.h"
-#include "midi/header_loader.h"
-#include "midi/track_reader.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
 
@@ -31,11 +28,8 @@ std::string report(std::string_view heading, std::int32_t bars, std::int32_t byt
 }  // namespace
 
 void Application::runPass() {
-    MidiFile midi(state_.midiname);
-    loadeng(state_, midi);
     PatternEngine engine(state_, kOutputFile);
-    PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, &engine);
-    dotrack(state_, midi, listener, controls_.trackBar1);
+    readSong(&engine);
 }
 
 void Application::restartFromFirstBar() {

@@ -1,8 +1,5 @@
 #include "app/application.h"
-#include "app/pass_listener.h"
 #include "app/speed.h"
-#include "midi/header_loader.h"
-#include "midi/track_reader.h"
 #include "state/errors.h"
 
 namespace chirpomat {
@@ -19,12 +16,8 @@ void Application::button2Click() {
     if (!chosen) return;
     state_.midiname = *chosen;
 
-    MidiFile midi(state_.midiname);
-    loadeng(state_, midi);
     state_.converting = false;
-    PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, nullptr);
-    dotrack(state_, midi, listener, controls_.trackBar1);
-    midi.close();
+    readSong(nullptr);
 
     controls_.listBox1.clear();
     state_.listmap.clear();

@@ -1,8 +1,11 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/pass_listener.h"
 #include "app/settings.h"
 #include "instruments/instrument_table.h"
+#include "midi/header_loader.h"
+#include "midi/track_reader.h"
 #include "state/errors.h"
 
 namespace chirpomat {
@@ -69,6 +72,13 @@ void Application::formCreate() {
 void Application::formDestroy() { midiOut_.close(); }
 
 void Application::button6Click() { clearCounters(state_); }
+
+void Application::readSong(PatternEngine* engine) {
+    MidiFile midi(state_.midiname);
+    loadeng(state_, midi);
+    PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, engine);
+    dotrack(state_, midi, listener, controls_.trackBar1);
+}
 
 NoteSwitches Application::noteSwitches() const {
     return NoteSwitches{controls_.checkBox2, controls_.checkBox3, controls_.checkBox4};
