@@ -105,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < passes; ++i) app.dispatch([&] { app.button1Click(); });
     app.formDestroy();
 
-    dir.expectOnly({kSong, kSettingsFile, kOutputFile, "AA.mid", "BB.mid"});
+    dir.expectOnly({kSong, kSettingsFile, kOutputFile});
     return 0;
 }

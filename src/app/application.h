@@ -14,6 +14,7 @@
 
 namespace chirpomat {
 
+class MidiFile;
 class PatternEngine;
 
 inline constexpr const char* kSettingsFile = "set.txt";
@@ -68,10 +69,10 @@ public:
 
 private:
     NoteSwitches noteSwitches() const;
-    // Opens the song named by midiname and reads it in the pass `converting`
-    // selects; the conversion pass drives `engine`.
-    void readSong(PatternEngine* engine);
-    void runPass();
+    // Reads `song` from its start in the pass `converting` selects; the
+    // conversion pass drives `engine`.
+    void readSong(MidiFile& song, PatternEngine* engine);
+    void runPass(MidiFile& song);
     // Bars to drop from the start bar box, no bars yet, every voice free.
     void restartFromFirstBar();
     void relabelInstrumentList();

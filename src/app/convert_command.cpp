@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/speed.h"
 #include "engine/pattern_engine.h"
+#include "midi/midi_file.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
 
@@ -27,9 +28,9 @@ std::string report(std::string_view heading, std::int32_t bars, std::int32_t byt
 
 }  // namespace
 
-void Application::runPass() {
+void Application::runPass(MidiFile& song) {
     PatternEngine engine(state_, kOutputFile);
-    readSong(&engine);
+    readSong(song, &engine);
 }
 
 void Application::restartFromFirstBar() {
@@ -81,8 +82,10 @@ void Application::button1Click() {
                          std::to_string(kMaxRowsPerBar));
     }
 
+    // Both passes read the song as it was when this Convert began.
+    MidiFile song = MidiFile::load(state_.midiname);
     state_.checkover = true;
-    runPass();
+    runPass(song);
     relabelInstrumentList();
 
     if (state_.overbar == -1) {
@@ -98,7 +101,7 @@ void Application::button1Click() {
     state_.barlimit = state_.overbar;
     state_.checkover = false;
     state_.memlimit = kNoMemLimit;
-    runPass();
+    runPass(song);
     prompts_.showMessage(
         report("Влезло не всё:", state_.barlimit, state_.usedbytes, state_.rowsperbar));
 }

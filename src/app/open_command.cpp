@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/speed.h"
+#include "midi/midi_file.h"
 #include "state/errors.h"
 
 namespace chirpomat {
@@ -17,7 +18,8 @@ void Application::button2Click() {
     state_.midiname = *chosen;
 
     state_.converting = false;
-    readSong(nullptr);
+    MidiFile song = MidiFile::load(state_.midiname);
+    readSong(song, nullptr);
 
     controls_.listBox1.clear();
     state_.listmap.clear();

@@ -73,11 +73,11 @@ void Application::formDestroy() { midiOut_.close(); }
 
 void Application::button6Click() { clearCounters(state_); }
 
-void Application::readSong(PatternEngine* engine) {
-    MidiFile midi(state_.midiname);
-    loadeng(state_, midi);
+void Application::readSong(MidiFile& song, PatternEngine* engine) {
+    song.rewind();
+    loadeng(state_, song);
     PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, engine);
-    dotrack(state_, midi, listener, controls_.trackBar1);
+    dotrack(state_, song, listener, controls_.trackBar1);
 }
 
 NoteSwitches Application::noteSwitches() const {

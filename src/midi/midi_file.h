@@ -1,45 +1,48 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-
-#include "state/files.h"
+#include <span>
+#include <vector>
 
 namespace chirpomat {
 
-// The song being read, one byte at a time. Reads are buffered, but every byte
-// still comes through get() or geti(), which throw at the end of the file.
+// Largest song read; the whole song is held in memory while it is read.
+inline constexpr std::uintmax_t kMaxSongBytes = 64 * 1024 * 1024;
+
+// The song being read, one byte at a time. The file is read into memory once,
+// so every pass of a command reads the same song even if the file changes
+// meanwhile, and every byte still comes through get() or geti(), which throw
+// at the end of the song.
 class MidiFile {
 public:
     MidiFile() = default;
-    explicit MidiFile(const std::filesystem::path& path) { open(path); }
-
-    void open(const std::filesystem::path& path);
-    void close();
-    bool isOpen() const { return file_ != nullptr; }
+    // A song already in memory.
+    explicit MidiFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    // The song in a regular file of at most kMaxSongBytes.
+    static MidiFile load(const std::filesystem::path& path);
 
     // The next byte as text (chunk types, text events).
     char get() { return static_cast<char>(next()); }
     // The next byte as a number, 0 to 255.
     std::uint8_t geti() { return next(); }
-    // Passes over `count` bytes; throws like get() when the file ends first.
+    // Passes over `count` bytes; throws like get() when the song ends first.
     void skip(std::uint64_t count);
-    // Bytes consumed since open().
-    std::uint64_t position() const { return consumed_ - (end_ - pos_); }
+    // Bytes consumed since the start.
+    std::uint64_t position() const { return pos_; }
+    // Back to the first byte, for the next pass over the same song.
+    void rewind() { pos_ = 0; }
+
+    // The whole song, whatever has been read of it.
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // Puts another song in place of this one and rewinds to its start.
+    void replace(std::vector<std::uint8_t> bytes);
 
 private:
-    std::uint8_t next() {
-        if (pos_ == end_) refill();
-        return buffer_[pos_++];
-    }
-    void refill();
+    std::uint8_t next();
 
-    FilePtr file_;
-    std::array<std::uint8_t, 65536> buffer_{};
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    std::uint64_t consumed_ = 0;  // bytes moved into the buffer so far
+    std::vector<std::uint8_t> bytes_;
+    std::size_t pos_ = 0;  // index of the next byte to read
 };
 
 }  // namespace chirpomat

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "state/cp1251.h"
+#include "state/errors.h"
 #include "state/exact_math.h"
 
 namespace chirpomat {
@@ -160,7 +161,7 @@ void dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener, in
 
     std::string type;
     for (int i = 0; i < 4; ++i) type.push_back(midi.get());
-    if (type != "MTrk") listener.showMessage(cp1251ToUtf8(type) + " не то");
+    if (type != "MTrk") listener.showMessage(escapeUnprintable(cp1251ToUtf8(type)) + " не то");
     for (int i = 0; i < 4; ++i) midi.geti();
 
     state.stopflag = false;

@@ -31,7 +31,7 @@ struct ConversionState {
     std::string worddir;
 
     // MIDI input.
-    std::string midiname;
+    std::string midiname;  // the song Open chose; every pass reads this file
     std::int32_t division = 0;
     double tempo = 0.0;  // four quarter notes in seconds
     // The same tempo as the file gives it, so speed figures can be exact.

@@ -145,16 +145,18 @@ TEST_F(ConvertTest, StepTooSmallForABarIsRefusedBeforeWriting) {
     EXPECT_EQ(test::readText("music.asm"), "old");
 }
 
-TEST_F(ConvertTest, FormatOneSongIsConvertedFromTheMergedCopy) {
+TEST_F(ConvertTest, FormatOneSongIsMergedWithoutFilesOfItsOwn) {
     test::writeBytes("song.mid", test::smf(1, 96,
                                            {test::cat({test::tempoEvent(500000), test::kEnd}),
                                             test::cat({heldNote(2), test::kEnd})}));
     prompts.files.push_back("song.mid");
     app.button2Click();
-    EXPECT_EQ(app.state().midiname, "BB.mid");
+    EXPECT_EQ(app.state().midiname, "song.mid");
     EXPECT_EQ(app.controls().comboBox2.text, "16");
     ASSERT_TRUE(run(&Application::button1Click)) << lastError();
     EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n2 тактов\r\n"));
+    EXPECT_FALSE(fs::exists("AA.mid"));
+    EXPECT_FALSE(fs::exists("BB.mid"));
 }
 
 }  // namespace

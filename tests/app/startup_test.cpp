@@ -73,7 +73,7 @@ TEST_F(StartupTest, TemplateNamesKeepBlanksAndEmptyNames) {
 TEST_F(StartupTest, UnreadableSettingsAreReportedAfterStartUpFinished) {
     std::filesystem::create_directory("set.txt");
     EXPECT_FALSE(start());
-    EXPECT_THAT(prompts.errors, ElementsAre(::testing::StartsWith("I/O error")));
+    EXPECT_THAT(prompts.errors, ElementsAre("Not a regular file: set.txt"));
     EXPECT_EQ(app.state().names[255], "[D] Все барабаны");
 }
 

@@ -32,7 +32,7 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
             state.shag = 1;
             test::RecordingListener listener;
             try {
-                MidiFile midi(state.midiname);
+                MidiFile midi = MidiFile::load(state.midiname);
                 loadeng(state, midi);
                 dotrack(state, midi, listener, 0);
                 EXPECT_TRUE(state.stopflag) << file;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
 
+#include "midi/format1_converter.h"
 #include "state/errors.h"
 #include "support/midi_bytes.h"
 
@@ -18,30 +23,26 @@ const Bytes kTrack = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF
 class HeaderLoaderTest : public ::testing::Test {
 protected:
     void load(const Bytes& file) {
-        test::writeBytes("song.mid", file);
-        state.midiname = "song.mid";
-        midi.open(state.midiname);
+        midi = MidiFile(file);
         loadeng(state, midi);
     }
 
-    test::ScratchDir dir;
     ConversionState state;
     MidiFile midi;
 };
 
 TEST_F(HeaderLoaderTest, Format0IsReadInPlace) {
-    load(test::smf(0, 96, {kTrack}));
+    const Bytes original = test::smf(0, 96, {kTrack});
+    load(original);
     EXPECT_EQ(state.division, 96);
-    EXPECT_EQ(state.midiname, "song.mid");
     EXPECT_EQ(midi.position(), 14u);
-    EXPECT_FALSE(fs::exists("AA.mid"));
-    EXPECT_FALSE(fs::exists("BB.mid"));
+    EXPECT_TRUE(std::ranges::equal(midi.bytes(), original));
 }
 
 TEST_F(HeaderLoaderTest, Format2IsReadLikeFormat0) {
     load(test::smf(2, 120, {kTrack, kTrack}));
-    EXPECT_EQ(state.midiname, "song.mid");
     EXPECT_EQ(state.division, 120);
+    EXPECT_EQ(midi.bytes()[9], 2);
 }
 
 TEST_F(HeaderLoaderTest, DivisionWithTopBitIsAPlainNumber) {
@@ -49,55 +50,40 @@ TEST_F(HeaderLoaderTest, DivisionWithTopBitIsAPlainNumber) {
     EXPECT_EQ(state.division, 32768);
 }
 
-TEST_F(HeaderLoaderTest, Format1IsMergedIntoBBWithACopyInAA) {
+TEST_F(HeaderLoaderTest, Format1IsMergedInMemory) {
     const Bytes original = test::smf(1, 96, {kTrack, kTrack});
     load(original);
-    EXPECT_EQ(state.midiname, "BB.mid");
     EXPECT_EQ(state.division, 96);
     EXPECT_EQ(midi.position(), 14u);
-    EXPECT_EQ(test::readBytes("AA.mid"), original);
-    const Bytes merged = test::readBytes("BB.mid");
-    ASSERT_GE(merged.size(), 14u);
-    EXPECT_EQ(merged[9], 0) << "the merged song is of format 0";
+    EXPECT_TRUE(std::ranges::equal(midi.bytes(), mergeToFormat0(original)));
+    EXPECT_EQ(midi.bytes()[9], 0) << "the merged song is of format 0";
+}
+
+TEST_F(HeaderLoaderTest, MergedSongIsNotMergedAgainOnTheNextPass) {
+    load(test::smf(1, 96, {kTrack, kTrack}));
+    const Bytes merged(midi.bytes().begin(), midi.bytes().end());
+    midi.rewind();
+    loadeng(state, midi);
+    EXPECT_TRUE(std::ranges::equal(midi.bytes(), merged));
+    EXPECT_EQ(midi.position(), 14u);
 }
 
 TEST_F(HeaderLoaderTest, FormatHighByteIsIgnored) {
     Bytes file = test::smf(1, 96, {kTrack});
     file[8] = 7;
     load(file);
-    EXPECT_EQ(state.midiname, "BB.mid");
+    EXPECT_EQ(midi.bytes()[9], 0) << "merged like format 1";
 }
 
-TEST_F(HeaderLoaderTest, StaleConversionFilesAreReplaced) {
-    test::writeBytes("AA.mid", {1, 2, 3});
-    test::writeBytes("BB.mid", {4, 5, 6});
-    const Bytes original = test::smf(1, 48, {kTrack});
-    load(original);
-    EXPECT_EQ(test::readBytes("AA.mid"), original);
-    EXPECT_EQ(state.division, 48);
-}
-
-TEST_F(HeaderLoaderTest, Format1SongNamedLikeTheCopyIsNotLost) {
-    const Bytes original = test::smf(1, 96, {kTrack, kTrack});
-    test::writeBytes("AA.mid", original);
-    state.midiname = "AA.mid";
-    midi.open(state.midiname);
-    loadeng(state, midi);
-    EXPECT_EQ(test::readBytes("AA.mid"), original);
-    EXPECT_EQ(state.midiname, "BB.mid");
-}
-
-TEST_F(HeaderLoaderTest, TruncatedFormat1LeavesNoMergedFile) {
+TEST_F(HeaderLoaderTest, TruncatedFormat1ReadsBeyondEnd) {
     Bytes file = test::smf(1, 96, {kTrack});
     file.resize(file.size() - 3);
-    test::writeBytes("BB.mid", {4, 5, 6});
     try {
         load(file);
         FAIL() << "expected an I/O error";
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "Read beyond end of file");
     }
-    EXPECT_FALSE(fs::exists("BB.mid"));
 }
 
 TEST_F(HeaderLoaderTest, ShortHeaderReadsBeyondEnd) {
@@ -109,9 +95,42 @@ TEST_F(HeaderLoaderTest, ShortHeaderReadsBeyondEnd) {
     }
 }
 
-TEST_F(HeaderLoaderTest, MissingFileIsNotFound) {
+// Loading a song reads its file and nothing else: no copy or merged file is
+// made beside it, and files a user keeps under the names the old converter
+// used are left alone, also when the song is one of them.
+class SongFileTest : public ::testing::Test {
+protected:
+    test::ScratchDir dir;
+};
+
+TEST_F(SongFileTest, Format1SongLeavesTheFolderAsItWas) {
+    const Bytes song = test::smf(1, 96, {kTrack, kTrack});
+    const Bytes users = {1, 2, 3};
+    for (const char* songName : {"song.mid", "AA.mid", "BB.mid"}) {
+        SCOPED_TRACE(songName);
+        test::writeBytes("AA.mid", users);
+        test::writeBytes("BB.mid", users);
+        test::writeBytes(songName, song);
+        ConversionState state;
+        MidiFile midi = MidiFile::load(songName);
+        loadeng(state, midi);
+        EXPECT_EQ(state.division, 96);
+        EXPECT_EQ(test::readBytes(songName), song);
+        for (const char* other : {"AA.mid", "BB.mid"}) {
+            if (std::string_view(other) != songName) {
+                EXPECT_EQ(test::readBytes(other), users);
+            }
+        }
+        const std::set<std::string> names = {songName, "AA.mid", "BB.mid"};
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(names.size()));
+        fs::remove(songName);
+    }
+}
+
+TEST_F(SongFileTest, MissingFileIsNotFound) {
     try {
-        midi.open("nothing.mid");
+        MidiFile::load("nothing.mid");
         FAIL() << "expected an I/O error";
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "File not found");

@@ -28,7 +28,7 @@ protected:
                                       test::RecordingListener* listener = nullptr) {
         test::writeBytes("song.mid", file);
         state.midiname = "song.mid";
-        MidiFile midi(state.midiname);
+        MidiFile midi = MidiFile::load(state.midiname);
         loadeng(state, midi);
         state.converting = converting;
         state.shag = 1;
@@ -97,9 +97,17 @@ TEST_F(TrackReaderTest, EndOfTrackAfterDelta96MakesAllTicksInConversionOnly) {
 }
 
 TEST_F(TrackReaderTest, ChunkTypeOtherThanMTrkIsReportedAndReadAnyway) {
-    Bytes file = test::smf(0, 96, {test::cat({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})});
-    file[17] = 'X';
-    EXPECT_THAT(readFile(file), ElementsAreArray({"begin", "message MTrX не то", "set 60 0 64", "end"}));
+    struct Case {
+        Bytes type;
+        const char* message;
+    };
+    for (const Case& c : {Case{{'M', 'T', 'r', 'X'}, "message MTrX не то"},
+                          Case{{0x00, 0x1B, 'r', 'k'}, "message \\x00\\x1brk не то"},
+                          Case{{0xCF, 0xE5, 0xF1, 0xED}, "message Песн не то"}}) {
+        Bytes file = test::smf(0, 96, {test::cat({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack})});
+        std::copy(c.type.begin(), c.type.end(), file.begin() + 14);
+        EXPECT_THAT(readFile(file), ElementsAreArray({"begin", c.message, "set 60 0 64", "end"}));
+    }
 }
 
 TEST_F(TrackReaderTest, TrackWithoutEndOfTrackFailsWithoutEndout) {

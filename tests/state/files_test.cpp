@@ -1,0 +1,95 @@
+#include "state/files.h"
+
+#include <gmock/gmock.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "state/errors.h"
+#include "support/midi_bytes.h"
+
+namespace chirpomat {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::StartsWith;
+
+std::string readError(const fs::path& path, std::uintmax_t limit = 1024) {
+    try {
+        readRegularFile(path, limit);
+    } catch (const IoError& e) {
+        return e.what();
+    }
+    return "read without error";
+}
+
+// A FIFO with no writer, a device that never ends and a directory must all be
+// refused before a single byte is waited for.
+class NotARegularFileTest : public ::testing::Test {
+protected:
+    test::ScratchDir dir;
+};
+
+TEST_F(NotARegularFileTest, IsRefusedByName) {
+    ASSERT_EQ(::mkfifo("pipe.mid", 0600), 0);
+    fs::create_directory("folder.mid");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket.mid");
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const char* path : {"pipe.mid", "folder.mid", "socket.mid", "/dev/zero", "/dev/urandom"}) {
+        EXPECT_EQ(readError(path), std::string("Not a regular file: ") + path);
+    }
+    ::close(sock);
+}
+
+TEST(ReadRegularFile, ReadsTheWholeFileUpToItsLimit) {
+    test::ScratchDir dir;
+    test::writeBytes("four", {1, 2, 3, 4});
+    EXPECT_EQ(readRegularFile("four", 4), (test::Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(readError("four", 3), "File too large: four holds more than 3 bytes");
+    test::writeBytes("empty", {});
+    EXPECT_TRUE(readRegularFile("empty", 0).empty());
+}
+
+TEST(ReadRegularFile, FileWithoutAStatedSizeIsStillBounded) {
+    // Files under /proc say they are empty however much they hold.
+    EXPECT_EQ(readError("/proc/self/maps", 8), "File too large: /proc/self/maps holds more than 8 bytes");
+    EXPECT_FALSE(readRegularFile("/proc/self/maps", 1 << 20).empty());
+}
+
+TEST(IoErrorText, NamesTheFileAndTheReason) {
+    test::ScratchDir dir;
+    test::writeBytes("set.txt", {});
+    EXPECT_EQ(readError("set.txt/inside"), "I/O error 20: set.txt/inside: Not a directory");
+    EXPECT_EQ(readError("gone.mid"), "File not found");
+    EXPECT_THAT(readError(std::string(300, 'x')), StartsWith("I/O error 36: xxx"));
+    EXPECT_EQ(readError("bad\x01name\xff"), "File not found");
+    EXPECT_EQ(IoError::fromErrno(28, "bad\x01name\xff").what(),
+              std::string("I/O error 28: bad\\x01name\\xff: No space left on device"));
+}
+
+TEST(EscapeUnprintable, KeepsTextAndEscapesRawBytes) {
+    struct Case {
+        const char* raw;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"MTrk", "MTrk"}, Case{"Rhythm 1", "Rhythm 1"},
+                          Case{"\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f", "Песня"},
+                          Case{"\x01\x02", "\\x01\\x02"}, Case{"a\nb\tc\x7f", "a\\x0ab\\x09c\\x7f"},
+                          Case{"\x1b[2J", "\\x1b[2J"}, Case{"\xff\xfe", "\\xff\\xfe"},
+                          Case{"\xd0", "\\xd0"}, Case{"\xc2\x9b", "\\xc2\\x9b"},
+                          Case{"\xc0\xaf", "\\xc0\\xaf"}, Case{"\xed\xa0\x80", "\\xed\\xa0\\x80"}}) {
+        EXPECT_EQ(escapeUnprintable(c.raw), c.shown) << c.shown;
+    }
+    EXPECT_EQ(escapeUnprintable(std::string_view("a\0b", 3)), "a\\x00b");
+}
+
+}  // namespace
+}  // namespace chirpomat
