@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,13 +16,15 @@ public:
 };
 
 // A failing file operation: "File not found", "Read beyond end of file" or
-// "I/O error N".
+// "I/O error N: FILE: REASON".
 class IoError : public Error {
 public:
     using Error::Error;
     static IoError fileNotFound() { return IoError("File not found"); }
     static IoError readBeyondEnd() { return IoError("Read beyond end of file"); }
-    static IoError fromErrno(int code);
+    // The runtime's number alone tells a person nothing, so the file and the
+    // system's reason follow it.
+    static IoError fromErrno(int code, const std::filesystem::path& path);
 };
 
 // A text that should have held an integer.
@@ -39,5 +42,10 @@ public:
 // Decimal integer as the edit boxes take it: an optional sign and digits, within
 // 32 bits; anything else throws ConvertError with the text.
 int parseInteger(std::string_view text);
+
+// `text` with every byte that would not show as a character (controls, bytes
+// outside valid UTF-8) written as \xNN, so a message never carries raw bytes
+// to a terminal or a dialog.
+std::string escapeUnprintable(std::string_view text);
 
 }  // namespace chirpomat

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -11,33 +12,71 @@
 
 namespace chirpomat {
 
-FilePtr openForReading(const std::filesystem::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) throw IoError::fromErrno(errno);
-    return FilePtr(f);
-}
+namespace {
 
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uintmax_t limit) {
-    FilePtr f = openForReading(path);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
-        if (n == 0) break;
-        if (bytes.size() + n > limit) {
-            throw IoError("File too large: " + path.string() + " holds more than " +
-                          std::to_string(limit) + " bytes");
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
+// Closes a descriptor when the read is over, however it ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::uintmax_t limit) {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer before the
+    // file could even be looked at.
+    const auto notRegular = [&] {
+        return IoError("Not a regular file: " + escapeUnprintable(path.string()));
+    };
+    struct stat info {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        // A socket cannot be opened at all; it is refused for what it is.
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw notRegular();
+        throw IoError::fromErrno(code, path);
     }
-    if (std::ferror(f.get())) throw IoError::fromErrno(errno != 0 ? errno : EIO);
+    const Descriptor file(fd);
+    if (::fstat(file.get(), &info) != 0) throw IoError::fromErrno(errno, path);
+    if (!S_ISREG(info.st_mode)) throw notRegular();
+    const auto tooLarge = [&] {
+        return IoError("File too large: " + escapeUnprintable(path.string()) +
+                       " holds more than " + std::to_string(limit) + " bytes");
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) throw tooLarge();
+
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        // One byte beyond the limit is enough to know the file grew past it.
+        if (filled == bytes.size()) {
+            if (bytes.size() > limit) throw tooLarge();
+            bytes.resize(std::min<std::uintmax_t>(limit + 1, bytes.size() + 65536));
+        }
+        const ::ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IoError::fromErrno(errno, path);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    if (bytes.size() > limit) throw tooLarge();
     return bytes;
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
     std::string pattern = target_.string() + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw IoError::fromErrno(errno);
+    if (fd < 0) throw IoError::fromErrno(errno, target_);
     temp_ = pattern;
     // mkstemp makes the file private; the result should get the usual mode.
     const mode_t mask = ::umask(0);
@@ -48,7 +87,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
         const int code = errno;
         ::close(fd);
         std::filesystem::remove(temp_);
-        throw IoError::fromErrno(code);
+        throw IoError::fromErrno(code, target_);
     }
 }
 
@@ -61,19 +100,19 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::write(std::string_view bytes) {
-    if (!file_) throw IoError::fromErrno(EBADF);
+    if (!file_) throw IoError::fromErrno(EBADF, target_);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-        throw IoError::fromErrno(errno != 0 ? errno : EIO);
+        throw IoError::fromErrno(errno != 0 ? errno : EIO, target_);
     }
 }
 
 void AtomicFile::commit() {
-    if (!file_) throw IoError::fromErrno(EBADF);
+    if (!file_) throw IoError::fromErrno(EBADF, target_);
     std::FILE* f = file_.release();
-    if (std::fclose(f) != 0) throw IoError::fromErrno(errno != 0 ? errno : EIO);
+    if (std::fclose(f) != 0) throw IoError::fromErrno(errno != 0 ? errno : EIO, target_);
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
-    if (ec) throw IoError::fromErrno(ec.value());
+    if (ec) throw IoError::fromErrno(ec.value(), target_);
     temp_.clear();
 }
 

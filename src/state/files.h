@@ -15,11 +15,11 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens for reading or throws IoError ("File not found" when it is missing).
-FilePtr openForReading(const std::filesystem::path& path);
-
-// The whole file, refused with an I/O error beyond `limit` bytes.
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uintmax_t limit);
+// The whole of a regular file, refused with an IoError when it is anything
+// else (a FIFO or a device could feed bytes for ever, a directory has none) or
+// holds more than `limit` bytes. Nothing past `limit` + 1 bytes is read,
+// whatever the file claims its size is.
+std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::uintmax_t limit);
 
 // A file that appears under its name only when commit() succeeds: until then
 // the text goes to a temporary file beside it, removed again if the writer is

@@ -14,7 +14,7 @@ constexpr std::uintmax_t kMaxTextFileBytes = 16 * 1024 * 1024;
 }  // namespace
 
 std::vector<std::string> readTextLines(const std::filesystem::path& path) {
-    const auto bytes = readWholeFile(path, kMaxTextFileBytes);
+    const auto bytes = readRegularFile(path, kMaxTextFileBytes);
     std::vector<std::string> lines;
     std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     while (!rest.empty()) {
@@ -39,12 +39,12 @@ std::string encodeTextLines(const std::vector<std::string>& lines) {
 void appendTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
     const std::string bytes = encodeTextLines(lines);
     std::FILE* raw = std::fopen(path.c_str(), "ab");
-    if (raw == nullptr) throw IoError::fromErrno(errno);
+    if (raw == nullptr) throw IoError::fromErrno(errno, path);
     FilePtr file(raw);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        throw IoError::fromErrno(errno != 0 ? errno : EIO);
+        throw IoError::fromErrno(errno != 0 ? errno : EIO, path);
     }
-    if (std::fclose(file.release()) != 0) throw IoError::fromErrno(errno != 0 ? errno : EIO);
+    if (std::fclose(file.release()) != 0) throw IoError::fromErrno(errno != 0 ? errno : EIO, path);
 }
 
 }  // namespace chirpomat
