@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/row_lines.h"
 #include "engine/tone.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
@@ -19,6 +20,12 @@ constexpr std::int32_t kUnfinishedNote = 255;
 
 PatternEngine::PatternEngine(ConversionState& state, std::filesystem::path output)
     : state_(state), outputPath_(std::move(output)) {}
+
+PatternEngine::PatternEngine(ConversionState& state, NoFile) : state_(state) {}
+
+PatternEngine PatternEngine::withoutFile(ConversionState& state) {
+    return PatternEngine(state, NoFile{});
+}
 
 void PatternEngine::beginout() {
     ConversionState& st = state_;
@@ -37,7 +44,7 @@ void PatternEngine::beginout() {
         st.chanrows[s].assign(kMaxRowsPerBar, TRow{});
         st.order[s].clear();
     }
-    outfile_ = std::make_unique<AtomicFile>(outputPath_);
+    if (outputPath_) outfile_ = std::make_unique<AtomicFile>(*outputPath_);
     text_.clear();
     lastValid_.fill(false);
     st.barindex = 0;
@@ -84,7 +91,8 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
         std::int64_t rows = INT64_MAX;
         if (v.wait > 0) rows = v.wait;
         if (v.wait < 0) rows = std::int64_t{v.wait} - INT32_MIN - 1;
-        const std::int64_t lifeRows = v.life > 0 ? v.life - 1 : std::int64_t{v.life} - INT32_MIN - 1;
+        const std::int64_t lifeRows =
+            v.life > 0 ? v.life - 1 : std::int64_t{v.life} - INT32_MIN - 1;
         return std::min(rows, lifeRows);
     };
     for (const TVoice& v : st.voices) {
@@ -164,7 +172,11 @@ void PatternEngine::recordBar() {
                          " тактов не помещается в списки");
     }
     for (int s = 0; s < kVoiceCount; ++s) {
-        st.order[s].push_back(findpat(std::span(st.chanrows[s]).first(st.rowsperbar)));
+        const std::size_t stored = st.patterns.size();
+        const std::int32_t id = findpat(std::span(st.chanrows[s]).first(st.rowsperbar));
+        // A pattern found again was checked when it was stored.
+        if (st.patterns.size() != stored) refuseValuesBeyondTheirBytes(st.patterns[id], s);
+        st.order[s].push_back(id);
     }
     ++st.barindex;
 }
@@ -213,26 +225,22 @@ void PatternEngine::writepat(const TPattern& pattern) {
     text_.append(":;");
     number(pattern.bar);
     line("");
-    const auto& periods = pattern.periods;
-    const std::int32_t count = st.rowsperbar;
-    for (std::int32_t i = 0; i < count;) {
-        std::int32_t n = 1;
-        while (i + n < count && periods[i + n] == periods[i]) ++n;
-        const std::int32_t period = periods[i];
+    forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
+        const std::int32_t period = pattern.periods[first];
         text_.append("   ");
         text_.append(st.bytedir);
         text_.push_back(' ');
-        for (const std::int64_t value : {std::int64_t{period % 256}, std::int64_t{period % 65536 / 256},
-                                         std::int64_t{period / 65536},
-                                         std::int64_t{pattern.pitchbytes[i]}, std::int64_t{n}}) {
+        for (const std::int64_t value :
+             {std::int64_t{period % 256}, std::int64_t{period % 65536 / 256},
+              std::int64_t{period / 65536}, std::int64_t{pattern.pitchbytes[first]},
+              static_cast<std::int64_t>(rows)}) {
             number(value);
             text_.push_back(',');
         }
-        number(pattern.notes[i + n - 1]);
+        number(pattern.notes[first + rows - 1]);
         line("");
         addbytes(kRowLineBytes);
-        i += n;
-    }
+    });
     text_.append("   ");
     text_.append(st.bytedir);
     line(" 255,255,255,0,0,0");
@@ -269,9 +277,11 @@ void PatternEngine::endout() {
     }
     for (auto& rows : st.chanrows) std::vector<TRow>().swap(rows);
     line("   ");
-    outfile_->write(text_);
-    outfile_->commit();
-    outfile_.reset();
+    if (outfile_) {
+        outfile_->write(text_);
+        outfile_->commit();
+        outfile_.reset();
+    }
 }
 
 }  // namespace chirpomat

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,6 +20,8 @@ class PatternEngine {
 public:
     explicit PatternEngine(ConversionState& state,
                            std::filesystem::path output = "music.asm");
+    // The same pass with the text kept in text() alone: no file is made.
+    static PatternEngine withoutFile(ConversionState& state);
 
     // Start of a conversion pass.
     void beginout();
@@ -28,29 +31,36 @@ public:
     // End of the pass: the unfinished bar, the patterns, the order lists.
     void endout();
 
+    // Stores the first rowsperbar rows of every slot's bar buffer as the next
+    // bar of the order lists. A slot's bar that is a new pattern is refused
+    // with LimitError when a number its lines carry does not fit its bytes.
+    void recordBar();
+
     // The stored pattern equal to `bar` (the first rowsperbar rows), or a new
     // one. Returns the pattern's id.
     std::int32_t findpat(std::span<const TRow> bar);
     void addbytes(std::int32_t n);
 
-    // Text written so far in this pass (for tests).
+    // Text written so far in this pass; without a file, the only copy.
     const std::string& text() const { return text_; }
 
 private:
+    struct NoFile {};
+    PatternEngine(ConversionState& state, NoFile);
+
     void sampleRow();
     // While bars are being dropped, whole bars in which no voice starts
     // sounding or runs out change nothing but the voices' counters: they are
     // passed over in one step. Returns the ticks consumed, 0 if none.
     std::int64_t skipSteadyBars(std::int64_t gap, std::int64_t left);
     std::int32_t sampledPeriod(int slot, double x);
-    void recordBar();
     void chargeBar(const TPattern& pattern);
     void writepat(const TPattern& pattern);
     void line(std::string_view s);
     void number(std::int64_t value);
 
     ConversionState& state_;
-    std::filesystem::path outputPath_;
+    std::optional<std::filesystem::path> outputPath_;  // none: no file
     std::unique_ptr<AtomicFile> outfile_;
     std::string text_;
     // A voice's note rarely changes between rows: remember the last period.

@@ -1,0 +1,48 @@
+#include "engine/row_lines.h"
+
+#include <string>
+#include <string_view>
+
+#include "state/errors.h"
+
+namespace chirpomat {
+namespace {
+
+// Three bytes, less the 255,255,255 that ends a pattern.
+constexpr std::int32_t kMaxPeriod = 16777214;
+// An assembler takes -128..-1 for 128..255.
+constexpr std::int32_t kMinByte = -128;
+constexpr std::int32_t kMaxByte = 255;
+
+[[noreturn]] void refuse(const TPattern& pattern, int slot, std::string_view what,
+                         std::int32_t value, std::string_view room, std::int32_t min,
+                         std::int32_t max) {
+    throw LimitError("Голос " + std::to_string(slot + 1) + ", такт " + std::to_string(pattern.bar) +
+                     ": " + std::string(what) + " " + std::to_string(value) + " не помещается в " +
+                     std::string(room) + " (допустимо от " + std::to_string(min) + " до " +
+                     std::to_string(max) + ")");
+}
+
+void refuseBeyondAByte(const TPattern& pattern, int slot, std::string_view what,
+                       std::int32_t value) {
+    if (value < kMinByte || value > kMaxByte) {
+        refuse(pattern, slot, what, value, "байт", kMinByte, kMaxByte);
+    }
+}
+
+}  // namespace
+
+void refuseValuesBeyondTheirBytes(const TPattern& pattern, int slot) {
+    // Only what the lines carry counts: a run writes the pitch byte of its
+    // first row and the note of its last, whatever the rows between hold.
+    forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
+        const std::int32_t period = pattern.periods[first];
+        if (period < 0 || period > kMaxPeriod) {
+            refuse(pattern, slot, "период", period, "три байта", 0, kMaxPeriod);
+        }
+        refuseBeyondAByte(pattern, slot, "байт питча", pattern.pitchbytes[first]);
+        refuseBeyondAByte(pattern, slot, "нота", pattern.notes[first + rows - 1]);
+    });
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,290 @@
+// Row lines as the player reads them: a run's length is one byte, and every
+// other number on a line is a byte or three. What does not fit must stop the
+// conversion before music.asm is replaced, since an assembler would cut it
+// short without a word.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/pattern_engine.h"
+#include "instruments/instrument_table.h"
+#include "state/errors.h"
+#include "support/app_fixture.h"
+#include "support/midi_bytes.h"
+
+namespace chirpomat {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+constexpr std::int32_t kPeriod = 1000;  // 232,3,0 on a line
+
+std::vector<std::string> splitCrlf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
+        lines.push_back(text.substr(start, pos - start));
+    }
+    return lines;
+}
+
+// Bars are put straight into the bar buffers, so a test can place any
+// number on any row, including those the sampler never makes.
+class BarBuffersTest : public ::testing::Test {
+protected:
+    BarBuffersTest() {
+        clearin(state);
+        state.freeAllVoices();
+        state.converting = true;
+        state.shag = 1;
+        state.bytedir = "db";
+        state.worddir = "dw";
+        state.barlimit = kNoBarLimit;
+        state.memlimit = kNoMemLimit;
+    }
+
+    void fill(int slot, std::int32_t from, std::int32_t to, TRow row) {
+        for (std::int32_t r = from; r < to; ++r) state.chanrows[slot][r] = row;
+    }
+
+    test::ScratchDir dir;
+    ConversionState state;
+};
+
+struct SplitCase {
+    const char* name;
+    std::int32_t runRows;  // rows of one period from the start of the bar
+    std::int32_t barRows;  // the rest has another period
+    std::vector<int> lineRows;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class LongRun : public BarBuffersTest, public ::testing::WithParamInterface<SplitCase> {};
+
+// Slot 0 holds the run and slot 1 the silent bar of the other slots; each
+// line of either costs six bytes, as does each pattern's terminator.
+TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
+    const SplitCase& c = GetParam();
+    state.rowsperbar = c.barRows;
+    PatternEngine engine = PatternEngine::withoutFile(state);
+    engine.beginout();
+    fill(0, 0, c.runRows, TRow{kPeriod, 0, 0});
+    fill(0, c.runRows, c.barRows, TRow{kPeriod + 1, 0, 0});
+    engine.recordBar();
+    engine.endout();
+
+    std::vector<int> written;
+    const std::vector<std::string> lines = splitCrlf(engine.text());
+    for (std::size_t i = 1; lines[i] != "   db 255,255,255,0,0,0"; ++i) {
+        int lo, mid, hi, pitch, rows, note;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "   db %d,%d,%d,%d,%d,%d", &lo, &mid, &hi, &pitch,
+                              &rows, &note),
+                  6)
+            << lines[i];
+        written.push_back(rows);
+    }
+    EXPECT_THAT(written, ElementsAreArray(c.lineRows));
+    const int silentLines = (c.barRows + 254) / 255;
+    const int lineCount = static_cast<int>(c.lineRows.size()) + silentLines;
+    EXPECT_EQ(state.usedbytes, 32 + 32 + 6 * (lineCount + 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LongRun,
+    ::testing::Values(SplitCase{"Exactly255", 255, 255, {255}},
+                      SplitCase{"OneMore", 256, 256, {255, 1}},
+                      SplitCase{"TwoFullLines", 510, 510, {255, 255}},
+                      SplitCase{"SixHundred", 600, 600, {255, 255, 90}},
+                      SplitCase{"LargestBar", 1201, 1201, {255, 255, 255, 255, 181}},
+                      SplitCase{"FollowedByAnotherPeriod", 300, 301, {255, 45, 1}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Each line carries the pitch byte of its own first row and the note of its
+// own last row, so the player changes them where the sampled rows did.
+TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
+    state.rowsperbar = 600;
+    PatternEngine engine(state);
+    engine.beginout();
+    for (std::int32_t r = 0; r < 600; ++r) state.chanrows[0][r] = TRow{29091, r * 7 % 256, r % 256};
+    engine.recordBar();
+    engine.endout();
+
+    const std::vector<std::string> lines = splitCrlf(test::readText("music.asm"));
+    const std::vector<std::string> pattern0 = {"fpat0:;0",
+                                               "   db 163,113,0,0,255,242",
+                                               "   db 163,113,0,255,255,235",
+                                               "   db 163,113,0,254,90,97",
+                                               "   db 255,255,255,0,0,0",
+                                               ""};
+    ASSERT_GE(lines.size(), pattern0.size());
+    EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 6), ElementsAreArray(pattern0));
+    EXPECT_EQ(state.usedbytes, 32 + 32 + 4 * 6 + 4 * 6);
+}
+
+enum class Field { Period, PitchByte, Note };
+
+std::int32_t& fieldOf(TRow& row, Field field) {
+    switch (field) {
+        case Field::Period:
+            return row.period;
+        case Field::PitchByte:
+            return row.pitchbyte;
+        case Field::Note:
+            break;
+    }
+    return row.note;
+}
+
+struct ValueCase {
+    const char* name;
+    std::int32_t rowsPerBar;
+    std::int32_t row;
+    Field field;
+    std::int32_t value;
+    const char* expected;  // the error text, or the line that carries the value
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+// Two silent bars, then slot 2 (voice 3) with one number on one row of bar 2
+// and kPeriod, pitch byte 0 and note 0 everywhere else.
+class ValueOnARow : public BarBuffersTest, public ::testing::WithParamInterface<ValueCase> {
+protected:
+    void recordBars(PatternEngine& engine) {
+        const ValueCase& c = GetParam();
+        state.rowsperbar = c.rowsPerBar;
+        engine.beginout();
+        engine.recordBar();
+        engine.recordBar();
+        fill(2, 0, c.rowsPerBar, TRow{kPeriod, 0, 0});
+        fieldOf(state.chanrows[2][c.row], c.field) = c.value;
+        engine.recordBar();
+        engine.endout();
+    }
+};
+
+class RefusedValue : public ValueOnARow {};
+
+TEST_P(RefusedValue, StopsTheConversionAndKeepsTheOldFile) {
+    const test::Bytes old = {'o', 'l', 'd', '\r', '\n'};
+    test::writeBytes("music.asm", old);
+    std::optional<std::string> error;
+    {
+        PatternEngine engine(state);
+        try {
+            recordBars(engine);
+        } catch (const LimitError& e) {
+            error = e.what();
+        }
+    }
+    ASSERT_TRUE(error.has_value()) << "accepted";
+    EXPECT_EQ(*error, GetParam().expected);
+    EXPECT_EQ(test::readBytes("music.asm"), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(names, ElementsAre("music.asm")) << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, RefusedValue,
+    ::testing::Values(
+        ValueCase{"PeriodOfTheTerminator", 4, 1, Field::Period, 16777215,
+                  "Голос 3, такт 2: период 16777215 не помещается в три байта (допустимо от 0 до "
+                  "16777214)"},
+        ValueCase{"PeriodBeyondThreeBytes", 4, 1, Field::Period, INT32_MAX,
+                  "Голос 3, такт 2: период 2147483647 не помещается в три байта (допустимо от 0 "
+                  "до 16777214)"},
+        ValueCase{"NegativePeriod", 4, 1, Field::Period, -1,
+                  "Голос 3, такт 2: период -1 не помещается в три байта (допустимо от 0 до "
+                  "16777214)"},
+        ValueCase{"Note256", 4, 3, Field::Note, 256,
+                  "Голос 3, такт 2: нота 256 не помещается в байт (допустимо от -128 до 255)"},
+        ValueCase{"NoteMinus129", 4, 3, Field::Note, -129,
+                  "Голос 3, такт 2: нота -129 не помещается в байт (допустимо от -128 до 255)"},
+        ValueCase{"PitchByte256", 4, 0, Field::PitchByte, 256,
+                  "Голос 3, такт 2: байт питча 256 не помещается в байт (допустимо от -128 до "
+                  "255)"},
+        ValueCase{"PitchByteMinus129", 4, 0, Field::PitchByte, -129,
+                  "Голос 3, такт 2: байт питча -129 не помещается в байт (допустимо от -128 до "
+                  "255)"},
+        ValueCase{"PitchByteStartingTheSecondLineOfALongRun", 300, 255, Field::PitchByte, 999,
+                  "Голос 3, такт 2: байт питча 999 не помещается в байт (допустимо от -128 до "
+                  "255)"},
+        ValueCase{"NoteEndingTheFirstLineOfALongRun", 300, 254, Field::Note, 1000032,
+                  "Голос 3, такт 2: нота 1000032 не помещается в байт (допустимо от -128 до "
+                  "255)"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+class AcceptedValue : public ValueOnARow {};
+
+TEST_P(AcceptedValue, IsWrittenAsItIs) {
+    PatternEngine engine = PatternEngine::withoutFile(state);
+    ASSERT_NO_THROW(recordBars(engine));
+    EXPECT_THAT(splitCrlf(engine.text()), Contains(GetParam().expected));
+}
+
+// Between a line's first and last row only the period is written.
+INSTANTIATE_TEST_SUITE_P(
+    Engine, AcceptedValue,
+    ::testing::Values(
+        ValueCase{"LargestPeriod", 4, 1, Field::Period, 16777214, "   db 254,255,255,0,1,0"},
+        ValueCase{"NoteMinus128", 4, 3, Field::Note, -128, "   db 232,3,0,0,4,-128"},
+        ValueCase{"Note255", 4, 3, Field::Note, 255, "   db 232,3,0,0,4,255"},
+        ValueCase{"PitchByteMinus128", 4, 0, Field::PitchByte, -128, "   db 232,3,0,-128,4,0"},
+        ValueCase{"PitchByte255", 4, 0, Field::PitchByte, 255, "   db 232,3,0,255,4,0"},
+        ValueCase{"PitchByteInsideALine", 4, 1, Field::PitchByte, 999, "   db 232,3,0,0,4,0"},
+        ValueCase{"NoteInsideALine", 4, 2, Field::Note, 999, "   db 232,3,0,0,4,0"},
+        ValueCase{"PitchByteInsideTheSecondLineOfALongRun", 300, 256, Field::PitchByte, 999,
+                  "   db 232,3,0,0,45,0"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A bar whose periods equal a stored pattern is written as that pattern, so
+// its own pitch bytes and notes never reach the file.
+TEST_F(BarBuffersTest, BarReusingAStoredPatternKeepsItsNumbers) {
+    state.rowsperbar = 4;
+    PatternEngine engine = PatternEngine::withoutFile(state);
+    engine.beginout();
+    fill(0, 0, 4, TRow{kPeriod, 5, 7});
+    engine.recordBar();
+    fill(0, 0, 4, TRow{kPeriod, 300, -200});
+    ASSERT_NO_THROW(engine.recordBar());
+    engine.endout();
+    EXPECT_EQ(state.order[0][1], state.order[0][0]);
+    EXPECT_THAT(splitCrlf(engine.text()), Contains("   db 232,3,0,7,4,5"));
+}
+
+// The refusal reaches the window like any other, and the file on disk stays.
+class ConvertRefusal : public test::AppTest {};
+
+TEST_F(ConvertRefusal, NoteTransposedPastAByteIsShownAndTheOldFileStays) {
+    // Note 45 held for a bar at division 96; step 24 gives 16 rows a bar.
+    open("song.mid", 96, test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(4 * 96), {0x80, 45, 0x40}}));
+    const auto& steps = app.controls().comboBox2.items;
+    app.controls().comboBox2.select(
+        static_cast<int>(std::find(steps.begin(), steps.end(), "24") - steps.begin()));
+    app.controls().edit3 = "235";  // 45 + 235 - 24 = 256
+    const test::Bytes old = {'o', 'l', 'd'};
+    test::writeBytes("music.asm", old);
+
+    EXPECT_FALSE(run(&Application::button1Click));
+    EXPECT_EQ(lastError(),
+              "Голос 1, такт 0: нота 256 не помещается в байт (допустимо от -128 до 255)");
+    EXPECT_EQ(test::readBytes("music.asm"), old);
+}
+
+}  // namespace
+}  // namespace chirpomat
