@@ -18,6 +18,7 @@
 
 #include "app/application.h"
 #include "instruments/preview.h"
+#include "state/pattern_list.h"
 #include "support/asm_image.h"
 #include "support/midi_bytes.h"
 #include "support/scripted_prompts.h"
@@ -40,8 +41,9 @@ struct SongCase {
     bool fitsInOnePass;
 };
 
-// Rows per bar stay at or below 255: a longer run cannot be a byte, and pasmo
-// would cut it short without a word.
+// Every test song at the step Open chooses, and a few other steps and
+// budgets. d_map19 at its step has 356 rows a bar, more than a run's byte
+// holds: a long run goes out as several lines that the player must add up.
 const SongCase kSongs[] = {
     // format 1, division 480, Open picks step 60
     {"E1m8AtOpensStep", "d_e1m8.mid", "19797", "", 32, true},
@@ -55,6 +57,16 @@ const SongCase kSongs[] = {
     // format 1, division 96, Open picks step 12; cut just under 60000 bytes,
     // so pattern addresses above 32767 are in the order lists
     {"E2m1CutNearTheTopOfMemory", "d_e2m1.mid", "60000", "", 32, false},
+    // The other songs, format 1, at Open's step and the default budget.
+    {"BunnyAtOpensStep", "d_bunny.mid", "19797", "", 24, true},            // 960 / 160
+    {"Dm10AtOpensStep", "d_dm10.mid", "19797", "", 20, true},              // 120 / 24
+    {"E1m1AtOpensStep", "d_e1m1.mid", "19797", "", 16, false},             // 96 / 24
+    {"E4m3AtOpensStep", "d_e4m3.mid", "19797", "", 32, false},             // 32 / 4
+    {"FdmttlAtOpensStep", "d_fdmttl.mid", "19797", "", 20, true},          // 960 / 192
+    {"Map07AtOpensStep", "d_map07.mid", "19797", "", 16, false},           // 600 / 150
+    {"Map16AtOpensStep", "d_map16.mid", "19797", "", 32, true},            // 240 / 30
+    {"Map19RunsLongerThanAByte", "d_map19.mid", "19797", "", 356, false},  // 89 / 1
+    {"ReadMAtOpensStep", "d_read_m.mid", "19797", "", 32, true},           // 1024 / 128
 };
 
 void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
@@ -114,6 +126,7 @@ protected:
         ASSERT_EQ(prompts.messages.size(), 1u);
         ASSERT_THAT(prompts.messages[0],
                     ::testing::StartsWith(c.fitsInOnePass ? "Влезло всё:" : "Влезло не всё:"));
+        converted = app.state().patterns;
     }
 
     std::optional<AsmImage> assemble(Form form) {
@@ -145,6 +158,7 @@ protected:
     }
 
     test::ScratchDir dir;
+    PatternList converted;  // what the last pass stored, fpatN being converted[N]
 
 private:
     static bool check(const ::testing::AssertionResult& result) {
@@ -198,6 +212,33 @@ TEST_P(AssembledOutputTest, EveryOrderListNamesPatternsOfWholeBars) {
         EXPECT_EQ(pattern.terminator.pitch, 0);
         EXPECT_EQ(pattern.terminator.run, 0);
         EXPECT_EQ(pattern.terminator.note, 0);
+    }
+}
+
+// The image holds the rows the converter sampled: each line's period for
+// its rows, the pitch byte of its first row and the note of its last. A
+// second line of one period only follows a line of 255 rows.
+TEST_P(AssembledOutputTest, PatternsHoldTheConvertersRowsLineByLine) {
+    for (const auto& [name, address] : image.labels) {
+        if (!name.starts_with("fpat")) continue;
+        SCOPED_TRACE(name);
+        const TPattern& stored = converted[std::stoul(name.substr(4))];
+        const test::PlayerPattern& pattern = view.patterns.at(address);
+        const std::vector<std::uint32_t> rows = pattern.periodPerRow();
+        ASSERT_EQ(rows.size(), stored.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r], static_cast<std::uint32_t>(stored.periods[r])) << "row " << r;
+        }
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < pattern.rows.size(); ++i) {
+            const test::PlayerRow& line = pattern.rows[i];
+            EXPECT_EQ(line.pitch, static_cast<std::uint8_t>(stored.pitchbytes[first]));
+            EXPECT_EQ(line.note, static_cast<std::uint8_t>(stored.notes[first + line.run - 1]));
+            if (i > 0 && line.period() == pattern.rows[i - 1].period()) {
+                EXPECT_EQ(pattern.rows[i - 1].run, 255) << "a run split short at row " << first;
+            }
+            first += line.run;
+        }
     }
 }
 

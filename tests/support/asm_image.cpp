@@ -54,6 +54,12 @@ PlayerPattern readPattern(const AsmImage& image, std::uint32_t address) {
 
 }  // namespace
 
+std::vector<std::uint32_t> PlayerPattern::periodPerRow() const {
+    std::vector<std::uint32_t> periods;
+    for (const PlayerRow& r : rows) periods.insert(periods.end(), r.run, r.period());
+    return periods;
+}
+
 std::map<std::string, std::uint32_t> parsePasmoSymbols(std::string_view text) {
     std::map<std::string, std::uint32_t> labels;
     std::istringstream in{std::string(text)};

@@ -21,6 +21,8 @@ struct AsmImage {
 std::map<std::string, std::uint32_t> parsePasmoSymbols(std::string_view text);
 std::map<std::string, std::uint32_t> parseNmSymbols(std::string_view text);
 
+// One row line: `run` rows of one period. A run longer than a byte holds
+// is split over several lines of the same period.
 struct PlayerRow {
     std::uint8_t periodLow = 0;
     std::uint8_t periodMid = 0;
@@ -28,15 +30,22 @@ struct PlayerRow {
     std::uint8_t pitch = 0;
     std::uint8_t run = 0;
     std::uint8_t note = 0;
+
+    std::uint32_t period() const {
+        return periodLow | std::uint32_t{periodMid} << 8 | std::uint32_t{periodHigh} << 16;
+    }
 };
 
-// A pattern as the player meets it: rows up to, not including, the row that
-// starts with 255,255,255; `end` is one past that terminator row.
+// A pattern as the player meets it: row lines up to, not including, the one
+// that starts with 255,255,255; `end` is one past that terminator line.
 struct PlayerPattern {
     std::uint32_t address = 0;
     std::vector<PlayerRow> rows;
     PlayerRow terminator;
     std::uint32_t end = 0;
+
+    // The period of every row the player plays, runs laid out one by one.
+    std::vector<std::uint32_t> periodPerRow() const;
 };
 
 // An order list: pattern addresses up to the word 65535; `end` is one past it.
