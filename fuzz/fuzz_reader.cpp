@@ -1,0 +1,156 @@
+// The song reader on arbitrary bytes, in memory: the header loader (with the
+// format-1 merge) and the track reader in both passes, driving the real note
+// handling. Writes no files.
+//
+// Input: one byte of switches, then the song.
+//   bit 0 drums off, 1 drums only, 2 takeover (the note handling's boxes)
+//
+// Checked on every input: both passes make the same note calls in the same
+// order and end the same way; the conversion pass starts with one beginout,
+// ends with one endout exactly when it read to an End-of-Track, and never
+// passes zero ticks; the voice slots stay consistent.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "instruments/instrument_table.h"
+#include "instruments/note_handling.h"
+#include "midi/header_loader.h"
+#include "midi/track_reader.h"
+#include "state/errors.h"
+
+namespace {
+
+using namespace chirpomat;
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+struct NoteCall {
+    bool on;
+    int note, channel, velocity;
+    bool operator==(const NoteCall&) const = default;
+};
+
+class CheckingListener final : public TrackListener {
+public:
+    CheckingListener(ConversionState& state, NoteSwitches switches)
+        : state_(state), switches_(switches) {}
+
+    void beginout() override {
+        require(state_.converting && !begun_ && notes.empty());
+        begun_ = true;
+    }
+    void dotick(std::uint32_t ticks) override {
+        require(state_.converting && begun_ && !ended);
+        require(ticks > 0);
+        ticks_ += ticks;
+    }
+    void setnote(int note, int channel, int velocity) override {
+        require(!ended && (begun_ || !state_.converting));
+        require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
+        require(velocity > 0 && velocity < 256);
+        notes.push_back({true, note, channel, velocity});
+        chirpomat::setnote(state_, switches_, note, channel, velocity);
+        checkVoices();
+    }
+    void clearnote(int note, int channel) override {
+        require(!ended && (begun_ || !state_.converting));
+        require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
+        notes.push_back({false, note, channel, 0});
+        chirpomat::clearnote(state_, note, channel);
+        checkVoices();
+    }
+    void endout() override {
+        require(state_.converting && begun_ && !ended && state_.stopflag);
+        ended = true;
+    }
+    void showMessage(std::string_view text) override {
+        // Raw bytes never reach a message.
+        for (const char c : text) require(static_cast<unsigned char>(c) >= 0x20);
+    }
+
+    std::vector<NoteCall> notes;
+    bool ended = false;
+
+private:
+    void checkVoices() const {
+        for (const TVoice& v : state_.voices) {
+            if (v.isFree()) continue;
+            require(v.chan >= 0 && v.chan < 16);
+            require(v.line >= 0 && v.line < kMaxVoiceLines);
+        }
+    }
+
+    ConversionState& state_;
+    NoteSwitches switches_;
+    bool begun_ = false;
+    std::uint64_t ticks_ = 0;
+};
+
+struct PassResult {
+    std::vector<NoteCall> notes;
+    std::optional<std::string> error;
+    bool ended = false;
+    std::int32_t division = 0;
+};
+
+// Filling the instrument table costs more than reading most inputs, so it is
+// done once; each pass then resets what the reading and the note handling
+// change.
+ConversionState& freshState() {
+    static ConversionState state = [] {
+        ConversionState s;
+        clearin(s);
+        return s;
+    }();
+    clearCounters(state);
+    state.freeAllVoices();
+    state.bend.fill(0.0);
+    state.bendrange.fill(2.0);
+    state.stopflag = false;
+    state.tempoMicros = 0;
+    return state;
+}
+
+PassResult readPass(MidiFile& song, bool converting, NoteSwitches switches) {
+    ConversionState& state = freshState();
+    state.converting = converting;
+    state.shag = 1;
+    CheckingListener listener(state, switches);
+    PassResult result;
+    try {
+        song.rewind();
+        loadeng(state, song);
+        result.division = state.division;
+        dotrack(state, song, listener, 0);
+        require(listener.ended == converting);
+    } catch (const Error& e) {
+        result.error = e.what();
+        require(!listener.ended);
+    }
+    require(song.position() <= song.bytes().size());
+    result.notes = std::move(listener.notes);
+    result.ended = listener.ended;
+    return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const NoteSwitches switches{(data[0] & 1) == 0, (data[0] & 2) != 0, (data[0] & 4) != 0};
+    MidiFile song(std::vector<std::uint8_t>(data + 1, data + size));
+    const PassResult analysis = readPass(song, false, switches);
+    // The second pass reads what the first left in memory (the merged song
+    // for format 1) and must see the same song.
+    const PassResult conversion = readPass(song, true, switches);
+    require(analysis.notes == conversion.notes);
+    require(analysis.error == conversion.error);
+    require(analysis.division == conversion.division);
+    return 0;
+}
