@@ -20,6 +20,7 @@ constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;
 constexpr std::uint8_t kMeta = 0xFF;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
 constexpr std::uint8_t kTempo = 0x51;
+constexpr std::size_t kTempoBytes = 3;
 
 // A kept event. The bytes stay in the input buffer, so a song with many
 // events costs no allocation per event.
@@ -165,7 +166,13 @@ std::uint64_t readTrack(Bytes chunk, std::vector<Event>& events) {
             const auto payload = in.take(*length);
             if (!payload) break;
             if (*type == kEndOfTrack) return at;
-            if (*type == kTempo) events.push_back({at, kMeta, *payload});
+            // The song reader takes a tempo as exactly three bytes, so any
+            // other length would make it read the bytes after the tempo as
+            // events. Keep what it would take; one too short to hold a
+            // tempo carries none.
+            if (*type == kTempo && payload->size() >= kTempoBytes) {
+                events.push_back({at, kMeta, payload->first(kTempoBytes)});
+            }
         } else if (!in.take(systemDataLength(status))) {
             break;
         }

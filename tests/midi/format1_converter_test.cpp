@@ -166,6 +166,20 @@ TEST(Format1Merge, KeepsTempoChangesInPlace) {
     EXPECT_EQ(merge(format1({conductor, notes})), format0(expected));
 }
 
+// The song reader takes a tempo as three bytes; a merged tempo of any other
+// length would make it misread the events after it.
+TEST(Format1Merge, KeepsATempoAsTheThreeBytesTheReaderTakes) {
+    const Bytes conductor = {0x00, 0xFF, 0x51, 0x05, 0x07, 0xA1, 0x20, 0x7F, 0x7F,  //
+                             0x10, 0xFF, 0x51, 0x02, 0x05, 0x16,                    // too short
+                             0x00, 0xFF, 0x2F, 0x00};
+    const Bytes notes = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes expected = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
+                            0x00, 0x90, 0x3C, 0x40,                    //
+                            0x60, 0x80, 0x3C, 0x00,                    //
+                            0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_EQ(merge(format1({conductor, notes})), format0(expected));
+}
+
 struct DroppedEvent {
     const char* name;
     Bytes bytes;
