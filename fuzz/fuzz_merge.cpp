@@ -96,9 +96,10 @@ void checkRawFile(std::span<const std::uint8_t> file) {
 }
 
 void putNumber(Bytes& out, std::uint32_t value) {
-    Bytes reversed{static_cast<std::uint8_t>(value & 0x7F)};
-    while ((value >>= 7) != 0) reversed.push_back(static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
-    out.insert(out.end(), reversed.rbegin(), reversed.rend());
+    int shift = 28;
+    while (shift > 0 && (value >> shift) == 0) shift -= 7;
+    for (; shift > 0; shift -= 7) out.push_back(static_cast<std::uint8_t>(0x80 | ((value >> shift) & 0x7F)));
+    out.push_back(static_cast<std::uint8_t>(value & 0x7F));
 }
 
 void putBigEndian(Bytes& out, std::uint32_t value, int bytes) {
@@ -113,7 +114,9 @@ struct Expected {
 
 void checkDescribedSong(std::span<const std::uint8_t> description) {
     std::vector<Bytes> tracks(1);
+    tracks.back().reserve(description.size() * 3);
     std::vector<Expected> expected;
+    expected.reserve(description.size() / 3);
     std::uint64_t tick = 0;
     int running = -1;
     for (std::size_t i = 0; i + 3 <= description.size(); i += 3) {
