@@ -1,0 +1,72 @@
+// What the command line does with inputs that are not songs on disk: each is
+// refused at once, by name, with nothing written.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "support/midi_bytes.h"
+
+namespace chirpomat {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Refusal {
+    const char* command;
+    const char* input;
+    const char* error;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.command << ' ' << r.input; }
+
+class RefusedInputTest : public ::testing::TestWithParam<Refusal> {
+protected:
+    test::ScratchDir dir;
+};
+
+// A FIFO with no writer and the endless devices would hold the program for
+// ever if it waited for them; `timeout` turns such a hang into a failure.
+TEST_P(RefusedInputTest, ExitsWithTheReasonAndWritesNothing) {
+    ASSERT_EQ(::mkfifo("pipe.mid", 0600), 0);
+    fs::create_directory("folder.mid");
+    test::writeBytes("plain.mid", {});
+    const Refusal& r = GetParam();
+    const std::string command = std::string("timeout 10 '") + CHIRPOMAT_EXE + "' " + r.command +
+                                " " + r.input + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(test::readText("err.txt"), std::string(r.error) + "\n");
+    EXPECT_EQ(test::readText("out.txt"), "");
+    EXPECT_FALSE(fs::exists("music.asm"));
+}
+
+std::string caseName(const ::testing::TestParamInfo<Refusal>& info) {
+    std::string name = std::string(info.param.command) + "_" + fs::path(info.param.input).stem().string();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusedInputTest,
+    ::testing::Values(Refusal{"open", "/dev/urandom", "Not a regular file: /dev/urandom"},
+                      Refusal{"convert", "/dev/zero", "Not a regular file: /dev/zero"},
+                      Refusal{"open", "pipe.mid", "Not a regular file: pipe.mid"},
+                      Refusal{"convert", "pipe.mid", "Not a regular file: pipe.mid"},
+                      Refusal{"convert", "folder.mid", "Not a regular file: folder.mid"},
+                      Refusal{"convert", "missing.mid", "File not found"},
+                      Refusal{"open", "plain.mid/inside.mid",
+                              "I/O error 20: plain.mid/inside.mid: Not a directory"}),
+    caseName);
+
+}  // namespace
+}  // namespace chirpomat
