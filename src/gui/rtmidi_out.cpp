@@ -1,6 +1,7 @@
 #include "gui/rtmidi_out.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 
 #include <iostream>
 #include <streambuf>
@@ -11,6 +12,11 @@ namespace {
 
 // RtMidi prints warnings to standard error unless a callback takes them.
 void ignoreMidiError(RtMidiError::Type, const std::string&, void*) {}
+
+// ALSA's library prints its own failures straight to the terminal, such as
+// "open /dev/snd/seq failed" on a machine without a sequencer. RtMidi reports
+// the same failure to us, and a missing port only means a silent preview.
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 // While a port is being created there is no callback yet, and RtMidi prints
 // a failure before throwing it; the failure is handled, so the text goes.
@@ -47,6 +53,7 @@ RtMidiOut::~RtMidiOut() { close(); }
 
 void RtMidiOut::open() {
     close();
+    ::snd_lib_error_set_handler(&dropAlsaMessage);
     try {
         const QuietStandardError quiet;
         // The default API: RtMidi takes the first MIDI system that has ports.

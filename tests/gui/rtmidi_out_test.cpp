@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "gui/rtmidi_out.h"
 
@@ -38,6 +43,52 @@ TEST(RtMidiOut, WithoutAPortEverythingIsSilentlyIgnored) {
     EXPECT_NO_THROW(out.sendShortMessage(0x7F3090));
     EXPECT_NO_THROW(out.close());
     EXPECT_NO_THROW(out.sendShortMessage(0x7F3080));
+}
+
+// Everything written to descriptor 2 while it lives, whether through
+// std::cerr, stdio or a library's own write().
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : file_(std::tmpfile()), saved_(::dup(2)) {
+        std::fflush(stderr);
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StandardErrorCapture() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::fclose(file_);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    std::string text() const {
+        std::cerr.flush();
+        std::fflush(stderr);
+        std::string out;
+        std::rewind(file_);
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+            out.push_back(static_cast<char>(c));
+        }
+        return out;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_;
+};
+
+// Without a sequencer device ALSA's library tells the terminal so itself; the
+// preview just stays silent.
+TEST(RtMidiOut, OpeningWithoutASequencerPrintsNothing) {
+    const StandardErrorCapture capture;
+    {
+        gui::RtMidiOut out;
+        out.open();
+        out.close();
+        out.open();
+    }
+    EXPECT_EQ(capture.text(), "");
 }
 
 }  // namespace
