@@ -1,47 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "cli_fixture.h"
 #include "support/midi_bytes.h"
 
-namespace chirpomat {
+namespace chirpomat::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    CliTest() {
-        // Division 96, tempo 500000, a piano note for a bar and a bass drum.
-        test::writeBytes("song.mid",
-                         test::smf(0, 96,
-                                   {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40,
-                                     0x00, 0x99, 0x24, 0x40, 0x83, 0x00, 0x80, 0x3C, 0x40, 0x00,
-                                     0xFF, 0x2F, 0x00}}));
-    }
-
-    // Runs the program in the scratch directory; arguments are fixed strings
-    // of the tests, quoted for the shell.
-    Result run(const std::string& args) {
-        const std::string command = std::string("'") + CHIRPOMAT_EXE + "' " + args + " >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        return {WEXITSTATUS(raw), test::readText("out.txt"), test::readText("err.txt")};
-    }
-
-    test::ScratchDir dir;
-};
 
 TEST_F(CliTest, OpenListsInstrumentsStepsAndSpeed) {
     const Result r = run("open song.mid");
@@ -59,8 +30,8 @@ TEST_F(CliTest, ConvertPrintsStatisticsAndTheReport) {
     EXPECT_EQ(r.out,
               "0\tAcoustic Grand Piano  -  1\\1\n164\t[D] Bass Drum 1  -  0\n"
               "Влезло всё:\n1 тактов\n160 байт\n2 секунд\n");
-    EXPECT_THAT(test::readText("music.asm"), StartsWith("fpat0:;0\r\n   db "));
-    EXPECT_EQ(test::readText("set.txt"), "19797\r\n0\r\n");
+    EXPECT_THAT(readText("music.asm"), StartsWith("fpat0:;0\r\n   db "));
+    EXPECT_EQ(readText("set.txt"), "19797\r\n0\r\n");
 }
 
 TEST_F(CliTest, OptionsActAsTheControlsWould) {
@@ -70,14 +41,14 @@ TEST_F(CliTest, OptionsActAsTheControlsWould) {
     // Two lines: one voice each, so per note the counts stay 1.
     EXPECT_EQ(r.out, "0\tAcoustic Grand Piano  -  1\\1\n164\t[D] Bass Drum 1  -  0\n"
                      "Влезло всё:\n1 тактов\n100 байт\n1 секунд\n");
-    EXPECT_EQ(test::readText("set.txt"), "40000\r\n1\r\n");
-    EXPECT_THAT(test::readText("music.asm"), HasSubstr("fpat1:;0\r\n   .byte 228,23,0,0,16,72\r\n"));
+    EXPECT_EQ(readText("set.txt"), "40000\r\n1\r\n");
+    EXPECT_THAT(readText("music.asm"), HasSubstr("fpat1:;0\r\n   .byte 228,23,0,0,16,72\r\n"));
 }
 
 TEST_F(CliTest, TemplatesComeFromTheLibrary) {
-    test::writeBytes("templates.txt", {'*', 'T', 'w', 'o', '\r', '\n', '0', '.', '0', '.', '0', '.', '0',
-                                       '.', '0', '\r', '\n', '7', '.', '0', '.', '0', '.', '0', '.', '0',
-                                       '\r', '\n'});
+    writeBytes("templates.txt",
+               {'*', 'T',  'w',  'o', '\r', '\n', '0', '.', '0', '.', '0', '.', '0',  '.',
+                '0', '\r', '\n', '7', '.',  '0',  '.', '0', '.', '0', '.', '0', '\r', '\n'});
     Result r = run("convert song.mid --template 0=Two");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\n172 байт\n")) << "the template's second line plays too";
@@ -93,7 +64,7 @@ TEST_F(CliTest, FailuresGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "'abc' is not a valid integer value\n");
-    EXPECT_EQ(test::readText("set.txt"), "abc\r\n1\r\n");
+    EXPECT_EQ(readText("set.txt"), "abc\r\n1\r\n");
 
     r = run("open missing.mid");
     EXPECT_EQ(r.status, 1);
@@ -102,9 +73,9 @@ TEST_F(CliTest, FailuresGoToStandardErrorWithStatusOne) {
 }
 
 TEST_F(CliTest, MessagesAlongTheWayGoToStandardError) {
-    test::Bytes song = test::readBytes("song.mid");
+    Bytes song = readBytes("song.mid");
     song[17] = 'X';
-    test::writeBytes("odd.mid", song);
+    writeBytes("odd.mid", song);
     const Result r = run("convert odd.mid");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "MTrX не то\nMTrX не то\n");
@@ -112,10 +83,11 @@ TEST_F(CliTest, MessagesAlongTheWayGoToStandardError) {
 }
 
 TEST_F(CliTest, MalformedCommandLinesExitWithTwo) {
-    for (const char* args : {"open", "convert song.mid extra", "convert", "convert song.mid --bogus", "convert song.mid --step",
-                             "convert song.mid --off 256", "convert song.mid --on -1",
-                             "convert song.mid --offset 100", "convert song.mid --voices 3",
-                             "convert song.mid --db --byte"}) {
+    for (const char* args :
+         {"open", "convert song.mid extra", "convert", "convert song.mid --bogus",
+          "convert song.mid --step", "convert song.mid --off 256", "convert song.mid --on -1",
+          "convert song.mid --offset 100", "convert song.mid --voices 3",
+          "convert song.mid --db --byte"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args << ": " << r.err;
         EXPECT_EQ(r.out, "") << args;
@@ -138,4 +110,4 @@ TEST_F(CliTest, HelpAndVersion) {
 }
 
 }  // namespace
-}  // namespace chirpomat
+}  // namespace chirpomat::test

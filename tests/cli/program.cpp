@@ -1,0 +1,105 @@
+#include "program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "support/midi_bytes.h"
+
+extern char** environ;
+
+namespace chirpomat::test {
+namespace {
+
+// posix_spawn takes NUL-terminated arrays of C strings.
+std::vector<char*> cStrings(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Owns the attributes and file actions of one spawn.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ::posix_spawnattr_init(&attributes_);
+        ::posix_spawn_file_actions_init(&actions_);
+        sigset_t none;
+        ::sigemptyset(&none);
+        sigset_t interrupts;
+        ::sigemptyset(&interrupts);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&interrupts, signal);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        ::posix_spawnattr_setsigdefault(&attributes_, &interrupts);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        ::posix_spawn_file_actions_addopen(&actions_, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC,
+                                           0644);
+        ::posix_spawn_file_actions_addopen(&actions_, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC,
+                                           0644);
+    }
+    ~SpawnSetup() {
+        ::posix_spawn_file_actions_destroy(&actions_);
+        ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+private:
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+Program::Program(const std::vector<std::string>& args,
+                 const std::optional<std::vector<std::string>>& environment) {
+    std::vector<std::string> argv{CHIRPOMAT_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto argPointers = cStrings(argv);
+    std::vector<char*> envPointers;
+    if (environment) envPointers = cStrings(*environment);
+    const SpawnSetup setup;
+    const int error = ::posix_spawn(&pid_, CHIRPOMAT_EXE, setup.actions(), setup.attributes(),
+                                    argPointers.data(), environment ? envPointers.data() : environ);
+    if (error != 0) throw std::runtime_error("cannot start " CHIRPOMAT_EXE);
+}
+
+Program::~Program() {
+    if (ended_) return;
+    ::kill(pid_, SIGKILL);
+    int ignored = 0;
+    ::waitpid(pid_, &ignored, 0);
+}
+
+std::optional<int> Program::waitFor(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            ended_ = true;
+            return status;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+Result runProgram(const std::vector<std::string>& args,
+                  const std::optional<std::vector<std::string>>& environment) {
+    Program program(args, environment);
+    const auto status = program.waitFor(std::chrono::minutes(1));
+    if (!status) throw std::runtime_error("the program did not end within a minute");
+    return {WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, readText("out.txt"),
+            readText("err.txt")};
+}
+
+}  // namespace chirpomat::test
