@@ -1,6 +1,8 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <functional>
 #include <ostream>
 #include <sstream>
 
@@ -15,6 +17,52 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What the edit boxes take: an optional sign and decimal digits within 32
+// bits. Checked while the command line is read, so a malformed number stops
+// the command before it reads or writes any file.
+CLI::Validator decimalInteger() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                parseInteger(text);
+                return {};
+            } catch (const ConvertError& e) {
+                return e.what();
+            }
+        },
+        "");
+}
+
+// Runs `step`; what stops it goes to `err` after `label`. Returns whether the
+// step went through.
+bool attempt(const std::function<void()>& step, std::string_view label, std::ostream& err) {
+    try {
+        step();
+        return true;
+    } catch (const std::bad_alloc&) {
+        err << label << "Out of memory\n";
+    } catch (const std::exception& e) {
+        err << label << toTerminalLines(e.what()) << '\n';
+    }
+    return false;
+}
+
+// Start-up reads set.txt and templates.txt. One that cannot be read leaves
+// the defaults in place and the command goes on, so it only earns a warning.
+void startUp(Application& app, std::ostream& err) {
+    attempt([&] { app.formCreate(); }, "warning: ", err);
+}
+
+// Without --budget the budget is the one set.txt keeps, which the person may
+// not remember typing; the message says where it came from.
+void checkSavedBudget(std::string_view budget) {
+    try {
+        parseInteger(budget);
+    } catch (const ConvertError& e) {
+        throw Error(std::string(kSettingsFile) + ": the memory budget " + e.what());
+    }
+}
 
 int instrumentIndex(const std::string& text, std::string_view option) {
     try {
@@ -42,14 +90,16 @@ std::vector<std::string> splitCommas(const std::string& text) {
     return parts;
 }
 
+// The numbers stay text, as the edit boxes hold them; each has been checked to
+// be an integer.
 struct ConvertOptions {
-    std::optional<int> step;
+    std::optional<std::string> step;
     std::optional<std::string> transpose;
     std::optional<std::string> budget;
     bool db = false;
     bool byteWord = false;
     std::optional<std::string> startBar;
-    std::optional<int> offset;
+    std::optional<std::string> offset;
     bool noDrums = false;
     bool drumsOnly = false;
     bool takeover = false;
@@ -117,7 +167,7 @@ int runOpen(const std::string& song, std::ostream& out, std::ostream& err) {
     CliPrompts prompts(song, err);
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
-    run(app, &Application::formCreate);
+    startUp(app, err);
     if (!run(app, &Application::button2Click)) return kExitFailed;
     std::ostringstream result;
     printRows(app, result);
@@ -134,9 +184,13 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     CliPrompts prompts(song, err);
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
-    run(app, &Application::formCreate);
+    startUp(app, err);
     Controls& c = app.controls();
-    if (o.budget) c.edit8 = *o.budget;
+    if (o.budget) {
+        c.edit8 = *o.budget;
+    } else if (!app.dispatch([&] { checkSavedBudget(c.edit8); })) {
+        return kExitFailed;
+    }
     if (o.db) c.radioButton1 = true;
     if (o.byteWord) c.radioButton1 = false;
     if (o.startBar) c.edit1 = *o.startBar;
@@ -145,9 +199,9 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     if (o.noDrums) c.checkBox2 = false;
     c.checkBox3 = o.drumsOnly;
     c.checkBox4 = o.takeover;
-    if (o.offset) c.trackBar1 = *o.offset;
+    if (o.offset) c.trackBar1 = parseInteger(*o.offset);
     if (o.transpose) c.edit3 = *o.transpose;
-    if (o.step) chooseStep(app, *o.step);
+    if (o.step) chooseStep(app, parseInteger(*o.step));
     for (const InstrumentEdit& edit : edits) {
         if (!app.dispatch([&] { applyEdit(app, edit); })) return kExitFailed;
     }
@@ -175,14 +229,18 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     ConvertOptions o;
     auto* convert = cli.add_subcommand("convert", "Convert a song to music.asm");
     convert->add_option("SONG", song, "MIDI file")->required();
-    convert->add_option("--step", o.step, "ticks per row (one of the steps the song offers)");
-    convert->add_option("--transpose", o.transpose, "transposition (default 0)");
-    convert->add_option("--budget", o.budget, "memory available in bytes");
+    const auto integerOption = [&](const std::string& name, std::optional<std::string>& value,
+                                   const std::string& help) {
+        return convert->add_option(name, value, help)->type_name("INT")->check(decimalInteger());
+    };
+    integerOption("--step", o.step, "ticks per row (one of the steps the song offers)");
+    integerOption("--transpose", o.transpose, "transposition (default 0)");
+    integerOption("--budget", o.budget, "memory available in bytes");
     auto* db = convert->add_flag("--db", o.db, "db/dw directives");
     convert->add_flag("--byte", o.byteWord, ".byte/.word directives")->excludes(db);
-    convert->add_option("--start-bar", o.startBar, "bars to drop at the start");
-    convert->add_option("--offset", o.offset, "sampling offset, percent of a step")
-        ->check(CLI::Range(0, 99));
+    integerOption("--start-bar", o.startBar, "bars to drop at the start");
+    integerOption("--offset", o.offset, "sampling offset 0-99, percent of a step")
+        ->check(CLI::Range(0, 99).description(""));
     convert->add_flag("--no-drums", o.noDrums, "leave out the drum channel");
     convert->add_flag("--drums-only", o.drumsOnly, "convert only the drum channel");
     convert->add_flag("--takeover", o.takeover, "take over a busy voice when all 16 are in use");

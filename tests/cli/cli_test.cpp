@@ -60,16 +60,23 @@ TEST_F(CliTest, TemplatesComeFromTheLibrary) {
 }
 
 TEST_F(CliTest, FailuresGoToStandardErrorWithStatusOne) {
-    Result r = run("convert song.mid --budget abc");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "'abc' is not a valid integer value\n");
-    EXPECT_EQ(readText("set.txt"), "abc\r\n1\r\n");
-
-    r = run("open missing.mid");
+    const Result r = run("open missing.mid");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "File not found\n");
+}
+
+TEST_F(CliTest, ABrokenBudgetInSetTxtIsNamedWithTheFile) {
+    writeBytes("set.txt", {'a', 'b', 'c', '\r', '\n', '1', '\r', '\n'});
+    Result r = run("convert song.mid");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "set.txt: the memory budget 'abc' is not a valid integer value\n");
+    EXPECT_FALSE(fs::exists("music.asm"));
+
+    r = run("convert song.mid --budget 40000");
+    EXPECT_EQ(r.status, 0) << "--budget replaces the saved one: " << r.err;
+    EXPECT_EQ(readText("set.txt"), "40000\r\n1\r\n");
 }
 
 TEST_F(CliTest, MessagesAlongTheWayGoToStandardError) {
@@ -96,6 +103,92 @@ TEST_F(CliTest, MalformedCommandLinesExitWithTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("1 2 3 4 6 8 12 16 24 32 48 96"));
 }
+
+struct MalformedNumber {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const MalformedNumber& n, std::ostream* os) { *os << n.name; }
+
+// Every option that takes a number, with every text that is not a 32-bit
+// decimal integer.
+class MalformedNumberTest
+    : public CliTest,
+      public ::testing::WithParamInterface<std::tuple<const char*, MalformedNumber>> {};
+
+TEST_P(MalformedNumberTest, IsAUsageErrorBeforeAnyFileIsWritten) {
+    const auto& [option, number] = GetParam();
+    const Result r = runProgram({"convert", "song.mid", option, number.text});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, StartsWith(std::string(option) + ": '" + number.text +
+                                  "' is not a valid integer value\n"));
+    EXPECT_FALSE(fs::exists("set.txt"));
+    EXPECT_FALSE(fs::exists("music.asm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, MalformedNumberTest,
+    ::testing::Combine(
+        ::testing::Values("--step", "--transpose", "--budget", "--start-bar", "--offset"),
+        ::testing::Values(MalformedNumber{"Word", "abc"}, MalformedNumber{"Fraction", "1.5"},
+                          MalformedNumber{"Empty", ""}, MalformedNumber{"AboveInt32", "2147483648"},
+                          MalformedNumber{"BelowInt32", "-2147483649"},
+                          MalformedNumber{"LeadingSpace", " 1"},
+                          MalformedNumber{"Hexadecimal", "0x10"})),
+    [](const auto& param) {
+        std::string option = std::get<0>(param.param) + 2;
+        std::erase(option, '-');
+        return option + "_" + std::get<1>(param.param).name;
+    });
+
+TEST_F(CliTest, NumbersMayCarryASign) {
+    const Result plain = run("convert song.mid --step 24 --transpose 0 --offset 5");
+    const Result sign = run("convert song.mid --step +24 --transpose -0 --offset +5");
+    ASSERT_EQ(sign.status, 0) << sign.err;
+    EXPECT_EQ(sign.out, plain.out);
+}
+
+TEST_F(CliTest, OffsetOutsideItsRangeIsAUsageError) {
+    for (const char* offset : {"-1", "100"}) {
+        const Result r = runProgram({"convert", "song.mid", "--offset", offset});
+        EXPECT_EQ(r.status, 2) << offset;
+        EXPECT_THAT(r.err, StartsWith("--offset: ")) << offset;
+        EXPECT_FALSE(fs::exists("set.txt")) << offset;
+    }
+}
+
+struct UnreadableStartFile {
+    const char* name;
+    const char* file;
+    const char* command;
+    int status;
+};
+
+void PrintTo(const UnreadableStartFile& c, std::ostream* os) { *os << c.name; }
+
+// A start-up file that cannot be read is only a warning; the command goes on.
+class UnreadableStartFileTest : public CliTest,
+                                public ::testing::WithParamInterface<UnreadableStartFile> {};
+
+TEST_P(UnreadableStartFileTest, IsAWarningAndTheCommandGoesOn) {
+    fs::create_directory(GetParam().file);
+    const Result r = run(GetParam().command);
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_THAT(r.err,
+                StartsWith(std::string("warning: Not a regular file: ") + GetParam().file + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableStartFileTest,
+    ::testing::Values(UnreadableStartFile{"SettingsOnOpen", "set.txt", "open song.mid", 0},
+                      UnreadableStartFile{"TemplatesOnOpen", "templates.txt", "open song.mid", 0},
+                      UnreadableStartFile{"TemplatesOnConvert", "templates.txt", "convert song.mid",
+                                          0},
+                      // Convert then fails on its own, saving the settings.
+                      UnreadableStartFile{"SettingsOnConvert", "set.txt", "convert song.mid", 1}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CliTest, HelpAndVersion) {
     Result r = run("--help");
