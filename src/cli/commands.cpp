@@ -2,16 +2,20 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <ostream>
 #include <sstream>
 
 #include "app/application.h"
+#include "app/merge_command.h"
 #include "cli_prompts.h"
 #include "state/errors.h"
 
 namespace chirpomat::cli {
 namespace {
+
+constexpr std::array<std::string_view, 3> kCommandNames = {"open", "convert", "merge"};
 
 class UsageError : public std::runtime_error {
 public:
@@ -214,7 +218,15 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     return kExitOk;
 }
 
+int runMerge(const std::string& song, const std::string& merged, std::ostream& err) {
+    return attempt([&] { mergeSongFile(song, merged); }, "", err) ? kExitOk : kExitFailed;
+}
+
 }  // namespace
+
+bool isCommandName(std::string_view word) {
+    return std::find(kCommandNames.begin(), kCommandNames.end(), word) != kCommandNames.end();
+}
 
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App cli{"Chirpomat: a MIDI song to assembler data for a sixteen-voice one-bit player",
@@ -251,6 +263,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     auto* templateOpt =
         convert->add_option("--template", templates, "I=NAME: load template NAME into instrument I");
 
+    std::string merged;
+    auto* merge = cli.add_subcommand(
+        "merge", "Merge the tracks of a format-1 song into OUT, the format-0 song convert reads");
+    merge->add_option("SONG", song, "format-1 MIDI file")->required();
+    merge->add_option("OUT", merged, "MIDI file to write")->required();
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -262,6 +280,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
 
     try {
         if (*open) return runOpen(song, out, err);
+        if (*merge) return runMerge(song, merged, err);
 
         // Instrument edits in the order they were given.
         std::vector<InstrumentEdit> edits;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
 
 namespace chirpomat::cli {
 
@@ -8,7 +9,10 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Runs `chirpomat open|convert ...` headless in the current directory.
+// Whether `word` names a command rather than a song to open in the window.
+bool isCommandName(std::string_view word);
+
+// Runs `chirpomat open|convert|merge ...` headless in the current directory.
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 }  // namespace chirpomat::cli

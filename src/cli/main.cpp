@@ -13,7 +13,7 @@ bool isCommandLine(int argc, char** argv) {
     if (argc < 2) return false;
     const std::string_view first = argv[1];
     // A lone song name opens the window on it; anything else is a command.
-    return !(argc == 2 && !first.starts_with('-') && first != "open" && first != "convert");
+    return !(argc == 2 && !first.starts_with('-') && !chirpomat::cli::isCommandName(first));
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ TEST_F(CliTest, MalformedCommandLinesExitWithTwo) {
          {"open", "convert song.mid extra", "convert", "convert song.mid --bogus",
           "convert song.mid --step", "convert song.mid --off 256", "convert song.mid --on -1",
           "convert song.mid --offset 100", "convert song.mid --voices 3",
-          "convert song.mid --db --byte"}) {
+          "convert song.mid --db --byte", "merge", "merge song.mid",
+          "merge song.mid out.mid extra"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args << ": " << r.err;
         EXPECT_EQ(r.out, "") << args;
@@ -188,6 +189,46 @@ INSTANTIATE_TEST_SUITE_P(
                                           0},
                       // Convert then fails on its own, saving the settings.
                       UnreadableStartFile{"SettingsOnConvert", "set.txt", "convert song.mid", 1}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct CommandOnFormat1 {
+    const char* name;
+    const char* command;
+    int status;
+};
+
+void PrintTo(const CommandOnFormat1& c, std::ostream* os) { *os << c.name; }
+
+// AA.mid and BB.mid were once the program's own scratch files for a format-1
+// song; now they are just files a person may keep beside the song.
+class UsersOwnMergeFilesTest : public CliTest,
+                               public ::testing::WithParamInterface<CommandOnFormat1> {};
+
+TEST_P(UsersOwnMergeFilesTest, AreLeftAsTheyWere) {
+    writeBytes("two.mid", smf(1, 96, {pianoAndDrumTrack(), pianoAndDrumTrack()}));
+    Bytes broken = readBytes("two.mid");
+    broken.resize(broken.size() - 10);
+    writeBytes("broken.mid", broken);
+    const Bytes aa = {'m', 'i', 'n', 'e', ' ', 'A'};
+    const Bytes bb = {'m', 'i', 'n', 'e', ' ', 'B'};
+    writeBytes("AA.mid", aa);
+    writeBytes("BB.mid", bb);
+
+    const Result r = run(GetParam().command);
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_EQ(readBytes("AA.mid"), aa);
+    EXPECT_EQ(readBytes("BB.mid"), bb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UsersOwnMergeFilesTest,
+    ::testing::Values(CommandOnFormat1{"Open", "open two.mid", 0},
+                      CommandOnFormat1{"Convert", "convert two.mid", 0},
+                      CommandOnFormat1{"ConvertFailingOnATemplate",
+                                       "convert two.mid --template 0=Missing", 1},
+                      CommandOnFormat1{"ConvertFailingOnTheSong", "convert broken.mid", 1},
+                      CommandOnFormat1{"ConvertMalformed", "convert two.mid --budget abc", 2},
+                      CommandOnFormat1{"Merge", "merge two.mid merged.mid", 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CliTest, HelpAndVersion) {
