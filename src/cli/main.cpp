@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "interrupts.h"
 
 #ifdef CHIRPOMAT_HAVE_GUI
 #include "gui/run_window.h"
@@ -19,7 +20,12 @@ bool isCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (isCommandLine(argc, argv)) return chirpomat::cli::runCommandLine(argc, argv, std::cout, std::cerr);
+    // First of all, while this is the only thread: every thread started later
+    // inherits the blocked signals, so only the cleanup's own thread takes them.
+    const chirpomat::cli::InterruptCleanup interrupts;
+    if (isCommandLine(argc, argv)) {
+        return chirpomat::cli::runCommandLine(argc, argv, std::cout, std::cerr);
+    }
 #ifdef CHIRPOMAT_HAVE_GUI
     return chirpomat::gui::runWindow(argc, argv);
 #else

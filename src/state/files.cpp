@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "state/errors.h"
+#include "state/temp_files.h"
 
 namespace chirpomat {
 
@@ -75,9 +76,11 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
     std::string pattern = target_.string() + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw IoError::fromErrno(errno, target_);
-    temp_ = pattern;
+    // Listed as it is made, so an interrupt from now on removes it.
+    int error = 0;
+    const int fd = TemporaryFiles::instance().create(pattern, error);
+    if (fd < 0) throw IoError::fromErrno(error, target_);
+    temp_ = std::move(pattern);
     // mkstemp makes the file private; the result should get the usual mode.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -86,7 +89,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     if (!file_) {
         const int code = errno;
         ::close(fd);
-        std::filesystem::remove(temp_);
+        TemporaryFiles::instance().discard(temp_);
         throw IoError::fromErrno(code, target_);
     }
 }
@@ -94,8 +97,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
 AtomicFile::~AtomicFile() {
     if (!temp_.empty()) {
         file_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(temp_, ignored);
+        TemporaryFiles::instance().discard(temp_);
     }
 }
 
@@ -110,9 +112,8 @@ void AtomicFile::commit() {
     if (!file_) throw IoError::fromErrno(EBADF, target_);
     std::FILE* f = file_.release();
     if (std::fclose(f) != 0) throw IoError::fromErrno(errno != 0 ? errno : EIO, target_);
-    std::error_code ec;
-    std::filesystem::rename(temp_, target_, ec);
-    if (ec) throw IoError::fromErrno(ec.value(), target_);
+    const int error = TemporaryFiles::instance().publish(temp_, target_);
+    if (error != 0) throw IoError::fromErrno(error, target_);
     temp_.clear();
 }
 

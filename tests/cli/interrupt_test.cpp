@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "cli_fixture.h"
+#include "support/midi_bytes.h"
+
+namespace chirpomat::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A song whose conversion at step 1 runs long enough to be caught while
+// music.asm is being written: 1200 rows a bar, sixteen held notes, and a bend
+// on every channel every bar, so every bar of every voice is new.
+Bytes longSong(int bars) {
+    constexpr int kDivision = 300;
+    constexpr std::uint32_t kTicksPerBar = 4 * kDivision;
+    Bytes track;
+    for (int voice = 0; voice < 16; ++voice) {
+        // Channel 9 is the drums, whose notes end by themselves.
+        const int channel = voice == 9 ? 0 : voice;
+        track.insert(track.end(), {0x00, static_cast<std::uint8_t>(0x90 | channel),
+                                   static_cast<std::uint8_t>(24 + 4 * voice), 100});
+    }
+    for (int bar = 1; bar < bars; ++bar) {
+        std::uint32_t delta = kTicksPerBar;
+        for (int channel = 0; channel < 16; ++channel) {
+            if (channel == 9) continue;
+            const Bytes time = vlq(delta);
+            track.insert(track.end(), time.begin(), time.end());
+            delta = 0;
+            const auto bend = static_cast<std::uint32_t>(692 + 10 * bar);
+            track.insert(track.end(), {static_cast<std::uint8_t>(0xE0 | channel),
+                                       static_cast<std::uint8_t>(bend & 127),
+                                       static_cast<std::uint8_t>(bend >> 7)});
+        }
+    }
+    const Bytes time = vlq(kTicksPerBar);
+    track.insert(track.end(), time.begin(), time.end());
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    return smf(0, kDivision, {track});
+}
+
+bool temporaryOutputExists() {
+    for (const auto& entry : fs::directory_iterator(".")) {
+        if (entry.path().filename().string().starts_with("music.asm.")) return true;
+    }
+    return false;
+}
+
+class InterruptTest : public ::testing::TestWithParam<int> {
+protected:
+    ScratchDir dir;
+};
+
+TEST_P(InterruptTest, RemovesTheTemporaryFileKeepsTheOldOneAndDiesOfTheSignal) {
+    const int signal = GetParam();
+    writeBytes("long.mid", longSong(1500));
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    writeBytes("music.asm", earlier);
+    // What the command saves, so the file reads the same whenever it is saved.
+    const Bytes settings = {'1', '0', '0', '0', '0', '0', '0', '\r', '\n', '1', '\r', '\n'};
+    writeBytes("set.txt", settings);
+
+    Program program({"convert", "long.mid", "--step", "1", "--budget", "1000000"});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool caught = false;
+    while (!caught && std::chrono::steady_clock::now() < deadline) {
+        caught = temporaryOutputExists();
+        if (!caught && program.waitFor(1ms)) break;
+    }
+    ASSERT_TRUE(caught) << "the conversion ended or never began writing music.asm";
+    ASSERT_EQ(::kill(program.pid(), signal), 0);
+
+    const auto status = program.waitFor(60s);
+    ASSERT_TRUE(status) << "the program did not end after the signal";
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "it exited with " << WEXITSTATUS(*status);
+    EXPECT_EQ(WTERMSIG(*status), signal);
+    EXPECT_EQ(filesHere(),
+              (std::set<std::string>{"long.mid", "music.asm", "set.txt", "out.txt", "err.txt"}));
+    EXPECT_EQ(readBytes("music.asm"), earlier);
+    EXPECT_EQ(readBytes("set.txt"), settings);
+    EXPECT_EQ(readText("err.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
+
+}  // namespace
+}  // namespace chirpomat::test
