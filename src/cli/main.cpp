@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/window_display.h"
 #include "commands.h"
 #include "interrupts.h"
 
@@ -17,6 +18,22 @@ bool isCommandLine(int argc, char** argv) {
     return !(argc == 2 && !first.starts_with('-') && !chirpomat::cli::isCommandName(first));
 }
 
+int runWindowIfPossible([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef CHIRPOMAT_HAVE_GUI
+    // Qt would abort with a message about platform plugins that does not say
+    // what to do instead.
+    if (!chirpomat::windowHasDisplay(chirpomat::processEnvironment)) {
+        std::cerr << "chirpomat: no display to open the window on; use 'chirpomat convert SONG' "
+                     "(see 'chirpomat --help')\n";
+        return chirpomat::cli::kExitFailed;
+    }
+    return chirpomat::gui::runWindow(argc, argv);
+#else
+    std::cerr << "This build has no window; use 'chirpomat open SONG' or 'chirpomat convert SONG'.\n";
+    return chirpomat::cli::kExitUsage;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,10 +43,5 @@ int main(int argc, char** argv) {
     if (isCommandLine(argc, argv)) {
         return chirpomat::cli::runCommandLine(argc, argv, std::cout, std::cerr);
     }
-#ifdef CHIRPOMAT_HAVE_GUI
-    return chirpomat::gui::runWindow(argc, argv);
-#else
-    std::cerr << "This build has no window; use 'chirpomat open SONG' or 'chirpomat convert SONG'.\n";
-    return chirpomat::cli::kExitUsage;
-#endif
+    return runWindowIfPossible(argc, argv);
 }
