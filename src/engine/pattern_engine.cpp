@@ -41,7 +41,7 @@ void PatternEngine::beginout() {
     // A budget reached in this pass must not report a bar of an earlier one.
     st.prevbar = -1;
     for (int s = 0; s < kVoiceCount; ++s) {
-        st.chanrows[s].assign(kMaxRowsPerBar, TRow{});
+        st.chanrows[s].assign(st.rowsperbar, TRow{});
         st.order[s].clear();
     }
     if (outputPath_) outfile_ = std::make_unique<AtomicFile>(*outputPath_);
