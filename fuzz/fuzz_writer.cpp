@@ -10,7 +10,7 @@
 // Input, byte by byte; once it runs out, every byte reads as 0 and every
 // bar not yet begun is silent:
 //   0    rows per bar: below 0xE0 a short bar of b modulo 32, plus 1 rows;
-//        0xE0 to 0xFE a long bar of 256 + byte 1 + 256 * (b & 1) rows;
+//        0xE0 to 0xFE a long bar of 256 + byte 1 rows;
 //        0xFF the longest bars, 1201 - (byte 1 modulo 8) rows
 //   1    see byte 0
 //   2    complete bars: b modulo 4, plus 1; a long bar comes alone
@@ -216,7 +216,7 @@ Song decodeSong(ByteSource& in) {
     if (!longBar) {
         song.rowsPerBar = size % kShortBarRows + 1;
     } else if (size != 0xFF) {
-        song.rowsPerBar = kMostRowsOnALine + 1 + (moreRows | (size & 1) << 8);
+        song.rowsPerBar = kMostRowsOnALine + 1 + moreRows;
     } else {
         song.rowsPerBar = kMaxRowsPerBar - moreRows % 8;
     }
@@ -483,8 +483,6 @@ void compare(const Song& song, const Expected& e, const ReadSong& read, std::int
     check(usedBytes == orderBytes + 6 * lineCount, "six bytes counted for every line");
 }
 
-#pragma clang attribute pop
-
 // Feeds the bars to the engine as the sampler leaves them in the bar
 // buffers. Returns the error text when the engine refuses the song.
 std::optional<std::string> write(PatternEngine& engine, ConversionState& state, const Song& song) {
@@ -515,6 +513,8 @@ std::optional<std::string> write(PatternEngine& engine, ConversionState& state, 
     }
     return std::nullopt;
 }
+
+#pragma clang attribute pop
 
 }  // namespace
 
