@@ -30,9 +30,26 @@ void refuseBeyondAByte(const TPattern& pattern, int slot, std::string_view what,
     }
 }
 
+// Whether every row's numbers fit, in one branch-free pass the compiler can
+// vectorise: every new bar pays for this, and the lines need walking only in
+// the rare song that holds a number out of range.
+bool everyRowFits(const TPattern& pattern) {
+    const auto fitsAByte = [](std::int32_t v) {
+        return static_cast<std::uint32_t>(v - kMinByte) <= std::uint32_t{kMaxByte - kMinByte};
+    };
+    bool fits = true;
+    for (std::size_t r = 0; r < pattern.size(); ++r) {
+        fits &= static_cast<std::uint32_t>(pattern.periods[r]) <= std::uint32_t{kMaxPeriod};
+        fits &= fitsAByte(pattern.pitchbytes[r]);
+        fits &= fitsAByte(pattern.notes[r]);
+    }
+    return fits;
+}
+
 }  // namespace
 
 void refuseValuesBeyondTheirBytes(const TPattern& pattern, int slot) {
+    if (everyRowFits(pattern)) return;
     // Only what the lines carry counts: a run writes the pitch byte of its
     // first row and the note of its last, whatever the rows between hold.
     forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
