@@ -34,8 +34,10 @@ void refuseBeyondAByte(const TPattern& pattern, int slot, std::string_view what,
 // vectorise: every new bar pays for this, and the lines need walking only in
 // the rare song that holds a number out of range.
 bool everyRowFits(const TPattern& pattern) {
+    // Shifted in unsigned arithmetic, where the ends of the range wrap around.
     const auto fitsAByte = [](std::int32_t v) {
-        return static_cast<std::uint32_t>(v - kMinByte) <= std::uint32_t{kMaxByte - kMinByte};
+        return static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(kMinByte) <=
+               std::uint32_t{kMaxByte - kMinByte};
     };
     bool fits = true;
     for (std::size_t r = 0; r < pattern.size(); ++r) {

@@ -213,6 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "16777214)"},
         ValueCase{"Note256", 4, 3, Field::Note, 256,
                   "Голос 3, такт 2: нота 256 не помещается в байт (допустимо от -128 до 255)"},
+        ValueCase{"LargestNote", 4, 3, Field::Note, INT32_MAX,
+                  "Голос 3, такт 2: нота 2147483647 не помещается в байт (допустимо от -128 до "
+                  "255)"},
         ValueCase{"NoteMinus129", 4, 3, Field::Note, -129,
                   "Голос 3, такт 2: нота -129 не помещается в байт (допустимо от -128 до 255)"},
         ValueCase{"PitchByte256", 4, 0, Field::PitchByte, 256,
