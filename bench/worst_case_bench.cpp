@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kDivision = 300;  // step 1 gives 4 * 300 = 1200 rows a bar
 constexpr std::uint32_t kTicksPerBar = 4 * kDivision;
-// Ample for 24000 one-line patterns, so a single pass covers the whole song.
+// Ample for 24000 patterns of five lines each (a 1200-row run takes five),
+// so a single pass covers the whole song.
 constexpr const char* kAmpleBudget = "1000000";
 
 // Channel 9 plays drums, whose voices end by themselves, so the sixteen held

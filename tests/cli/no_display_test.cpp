@@ -31,6 +31,9 @@ class NoDisplayTest
       public ::testing::WithParamInterface<std::tuple<DisplaylessEnvironment, WindowRequest>> {};
 
 TEST_P(NoDisplayTest, PointsToTheCommandLineInsteadOfOpeningTheWindow) {
+#ifndef CHIRPOMAT_HAVE_GUI
+    GTEST_SKIP() << "this build has no window to refuse";
+#endif
     const auto& [environment, request] = GetParam();
     std::vector<std::string> variables{"PATH=/usr/bin:/bin"};
     variables.insert(variables.end(), environment.variables.begin(), environment.variables.end());
