@@ -19,11 +19,11 @@ Session::Session(const std::filesystem::path& song)
     // starts from the defaults instead.
     std::error_code ignored;
     std::filesystem::remove(kSettingsFile, ignored);
-    app_.dispatch([this] { app_.formCreate(); });
+    app_.dispatch([this] { app_.startUp(); });
 }
 
 bool Session::selectStep(std::int32_t step) {
-    ComboBox& steps = app_.controls().comboBox2;
+    ComboBox& steps = app_.controls().stepChoice;
     for (std::size_t i = 0; i < steps.items.size(); ++i) {
         if (steps.items[i] == std::to_string(step)) {
             steps.select(static_cast<int>(i));

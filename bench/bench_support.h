@@ -45,8 +45,8 @@ public:
 
     Application& app() { return app_; }
     const ConversionState& state() const { return app_.state(); }
-    bool open() { return app_.dispatch([this] { app_.button2Click(); }); }
-    bool convert() { return app_.dispatch([this] { app_.button1Click(); }); }
+    bool open() { return app_.dispatch([this] { app_.openSong(); }); }
+    bool convert() { return app_.dispatch([this] { app_.convert(); }); }
     // Chooses the step whose text is `step`; false when Open did not offer it.
     bool selectStep(std::int32_t step);
     const std::string& lastError() const { return prompts_.lastError; }

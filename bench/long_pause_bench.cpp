@@ -30,7 +30,7 @@ void BM_LongPauseOpen(benchmark::State& state) {
             return;
         }
     }
-    state.counters["steps_offered"] = static_cast<double>(session.app().controls().comboBox2.items.size());
+    state.counters["steps_offered"] = static_cast<double>(session.app().controls().stepChoice.items.size());
 }
 BENCHMARK(BM_LongPauseOpen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -19,7 +19,7 @@ struct Work {
 Work measureWork(const std::filesystem::path& song) {
     Session unlimited(song);
     if (!unlimited.open()) return {};
-    unlimited.app().controls().edit8 = std::to_string(kNoMemLimit);
+    unlimited.app().controls().budgetText = std::to_string(kNoMemLimit);
     if (!unlimited.convert()) return {};
     Work work{unlimited.rowsOfLastPass(), 1};
 

@@ -67,7 +67,7 @@ Bytes worstCaseSong(int bars) {
 struct OpenedWorstCase {
     explicit OpenedWorstCase(int bars) : session(writtenSong(bars)) {
         ok = session.open() && session.selectStep(1);
-        session.app().controls().edit8 = kAmpleBudget;
+        session.app().controls().budgetText = kAmpleBudget;
     }
     static std::filesystem::path writtenSong(int bars) {
         std::filesystem::path path = "worst-" + std::to_string(bars) + ".mid";

@@ -62,21 +62,21 @@ std::vector<std::string> editedLines(std::uint8_t bits) {
 
 void applySettings(Application& app, const std::uint8_t* h) {
     Controls& c = app.controls();
-    if (h[0] != 0) c.edit8 = std::to_string((h[0] - 1) * 64);
-    if (h[1] != 0 && !c.comboBox2.items.empty()) {
-        c.comboBox2.select(static_cast<int>((h[1] - 1) % c.comboBox2.items.size()));
+    if (h[0] != 0) c.budgetText = std::to_string((h[0] - 1) * 64);
+    if (h[1] != 0 && !c.stepChoice.items.empty()) {
+        c.stepChoice.select(static_cast<int>((h[1] - 1) % c.stepChoice.items.size()));
     }
-    c.edit3 = std::to_string(static_cast<std::int8_t>(h[2]));
-    c.edit1 = std::to_string(h[3]);
-    c.trackBar1 = h[4] % 100;
-    c.checkBox2 = (h[5] & 1) == 0;
-    c.checkBox3 = (h[5] & 2) != 0;
-    c.checkBox4 = (h[5] & 4) != 0;
-    c.radioButton1 = (h[5] & 8) != 0;
+    c.transposeText = std::to_string(static_cast<std::int8_t>(h[2]));
+    c.startBarText = std::to_string(h[3]);
+    c.offsetPercent = h[4] % 100;
+    c.drums = (h[5] & 1) == 0;
+    c.drumsOnly = (h[5] & 2) != 0;
+    c.takeover = (h[5] & 4) != 0;
+    c.byteDirectives = (h[5] & 8) != 0 ? ByteDirectives::db : ByteDirectives::dotByte;
     if (h[6] != 0) {
         app.editInstrument(h[7]);
-        c.memo2 = editedLines(h[6]);
-        c.checkBox1 = (h[5] & 32) == 0;
+        c.voiceLinesText = editedLines(h[6]);
+        c.useInstrument = (h[5] & 32) == 0;
     }
 }
 
@@ -98,12 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SongPrompts prompts;
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
-    app.dispatch([&] { app.formCreate(); });
-    app.dispatch([&] { app.button2Click(); });
+    app.dispatch([&] { app.startUp(); });
+    app.dispatch([&] { app.openSong(); });
     app.dispatch([&] { applySettings(app, header); });
     const int passes = (header[5] & 16) != 0 ? 2 : 1;
-    for (int i = 0; i < passes; ++i) app.dispatch([&] { app.button1Click(); });
-    app.formDestroy();
+    for (int i = 0; i < passes; ++i) app.dispatch([&] { app.convert(); });
+    app.shutDown();
 
     dir.expectOnly({kSong, kSettingsFile, kOutputFile});
     return 0;

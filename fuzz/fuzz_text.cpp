@@ -77,9 +77,9 @@ void voiceLines(std::string_view text) {
     AnswerPrompts prompts("");
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
-    app.dispatch([&] { app.formCreate(); });
+    app.dispatch([&] { app.startUp(); });
     app.editInstrument(0);
-    app.controls().memo2 = lines;
+    app.controls().voiceLinesText = lines;
     app.editInstrument(0);  // stores the typed lines and shows them again
     const TInstrument first = app.state().instruments[0];
     check(first.lastline >= -1 && first.lastline < kMaxVoiceLines, "voice line count");
@@ -100,19 +100,19 @@ void templates(std::string_view rest) {
     AnswerPrompts prompts(utf8Name);
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
-    app.dispatch([&] { app.formCreate(); });
+    app.dispatch([&] { app.startUp(); });
     const TemplateLibrary library(kTemplatesFile);
-    app.dispatch([&] { app.controls().memo2 = library.load(utf8Name); });
-    auto& box = app.controls().comboBox1;
+    app.dispatch([&] { app.controls().voiceLinesText = library.load(utf8Name); });
+    auto& box = app.controls().templateChoice;
     for (std::size_t i = 0; i < box.items.size() && i < 4; ++i) {
         box.itemIndex = static_cast<int>(i);
-        app.dispatch([&] { app.comboBox1Change(); });
+        app.dispatch([&] { app.loadTemplate(); });
         app.editInstrument(static_cast<int>(i));
     }
 
     const bool endsWithLine = file.empty() || file.back() == '\n';
-    app.controls().memo2 = {"1.2.3.4.5"};
-    const bool saved = app.dispatch([&] { app.button4Click(); });
+    app.controls().voiceLinesText = {"1.2.3.4.5"};
+    const bool saved = app.dispatch([&] { app.addTemplate(); });
     // A name that went in on a line of its own must come back out unchanged.
     if (saved && endsWithLine && !utf8Name.empty() &&
         utf8Name.find_first_of("\r\n") == std::string::npos) {
@@ -126,9 +126,10 @@ void settings(std::string_view file) {
     AnswerPrompts prompts("");
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
-    if (!app.dispatch([&] { app.formCreate(); })) return;
-    app.dispatch([&] { parseInteger(app.controls().edit8); });
-    const Settings shown{app.controls().edit8, app.controls().radioButton1};
+    if (!app.dispatch([&] { app.startUp(); })) return;
+    app.dispatch([&] { parseInteger(app.controls().budgetText); });
+    const Settings shown{app.controls().budgetText,
+                         app.controls().byteDirectives == ByteDirectives::db};
     writeSettings("again.txt", shown);
     const Settings back = readSettings("again.txt");
     // U+FFFD stands for the one byte code page 1251 leaves unassigned and

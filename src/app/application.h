@@ -38,34 +38,44 @@ public:
     // Returns false when the handler failed.
     bool dispatch(const std::function<void()>& handler);
 
-    // Start-up and shut-down.
-    void formCreate();
-    void formDestroy();
+    // Reads set.txt and templates.txt and opens the MIDI output; a file that
+    // cannot be read leaves the defaults and is reported once start-up is done.
+    void startUp();
+    // Closes the MIDI output.
+    void shutDown();
 
-    // Open: choose a song, analyse it, list its instruments and offer steps.
-    void button2Click();
+    // Asks for a song, reads it through once, lists its instruments and offers
+    // the steps that divide its quarter note.
+    void openSong();
+    // Offers every divisor of the division as a step (`makeshag`).
     void makeshag();
-    void comboBox2Change();
+    // Shows the playing speed of the step typed or chosen.
+    void showStepSpeed();
 
-    // Convert, with the second pass that fits the song into the budget.
-    void button1Click();
+    // Writes music.asm; when the song outgrows the budget, a second pass
+    // writes the bars that fit.
+    void convert();
 
-    // The instrument editor and the template library.
-    void listBox1Click();
-    void button7Click();
-    void comboBox1Change();
-    void button4Click();
-    void button3Click();
-    // Clears the channel programs and the instruments' counters.
-    void button6Click();
-
-    // The preview: a press plays the chosen row's instrument, a release ends it.
-    void button8MouseDown();
-    void button8MouseUp();
-
+    // Stores what the editor shows into its instrument, then shows the
+    // instrument of list row `row`.
+    void chooseInstrument(int row);
     // Puts instrument `index` in the editor as choosing its row would, also
     // when the song does not list it (the command line edits any instrument).
     void editInstrument(int index);
+    // The editor's voice lines and "Использовать" back into its instrument.
+    void storeEditedInstrument();
+    // The chosen template's voice lines into the editor.
+    void loadTemplate();
+    // Asks for a name and appends the editor's voice lines to templates.txt.
+    void addTemplate();
+    // The voice-line help text in a message box.
+    void showHelp();
+    // Clears the channel programs and the instruments' counters.
+    void clearCounters();
+
+    // A press plays the chosen row's instrument, a release ends the note.
+    void startPreview();
+    void stopPreview();
 
 private:
     NoteSwitches noteSwitches() const;

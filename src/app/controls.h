@@ -30,24 +30,31 @@ struct ComboBox {
     std::string chosenText() const { return itemIndex >= 0 ? items[itemIndex] : std::string(); }
 };
 
+// The pair of directives music.asm is written with.
+enum class ByteDirectives {
+    dotByte,  // ".byte/.word"
+    db,       // "DB/DW"
+};
+
 // The values of the main window's controls that the commands read and write.
-// The window shows exactly these; the commands never touch a widget.
+// The window shows exactly these; the commands never touch a widget. Numbers
+// stay text, as typed, until a command reads them.
 struct Controls {
-    std::string edit1 = "0";      // "Начать с такта"
-    std::string edit3 = "0";      // "Транспонирование"
-    std::string edit8 = "19797";  // "Памяти доступно"
-    bool radioButton1 = false;    // "DB/DW"; otherwise ".byte/.word"
-    ComboBox comboBox2{{}, -1, "Скорость"};
-    int trackBar1 = 0;          // "Смещение выборки", 0 to 99
-    bool checkBox1 = false;     // "Использовать"
-    bool checkBox2 = true;      // "Барабаны"
-    bool checkBox3 = false;     // "Только барабаны"
-    bool checkBox4 = false;     // "Преодоление переполнения"
-    ListBox listBox1;
-    std::string label1 = "Скорость - ";
-    std::string groupBox1 = "Обработка инструментов";
-    std::vector<std::string> memo2;  // one entry a line
-    ComboBox comboBox1{{}, -1, "Биперные Инструменты"};
+    std::string startBarText = "0";    // "Начать с такта": bars to drop
+    std::string transposeText = "0";   // "Транспонирование", in semitones
+    std::string budgetText = "19797";  // "Памяти доступно", in bytes
+    ByteDirectives byteDirectives = ByteDirectives::dotByte;  // "Константы на выходе"
+    ComboBox stepChoice{{}, -1, "Скорость"};  // ticks per row, from those Open offers
+    int offsetPercent = 0;       // "Смещение выборки": where in a step a row is sampled, 0-99
+    bool useInstrument = false;  // "Использовать": the edited instrument is converted
+    bool drums = true;           // "Барабаны": the drum channel is converted
+    bool drumsOnly = false;      // "Только барабаны": nothing else is
+    bool takeover = false;       // "Преодоление переполнения": a note may take a busy voice
+    ListBox instrumentRows;      // the song's instruments, each with how often it is struck
+    std::string speedText = "Скорость - ";  // the chosen step's playing speed
+    std::string editedInstrumentName = "Обработка инструментов";  // the editor's caption
+    std::vector<std::string> voiceLinesText;  // the edited instrument's voice lines, one a line
+    ComboBox templateChoice{{}, -1, "Биперные Инструменты"};  // the names in templates.txt
 };
 
 }  // namespace chirpomat

@@ -34,7 +34,7 @@ void Application::runPass(MidiFile& song) {
 }
 
 void Application::restartFromFirstBar() {
-    state_.skipbars = parseInteger(controls_.edit1);
+    state_.skipbars = parseInteger(controls_.startBarText);
     state_.barcount = 0;
     state_.patterns.clear();
     state_.barindex = 0;
@@ -42,7 +42,7 @@ void Application::restartFromFirstBar() {
 }
 
 void Application::relabelInstrumentList() {
-    auto& rows = controls_.listBox1.items;
+    auto& rows = controls_.instrumentRows.items;
     for (std::size_t i = 0; i < rows.size() && i < state_.listmap.size(); ++i) {
         const int b = state_.listmap[i];
         const TInstrument& inst = state_.instruments[b];
@@ -58,22 +58,23 @@ void Application::relabelInstrumentList() {
     }
 }
 
-void Application::button1Click() {
-    writeSettings(kSettingsFile, Settings{controls_.edit8, controls_.radioButton1});
+void Application::convert() {
+    writeSettings(kSettingsFile, Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
     state_.bendrange.fill(2.0);
-    button7Click();
-    button6Click();
+    storeEditedInstrument();
+    clearCounters();
 
     restartFromFirstBar();
     state_.barlimit = kNoBarLimit;
-    state_.memlimit = parseInteger(controls_.edit8);
-    state_.bytedir = controls_.radioButton1 ? "db" : ".byte";
-    state_.worddir = controls_.radioButton1 ? "dw" : ".word";
-    state_.transpose = wrap32(std::int64_t{parseInteger(controls_.edit3)} - 24);
+    state_.memlimit = parseInteger(controls_.budgetText);
+    const bool db = controls_.byteDirectives == ByteDirectives::db;
+    state_.bytedir = db ? "db" : ".byte";
+    state_.worddir = db ? "dw" : ".word";
+    state_.transpose = wrap32(std::int64_t{parseInteger(controls_.transposeText)} - 24);
     state_.converting = true;
     state_.tick = 0;
     state_.row = 0;
-    state_.shag = parseInteger(controls_.comboBox2.chosenText());
+    state_.shag = parseInteger(controls_.stepChoice.chosenText());
     if (state_.shag == 0) throw Error("Division by zero");
     state_.rowsperbar = wrap32(std::int64_t{state_.division} * 4 / state_.shag);
     if (state_.rowsperbar > kMaxRowsPerBar || state_.rowsperbar <= 0) {

@@ -19,36 +19,36 @@ constexpr const char* kHelpText =
 void Application::editInstrument(int index) {
     // Storing first also when the same instrument is chosen again keeps what
     // was typed instead of throwing it away.
-    button7Click();
+    storeEditedInstrument();
     state_.curinstr = index;
-    controls_.memo2.clear();
+    controls_.voiceLinesText.clear();
     const TInstrument& inst = state_.instruments[index];
-    controls_.groupBox1 = state_.names[index];
-    controls_.checkBox1 = inst.use;
-    for (int l = 0; l <= inst.lastline; ++l) controls_.memo2.push_back(formatVoiceLine(inst.lines[l]));
+    controls_.editedInstrumentName = state_.names[index];
+    controls_.useInstrument = inst.use;
+    for (int l = 0; l <= inst.lastline; ++l) controls_.voiceLinesText.push_back(formatVoiceLine(inst.lines[l]));
 }
 
-void Application::listBox1Click() {
-    const int r = controls_.listBox1.itemIndex;
-    if (r < 0 || static_cast<std::size_t>(r) >= state_.listmap.size()) return;
-    editInstrument(state_.listmap[r]);
+void Application::chooseInstrument(int row) {
+    controls_.instrumentRows.itemIndex = row;
+    if (row < 0 || static_cast<std::size_t>(row) >= state_.listmap.size()) return;
+    editInstrument(state_.listmap[row]);
 }
 
-void Application::button7Click() {
+void Application::storeEditedInstrument() {
     if (state_.curinstr == -1) return;
     TInstrument& inst = state_.instruments[state_.curinstr];
-    inst.use = controls_.checkBox1;
-    storeVoiceLines(inst, controls_.memo2);
+    inst.use = controls_.useInstrument;
+    storeVoiceLines(inst, controls_.voiceLinesText);
 }
 
-void Application::comboBox1Change() {
-    const ComboBox& box = controls_.comboBox1;
+void Application::loadTemplate() {
+    const ComboBox& box = controls_.templateChoice;
     if (box.itemIndex < 0) return;
-    controls_.memo2.clear();
-    controls_.memo2 = templates_.load(box.items[box.itemIndex]);
+    controls_.voiceLinesText.clear();
+    controls_.voiceLinesText = templates_.load(box.items[box.itemIndex]);
 }
 
-void Application::button4Click() {
+void Application::addTemplate() {
     const auto answer = prompts_.inputBox("Chirpomat", "Введите название инструмента", "");
     if (!answer || answer->empty()) return;
     if (!utf8ToCp1251(*answer)) {
@@ -56,7 +56,7 @@ void Application::button4Click() {
                     "\" нельзя сохранить: в нём есть буквы вне кодировки Windows-1251");
     }
     std::vector<std::string> lines;
-    for (const std::string& line : controls_.memo2) {
+    for (const std::string& line : controls_.voiceLinesText) {
         const auto bytes = utf8ToCp1251(line);
         if (!bytes) {
             throw Error("Строку \"" + line +
@@ -64,14 +64,14 @@ void Application::button4Click() {
         }
         if (isVoiceLineText(*bytes)) lines.push_back(line);
     }
-    controls_.comboBox1.items.push_back(*answer);
+    controls_.templateChoice.items.push_back(*answer);
     templates_.append(*answer, lines);
 }
 
-void Application::button3Click() { prompts_.showMessage(kHelpText); }
+void Application::showHelp() { prompts_.showMessage(kHelpText); }
 
-void Application::button8MouseDown() {
-    const int r = controls_.listBox1.itemIndex;
+void Application::startPreview() {
+    const int r = controls_.instrumentRows.itemIndex;
     if (r < 0 || static_cast<std::size_t>(r) >= state_.listmap.size()) return;
     const PreviewMessages m = previewMessages(state_.listmap[r]);
     midiOut_.sendShortMessage(m.programChange);
@@ -79,7 +79,7 @@ void Application::button8MouseDown() {
     midiOut_.sendShortMessage(m.noteOn);
 }
 
-void Application::button8MouseUp() {
+void Application::stopPreview() {
     // Before the first press there is no note to end.
     if (state_.testmsg == 0) return;
     midiOut_.sendShortMessage(previewNoteOff(state_.testmsg));

@@ -5,13 +5,13 @@
 
 namespace chirpomat {
 
-void Application::button2Click() {
-    controls_.trackBar1 = 0;
+void Application::openSong() {
+    controls_.offsetPercent = 0;
     for (int i = 128; i < kInstrumentCount; ++i) state_.instruments[i].use = true;
-    controls_.checkBox2 = true;
+    controls_.drums = true;
     state_.curinstr = -1;
-    state_.skipbars = parseInteger(controls_.edit1);
-    button6Click();
+    state_.skipbars = parseInteger(controls_.startBarText);
+    clearCounters();
 
     const auto chosen = prompts_.chooseMidiFile();
     if (!chosen) return;
@@ -21,28 +21,28 @@ void Application::button2Click() {
     MidiFile song = MidiFile::load(state_.midiname);
     readSong(song, nullptr);
 
-    controls_.listBox1.clear();
+    controls_.instrumentRows.clear();
     state_.listmap.clear();
     for (int i = 0; i < kInstrumentCount; ++i) {
         if (state_.instruments[i].notes == 0) continue;
-        controls_.listBox1.items.push_back(state_.names[i]);
+        controls_.instrumentRows.items.push_back(state_.names[i]);
         state_.listmap.push_back(static_cast<std::uint8_t>(i));
     }
 
     makeshag();
-    ComboBox& steps = controls_.comboBox2;
+    ComboBox& steps = controls_.stepChoice;
     if (steps.items.empty()) throw ConvertError("");
     std::vector<std::int32_t> values;
     values.reserve(steps.items.size());
     for (const std::string& item : steps.items) values.push_back(parseInteger(item));
     const std::size_t best = closestStep(values, state_.tempoMicros, state_.division);
     steps.select(static_cast<int>(best));
-    controls_.label1 =
+    controls_.speedText =
         speedCaption(speedPercent(state_.tempoMicros, state_.division, values[best]));
 }
 
 void Application::makeshag() {
-    ComboBox& steps = controls_.comboBox2;
+    ComboBox& steps = controls_.stepChoice;
     steps.items.clear();
     steps.itemIndex = -1;
     for (std::int32_t k = 1; k <= state_.division; ++k) {
@@ -50,9 +50,9 @@ void Application::makeshag() {
     }
 }
 
-void Application::comboBox2Change() {
-    const std::int32_t step = parseInteger(controls_.comboBox2.chosenText());
-    controls_.label1 = speedCaption(speedPercent(state_.tempoMicros, state_.division, step));
+void Application::showStepSpeed() {
+    const std::int32_t step = parseInteger(controls_.stepChoice.chosenText());
+    controls_.speedText = speedCaption(speedPercent(state_.tempoMicros, state_.division, step));
 }
 
 }  // namespace chirpomat

@@ -35,15 +35,15 @@ bool isMissing(const std::filesystem::path& path) {
 
 }  // namespace
 
-void Application::formCreate() {
+void Application::startUp() {
     // Each file is read on its own, so one unreadable file leaves the rest of
     // start-up done; the first failure is reported when start-up is over.
     std::exception_ptr firstError;
     if (!isMissing(kSettingsFile)) {
         try {
             const Settings s = readSettings(kSettingsFile);
-            controls_.edit8 = s.budgetText;
-            if (s.dbDirectives) controls_.radioButton1 = true;
+            controls_.budgetText = s.budgetText;
+            if (s.dbDirectives) controls_.byteDirectives = ByteDirectives::db;
         } catch (const Error&) {
             firstError = std::current_exception();
         }
@@ -53,14 +53,12 @@ void Application::formCreate() {
     state_.tempo = 0.0;
     state_.tempoMicros = 0;
     state_.freeAllVoices();
-    state_.programs.fill(0);
-    for (TInstrument& inst : state_.instruments) inst.notes = inst.sounding = inst.peak = 0;
     bolda(state_);
-    button6Click();
+    clearCounters();
     if (!isMissing(kTemplatesFile)) {
         try {
             const auto names = templates_.names();
-            controls_.comboBox1.items.insert(controls_.comboBox1.items.end(), names.begin(),
+            controls_.templateChoice.items.insert(controls_.templateChoice.items.end(), names.begin(),
                                              names.end());
         } catch (const Error&) {
             if (!firstError) firstError = std::current_exception();
@@ -69,19 +67,19 @@ void Application::formCreate() {
     if (firstError) std::rethrow_exception(firstError);
 }
 
-void Application::formDestroy() { midiOut_.close(); }
+void Application::shutDown() { midiOut_.close(); }
 
-void Application::button6Click() { clearCounters(state_); }
+void Application::clearCounters() { chirpomat::clearCounters(state_); }
 
 void Application::readSong(MidiFile& song, PatternEngine* engine) {
     song.rewind();
     loadeng(state_, song);
     PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, engine);
-    dotrack(state_, song, listener, controls_.trackBar1);
+    dotrack(state_, song, listener, controls_.offsetPercent);
 }
 
 NoteSwitches Application::noteSwitches() const {
-    return NoteSwitches{controls_.checkBox2, controls_.checkBox3, controls_.checkBox4};
+    return NoteSwitches{controls_.drums, controls_.drumsOnly, controls_.takeover};
 }
 
 }  // namespace chirpomat

@@ -55,7 +55,7 @@ bool attempt(const std::function<void()>& step, std::string_view label, std::ost
 // Start-up reads set.txt and templates.txt. One that cannot be read leaves
 // the defaults in place and the command goes on, so it only earns a warning.
 void startUp(Application& app, std::ostream& err) {
-    attempt([&] { app.formCreate(); }, "warning: ", err);
+    attempt([&] { app.startUp(); }, "warning: ", err);
 }
 
 // Without --budget the budget is the one set.txt keeps, which the person may
@@ -118,7 +118,7 @@ struct InstrumentEdit {
 };
 
 void printRows(const Application& app, std::ostream& out) {
-    const auto& rows = app.controls().listBox1.items;
+    const auto& rows = app.controls().instrumentRows.items;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         out << static_cast<int>(app.state().listmap[i]) << '\t' << rows[i] << '\n';
     }
@@ -129,28 +129,28 @@ void applyEdit(Application& app, const InstrumentEdit& edit) {
     Controls& c = app.controls();
     switch (edit.kind) {
         case InstrumentEdit::Kind::Voices:
-            c.memo2 = splitCommas(edit.value);
+            c.voiceLinesText = splitCommas(edit.value);
             break;
         case InstrumentEdit::Kind::Off:
         case InstrumentEdit::Kind::On:
-            c.checkBox1 = edit.kind == InstrumentEdit::Kind::On;
+            c.useInstrument = edit.kind == InstrumentEdit::Kind::On;
             break;
         case InstrumentEdit::Kind::Template: {
-            const auto& names = c.comboBox1.items;
+            const auto& names = c.templateChoice.items;
             const auto it = std::find(names.begin(), names.end(), edit.value);
             if (it == names.end()) {
                 throw Error("Шаблон \"" + edit.value + "\" не найден в " + kTemplatesFile);
             }
-            c.comboBox1.select(static_cast<int>(it - names.begin()));
-            app.comboBox1Change();
+            c.templateChoice.select(static_cast<int>(it - names.begin()));
+            app.loadTemplate();
             break;
         }
     }
-    app.button7Click();
+    app.storeEditedInstrument();
 }
 
 void chooseStep(Application& app, int step) {
-    ComboBox& box = app.controls().comboBox2;
+    ComboBox& box = app.controls().stepChoice;
     const auto wanted = std::to_string(step);
     const auto it = std::find(box.items.begin(), box.items.end(), wanted);
     if (it == box.items.end()) {
@@ -159,7 +159,7 @@ void chooseStep(Application& app, int step) {
         throw UsageError("--step " + wanted + " is not offered for this song; steps: " + offered);
     }
     box.select(static_cast<int>(it - box.items.begin()));
-    app.comboBox2Change();
+    app.showStepSpeed();
 }
 
 // Runs one handler; on failure its error has already gone to standard error.
@@ -172,13 +172,13 @@ int runOpen(const std::string& song, std::ostream& out, std::ostream& err) {
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
     startUp(app, err);
-    if (!run(app, &Application::button2Click)) return kExitFailed;
+    if (!run(app, &Application::openSong)) return kExitFailed;
     std::ostringstream result;
     printRows(app, result);
     result << "steps:";
-    for (const auto& item : app.controls().comboBox2.items) result << ' ' << item;
-    result << "\nstep: " << app.controls().comboBox2.text << '\n'
-           << app.controls().label1 << '\n';
+    for (const auto& item : app.controls().stepChoice.items) result << ' ' << item;
+    result << "\nstep: " << app.controls().stepChoice.text << '\n'
+           << app.controls().speedText << '\n';
     out << result.str();
     return kExitOk;
 }
@@ -191,25 +191,25 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     startUp(app, err);
     Controls& c = app.controls();
     if (o.budget) {
-        c.edit8 = *o.budget;
-    } else if (!app.dispatch([&] { checkSavedBudget(c.edit8); })) {
+        c.budgetText = *o.budget;
+    } else if (!app.dispatch([&] { checkSavedBudget(c.budgetText); })) {
         return kExitFailed;
     }
-    if (o.db) c.radioButton1 = true;
-    if (o.byteWord) c.radioButton1 = false;
-    if (o.startBar) c.edit1 = *o.startBar;
+    if (o.db) c.byteDirectives = ByteDirectives::db;
+    if (o.byteWord) c.byteDirectives = ByteDirectives::dotByte;
+    if (o.startBar) c.startBarText = *o.startBar;
 
-    if (!run(app, &Application::button2Click)) return kExitFailed;
-    if (o.noDrums) c.checkBox2 = false;
-    c.checkBox3 = o.drumsOnly;
-    c.checkBox4 = o.takeover;
-    if (o.offset) c.trackBar1 = parseInteger(*o.offset);
-    if (o.transpose) c.edit3 = *o.transpose;
+    if (!run(app, &Application::openSong)) return kExitFailed;
+    if (o.noDrums) c.drums = false;
+    c.drumsOnly = o.drumsOnly;
+    c.takeover = o.takeover;
+    if (o.offset) c.offsetPercent = parseInteger(*o.offset);
+    if (o.transpose) c.transposeText = *o.transpose;
     if (o.step) chooseStep(app, parseInteger(*o.step));
     for (const InstrumentEdit& edit : edits) {
         if (!app.dispatch([&] { applyEdit(app, edit); })) return kExitFailed;
     }
-    if (!run(app, &Application::button1Click)) return kExitFailed;
+    if (!run(app, &Application::convert)) return kExitFailed;
 
     std::ostringstream result;
     printRows(app, result);

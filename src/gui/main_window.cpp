@@ -139,20 +139,20 @@ void MainWindow::connectHandlers() {
     const auto onClick = [this](QPushButton& button, Handler handler) {
         connect(&button, &QPushButton::clicked, this, [this, handler] { run(handler); });
     };
-    onClick(button2_, &Application::button2Click);
-    onClick(button1_, &Application::button1Click);
-    onClick(button7_, &Application::button7Click);
-    onClick(button4_, &Application::button4Click);
-    onClick(button3_, &Application::button3Click);
-    onClick(button6_, &Application::button6Click);
-    connect(&button8_, &QPushButton::pressed, this, [this] { run(&Application::button8MouseDown); });
-    connect(&button8_, &QPushButton::released, this, [this] { run(&Application::button8MouseUp); });
+    onClick(button2_, &Application::openSong);
+    onClick(button1_, &Application::convert);
+    onClick(button7_, &Application::storeEditedInstrument);
+    onClick(button4_, &Application::addTemplate);
+    onClick(button3_, &Application::showHelp);
+    onClick(button6_, &Application::clearCounters);
+    connect(&button8_, &QPushButton::pressed, this, [this] { run(&Application::startPreview); });
+    connect(&button8_, &QPushButton::released, this, [this] { run(&Application::stopPreview); });
 
     connect(&listBox1_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) run(&Application::listBox1Click);
+        if (row >= 0) run([this, row] { app_.chooseInstrument(row); });
     });
-    connect(&comboBox2_, &QComboBox::activated, this, [this] { run(&Application::comboBox2Change); });
-    connect(&comboBox1_, &QComboBox::activated, this, [this] { run(&Application::comboBox1Change); });
+    connect(&comboBox2_, &QComboBox::activated, this, [this] { run(&Application::showStepSpeed); });
+    connect(&comboBox1_, &QComboBox::activated, this, [this] { run(&Application::loadTemplate); });
 
     // Tab enters the pair of radio buttons at the checked one, as in the
     // original; the arrow keys still move between them.
@@ -166,15 +166,19 @@ void MainWindow::connectHandlers() {
 }
 
 void MainWindow::run(Handler handler) {
+    run([this, handler] { (app_.*handler)(); });
+}
+
+void MainWindow::run(const std::function<void()>& command) {
     readWidgets();
-    app_.dispatch([this, handler] { (app_.*handler)(); });
+    app_.dispatch(command);
     showControls();
 }
 
-void MainWindow::start() { run(&Application::formCreate); }
+void MainWindow::start() { run(&Application::startUp); }
 
-void MainWindow::finish() { run(&Application::formDestroy); }
+void MainWindow::finish() { run(&Application::shutDown); }
 
-void MainWindow::open() { run(&Application::button2Click); }
+void MainWindow::open() { run(&Application::openSong); }
 
 }  // namespace chirpomat::gui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -40,6 +42,7 @@ private:
     // Every command goes through here: the widgets' values into the model,
     // the handler under the model's error box, the model's values back out.
     void run(Handler handler);
+    void run(const std::function<void()>& command);
     void readWidgets();
     void showControls();
 

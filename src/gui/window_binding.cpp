@@ -91,39 +91,39 @@ QString literalCaption(const std::string& text) {
 
 void MainWindow::readWidgets() {
     Controls& c = app_.controls();
-    c.edit1 = edit1_.text().toStdString();
-    c.edit3 = edit3_.text().toStdString();
-    c.edit8 = edit8_.text().toStdString();
-    c.radioButton1 = radioButton1_.isChecked();
-    readComboBox(comboBox2_, c.comboBox2);
-    c.trackBar1 = trackBar1_.value();
-    c.checkBox1 = checkBox1_.isChecked();
-    c.checkBox2 = checkBox2_.isChecked();
-    c.checkBox3 = checkBox3_.isChecked();
-    c.checkBox4 = checkBox4_.isChecked();
-    c.listBox1.itemIndex = listBox1_.currentRow();
-    c.memo2 = memoLines(memo2_.toPlainText());
-    readComboBox(comboBox1_, c.comboBox1);
+    c.startBarText = edit1_.text().toStdString();
+    c.transposeText = edit3_.text().toStdString();
+    c.budgetText = edit8_.text().toStdString();
+    c.byteDirectives = radioButton1_.isChecked() ? ByteDirectives::db : ByteDirectives::dotByte;
+    readComboBox(comboBox2_, c.stepChoice);
+    c.offsetPercent = trackBar1_.value();
+    c.useInstrument = checkBox1_.isChecked();
+    c.drums = checkBox2_.isChecked();
+    c.drumsOnly = checkBox3_.isChecked();
+    c.takeover = checkBox4_.isChecked();
+    c.instrumentRows.itemIndex = listBox1_.currentRow();
+    c.voiceLinesText = memoLines(memo2_.toPlainText());
+    readComboBox(comboBox1_, c.templateChoice);
 }
 
 void MainWindow::showControls() {
     const Controls& c = app_.controls();
-    showText(edit1_, c.edit1);
-    showText(edit3_, c.edit3);
-    showText(edit8_, c.edit8);
-    radioButton1_.setChecked(c.radioButton1);
-    radioButton2_.setChecked(!c.radioButton1);
-    showComboBox(comboBox2_, c.comboBox2);
-    trackBar1_.setValue(c.trackBar1);
-    checkBox1_.setChecked(c.checkBox1);
-    checkBox2_.setChecked(c.checkBox2);
-    checkBox3_.setChecked(c.checkBox3);
-    checkBox4_.setChecked(c.checkBox4);
-    showListBox(listBox1_, c.listBox1);
-    label1_.setText(toQString(c.label1));
-    groupBox1_.setTitle(literalCaption(c.groupBox1));
-    showMemo(memo2_, c.memo2);
-    showComboBox(comboBox1_, c.comboBox1);
+    showText(edit1_, c.startBarText);
+    showText(edit3_, c.transposeText);
+    showText(edit8_, c.budgetText);
+    radioButton1_.setChecked(c.byteDirectives == ByteDirectives::db);
+    radioButton2_.setChecked(c.byteDirectives == ByteDirectives::dotByte);
+    showComboBox(comboBox2_, c.stepChoice);
+    trackBar1_.setValue(c.offsetPercent);
+    checkBox1_.setChecked(c.useInstrument);
+    checkBox2_.setChecked(c.drums);
+    checkBox3_.setChecked(c.drumsOnly);
+    checkBox4_.setChecked(c.takeover);
+    showListBox(listBox1_, c.instrumentRows);
+    label1_.setText(toQString(c.speedText));
+    groupBox1_.setTitle(literalCaption(c.editedInstrumentName));
+    showMemo(memo2_, c.voiceLinesText);
+    showComboBox(comboBox1_, c.templateChoice);
 }
 
 }  // namespace chirpomat::gui

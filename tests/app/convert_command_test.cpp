@@ -34,33 +34,33 @@ protected:
     // Opens at division 96 and chooses step 24: 16 rows a bar.
     void openWithStep24(const Bytes& body) {
         open("song.mid", 96, body);
-        const auto& items = app.controls().comboBox2.items;
-        app.controls().comboBox2.select(
+        const auto& items = app.controls().stepChoice.items;
+        app.controls().stepChoice.select(
             static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
     }
 };
 
 TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     openWithStep24(heldNote(100));
-    ASSERT_TRUE(run(&Application::button1Click)) << lastError();
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
     // two patterns (the held note, the silence), one bar charge
     EXPECT_THAT(prompts.messages, ElementsAre("Влезло всё:\r\n100 тактов\r\n88 байт\r\n136 секунд"));
-    EXPECT_THAT(app.controls().listBox1.items, ElementsAre("Acoustic Grand Piano  -  1\\1"));
+    EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano  -  1\\1"));
     EXPECT_TRUE(fs::exists("music.asm"));
 }
 
 TEST_F(ConvertTest, SkippedBarsStillCountInTheReport) {
-    app.controls().edit1 = "3";
+    app.controls().startBarText = "3";
     openWithStep24(heldNote(10));
-    ASSERT_TRUE(run(&Application::button1Click)) << lastError();
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
     EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n10 тактов\r\n"));
     EXPECT_EQ(app.state().barindex, 7);
 }
 
 TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     openWithStep24(newNoteEveryBar(20));
-    app.controls().edit8 = "600";
-    ASSERT_TRUE(run(&Application::button1Click)) << lastError();
+    app.controls().budgetText = "600";
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
     // With the order terminators, bar 0 costs 32 + 32 + 12 (its note) + 12
     // (the silence) = 88 and each later bar 44: 88 + 44 * 11 = 572 after bar
     // 11, and the charge of bar 12 reaches 600, recording the bar before the
@@ -76,26 +76,26 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
 
 TEST_F(ConvertTest, SettingsAreSavedBeforeTheBudgetIsRead) {
     openWithStep24(heldNote(1));
-    app.controls().edit8 = "abc";
-    app.controls().radioButton1 = true;
-    EXPECT_FALSE(run(&Application::button1Click));
+    app.controls().budgetText = "abc";
+    app.controls().byteDirectives = ByteDirectives::db;
+    EXPECT_FALSE(run(&Application::convert));
     EXPECT_EQ(lastError(), "'abc' is not a valid integer value");
     EXPECT_EQ(test::readText("set.txt"), "abc\r\n0\r\n");
-    app.controls().edit8 = "19797";
-    app.controls().radioButton1 = false;
-    ASSERT_TRUE(run(&Application::button1Click));
+    app.controls().budgetText = "19797";
+    app.controls().byteDirectives = ByteDirectives::dotByte;
+    ASSERT_TRUE(run(&Application::convert));
     EXPECT_EQ(test::readText("set.txt"), "19797\r\n1\r\n");
 }
 
 TEST_F(ConvertTest, DirectivesFollowTheRadioButton) {
     openWithStep24(heldNote(1));
-    app.controls().edit3 = "24";
-    app.controls().radioButton1 = true;
-    ASSERT_TRUE(run(&Application::button1Click));
+    app.controls().transposeText = "24";
+    app.controls().byteDirectives = ByteDirectives::db;
+    ASSERT_TRUE(run(&Application::convert));
     EXPECT_THAT(test::readText("music.asm"), HasSubstr("   db 163,113,0,0,16,45\r\n"));
     EXPECT_THAT(test::readText("music.asm"), HasSubstr("   dw fpat0;0\r\n"));
-    app.controls().radioButton1 = false;
-    ASSERT_TRUE(run(&Application::button1Click));
+    app.controls().byteDirectives = ByteDirectives::dotByte;
+    ASSERT_TRUE(run(&Application::convert));
     EXPECT_THAT(test::readText("music.asm"), HasSubstr("   .byte 163,113,0,0,16,45\r\n"));
     EXPECT_THAT(test::readText("music.asm"), HasSubstr("   .word 65535\r\n"));
 }
@@ -103,8 +103,8 @@ TEST_F(ConvertTest, DirectivesFollowTheRadioButton) {
 TEST_F(ConvertTest, TranspositionIsTheTextMinus24) {
     openWithStep24(heldNote(1));
     for (const auto& [text, transpose] : {std::pair{"0", -24}, std::pair{"24", 0}, std::pair{"-5", -29}}) {
-        app.controls().edit3 = text;
-        ASSERT_TRUE(run(&Application::button1Click));
+        app.controls().transposeText = text;
+        ASSERT_TRUE(run(&Application::convert));
         EXPECT_EQ(app.state().transpose, transpose) << text;
     }
 }
@@ -114,33 +114,31 @@ TEST_F(ConvertTest, StatisticsPerNoteAndPeakPerLine) {
     open("song.mid", 96,
          {0x00, 0x90, 45, 0x40, 0x10, 0x80, 45, 0x40, 0x00, 0x90, 47, 0x40, 0x10, 0x80, 47, 0x40,
           0x00, 0x99, 36, 0x40});
-    app.controls().listBox1.itemIndex = 0;
-    app.listBox1Click();
-    app.controls().memo2 = {"0.0.0.0.0", "12.127.0.0.0"};
-    ASSERT_TRUE(run(&Application::button1Click)) << lastError();
-    EXPECT_THAT(app.controls().listBox1.items,
+    app.chooseInstrument(0);
+    app.controls().voiceLinesText = {"0.0.0.0.0", "12.127.0.0.0"};
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    EXPECT_THAT(app.controls().instrumentRows.items,
                 ElementsAre("Acoustic Grand Piano  -  2\\1.5", "[D] Bass Drum 1  -  0"));
 }
 
 TEST_F(ConvertTest, InstrumentWithoutLinesShowsItsCount) {
     open("song.mid", 96, {0x00, 0x99, 36, 0x40});
-    app.controls().listBox1.itemIndex = 0;
-    app.listBox1Click();
-    app.controls().memo2.clear();
-    ASSERT_TRUE(run(&Application::button1Click)) << lastError();
-    EXPECT_THAT(app.controls().listBox1.items, ElementsAre("[D] Bass Drum 1  -  1"));
+    app.chooseInstrument(0);
+    app.controls().voiceLinesText.clear();
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("[D] Bass Drum 1  -  1"));
 }
 
 TEST_F(ConvertTest, WithoutAChosenStepConvertFails) {
-    EXPECT_FALSE(run(&Application::button1Click));
+    EXPECT_FALSE(run(&Application::convert));
     EXPECT_EQ(lastError(), "'' is not a valid integer value");
 }
 
 TEST_F(ConvertTest, StepTooSmallForABarIsRefusedBeforeWriting) {
     open("song.mid", 960, heldNote(1));
-    app.controls().comboBox2.select(0);  // step 1: 3840 rows a bar
+    app.controls().stepChoice.select(0);  // step 1: 3840 rows a bar
     test::writeBytes("music.asm", {'o', 'l', 'd'});
-    EXPECT_FALSE(run(&Application::button1Click));
+    EXPECT_FALSE(run(&Application::convert));
     EXPECT_THAT(lastError(), HasSubstr("1201"));
     EXPECT_EQ(test::readText("music.asm"), "old");
 }
@@ -150,10 +148,10 @@ TEST_F(ConvertTest, FormatOneSongIsMergedWithoutFilesOfItsOwn) {
                                            {test::cat({test::tempoEvent(500000), test::kEnd}),
                                             test::cat({heldNote(2), test::kEnd})}));
     prompts.files.push_back("song.mid");
-    app.button2Click();
+    app.openSong();
     EXPECT_EQ(app.state().midiname, "song.mid");
-    EXPECT_EQ(app.controls().comboBox2.text, "16");
-    ASSERT_TRUE(run(&Application::button1Click)) << lastError();
+    EXPECT_EQ(app.controls().stepChoice.text, "16");
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
     EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n2 тактов\r\n"));
     EXPECT_FALSE(fs::exists("AA.mid"));
     EXPECT_FALSE(fs::exists("BB.mid"));

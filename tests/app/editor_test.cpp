@@ -18,15 +18,14 @@ protected:
         open("song.mid", 96, {0x00, 0x90, 0x3C, 0x40, 0x00, 0xC1, 33, 0x00, 0x91, 0x30, 0x40});
     }
     void choose(int row) {
-        app.controls().listBox1.itemIndex = row;
-        app.listBox1Click();
+        app.chooseInstrument(row);
     }
     void writeTemplates(const std::string& bytes) {
         test::writeBytes("templates.txt", test::Bytes(bytes.begin(), bytes.end()));
     }
     void loadTemplate(int item) {
-        app.controls().comboBox1.select(item);
-        app.comboBox1Change();
+        app.controls().templateChoice.select(item);
+        app.loadTemplate();
     }
 };
 
@@ -34,38 +33,38 @@ TEST_F(EditorTest, ChoosingARowShowsTheInstrument) {
     openTwoInstruments();
     choose(1);
     EXPECT_EQ(app.state().curinstr, 33);
-    EXPECT_EQ(app.controls().groupBox1, "Electric Bass (finger)");
-    EXPECT_TRUE(app.controls().checkBox1);
-    EXPECT_THAT(app.controls().memo2, ElementsAre("0.0.0.0.0"));
+    EXPECT_EQ(app.controls().editedInstrumentName, "Electric Bass (finger)");
+    EXPECT_TRUE(app.controls().useInstrument);
+    EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("0.0.0.0.0"));
 }
 
 TEST_F(EditorTest, EditsAreStoredWhenAnotherRowIsChosen) {
     openTwoInstruments();
     choose(0);
-    app.controls().memo2 = {"-12.0.5.1.3", "short", "7.0.0.0.0"};
-    app.controls().checkBox1 = false;
+    app.controls().voiceLinesText = {"-12.0.5.1.3", "short", "7.0.0.0.0"};
+    app.controls().useInstrument = false;
     choose(1);
     const TInstrument& piano = app.state().instruments[0];
     EXPECT_FALSE(piano.use);
     ASSERT_EQ(piano.lastline, 1);
     EXPECT_EQ(piano.lines[0], (TVoiceLine{-12, 0, 5, 1, 3}));
     choose(0);
-    EXPECT_THAT(app.controls().memo2, ElementsAre("-12.0.5.1.3", "7.0.0.0.0"));
-    EXPECT_FALSE(app.controls().checkBox1);
+    EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("-12.0.5.1.3", "7.0.0.0.0"));
+    EXPECT_FALSE(app.controls().useInstrument);
 }
 
 TEST_F(EditorTest, ChoosingTheSameRowAgainKeepsWhatWasTyped) {
     openTwoInstruments();
     choose(0);
-    app.controls().memo2 = {"5.0.0.0.0"};
+    app.controls().voiceLinesText = {"5.0.0.0.0"};
     choose(0);
-    EXPECT_THAT(app.controls().memo2, ElementsAre("5.0.0.0.0"));
+    EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("5.0.0.0.0"));
 }
 
 TEST_F(EditorTest, OpenDropsEditsThatWereNotStored) {
     openTwoInstruments();
     choose(0);
-    app.controls().memo2 = {"5.0.0.0.0"};
+    app.controls().voiceLinesText = {"5.0.0.0.0"};
     openTwoInstruments();
     choose(1);
     EXPECT_EQ(app.state().instruments[0].lines[0].shift, 0);
@@ -74,86 +73,86 @@ TEST_F(EditorTest, OpenDropsEditsThatWereNotStored) {
 TEST_F(EditorTest, NoLinesStoresMinusOneAndShowsAnEmptyText) {
     openTwoInstruments();
     choose(0);
-    app.controls().memo2 = {"1.2.3.4", ""};
+    app.controls().voiceLinesText = {"1.2.3.4", ""};
     choose(1);
     EXPECT_EQ(app.state().instruments[0].lastline, -1);
     choose(0);
-    EXPECT_TRUE(app.controls().memo2.empty());
+    EXPECT_TRUE(app.controls().voiceLinesText.empty());
 }
 
 TEST_F(EditorTest, TemplatesLoadTheFirstOfANameUpToTheNextName) {
     writeTemplates("*Bass\r\n0.0.0.0.0\r\n-12.0.0.2.0\r\n*Chord\r\n0.0.0.0.0\r\n\r\n7.0.0.0.0\r\n"
                    "*Bass\r\n9.9.9.9.9\r\n*Empty\r\n*Last\n4.0.0.0.0");
-    app.formCreate();
-    EXPECT_THAT(app.controls().comboBox1.items, ElementsAre("Bass", "Chord", "Bass", "Empty", "Last"));
+    app.startUp();
+    EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Bass", "Chord", "Bass", "Empty", "Last"));
     loadTemplate(2);
-    EXPECT_THAT(app.controls().memo2, ElementsAre("0.0.0.0.0", "-12.0.0.2.0"));
+    EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("0.0.0.0.0", "-12.0.0.2.0"));
     loadTemplate(1);
-    EXPECT_THAT(app.controls().memo2, ElementsAre("0.0.0.0.0", "", "7.0.0.0.0"));
+    EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("0.0.0.0.0", "", "7.0.0.0.0"));
     loadTemplate(3);
-    EXPECT_TRUE(app.controls().memo2.empty());
+    EXPECT_TRUE(app.controls().voiceLinesText.empty());
     loadTemplate(4);
-    EXPECT_THAT(app.controls().memo2, ElementsAre("4.0.0.0.0"));
+    EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("4.0.0.0.0"));
 }
 
 TEST_F(EditorTest, TemplateNoLongerInTheFileLeavesTheEditorEmpty) {
     writeTemplates("*Bass\r\n0.0.0.0.0\r\n");
-    app.formCreate();
+    app.startUp();
     writeTemplates("*Other\r\n1.0.0.0.0\r\n");
-    app.controls().memo2 = {"x"};
+    app.controls().voiceLinesText = {"x"};
     loadTemplate(0);
-    EXPECT_TRUE(app.controls().memo2.empty());
+    EXPECT_TRUE(app.controls().voiceLinesText.empty());
 
     fs::remove("templates.txt");
-    app.controls().memo2 = {"x"};
-    EXPECT_FALSE(run(&Application::comboBox1Change));
+    app.controls().voiceLinesText = {"x"};
+    EXPECT_FALSE(run(&Application::loadTemplate));
     EXPECT_EQ(lastError(), "File not found");
-    EXPECT_TRUE(app.controls().memo2.empty());
+    EXPECT_TRUE(app.controls().voiceLinesText.empty());
 }
 
 TEST_F(EditorTest, TypedTemplateNameLoadsNothing) {
-    app.controls().comboBox1.itemIndex = -1;
-    app.controls().memo2 = {"keep"};
-    app.comboBox1Change();
-    EXPECT_THAT(app.controls().memo2, ElementsAre("keep"));
+    app.controls().templateChoice.itemIndex = -1;
+    app.controls().voiceLinesText = {"keep"};
+    app.loadTemplate();
+    EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("keep"));
 }
 
 TEST_F(EditorTest, AddingATemplateAppendsTheVoiceLinesAsTyped) {
-    app.controls().memo2 = {"0.60.1.0.10 ", "short", "", "not a line but long"};
+    app.controls().voiceLinesText = {"0.60.1.0.10 ", "short", "", "not a line but long"};
     prompts.inputs.push_back("Лид");
-    ASSERT_TRUE(run(&Application::button4Click)) << lastError();
-    EXPECT_THAT(app.controls().comboBox1.items, ElementsAre("Лид"));
+    ASSERT_TRUE(run(&Application::addTemplate)) << lastError();
+    EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Лид"));
     EXPECT_EQ(test::readText("templates.txt"),
               "*\xCB\xE8\xE4\r\n0.60.1.0.10 \r\nnot a line but long\r\n");
 
-    app.controls().memo2.clear();
+    app.controls().voiceLinesText.clear();
     prompts.inputs.push_back("Empty");
-    ASSERT_TRUE(run(&Application::button4Click));
+    ASSERT_TRUE(run(&Application::addTemplate));
     EXPECT_EQ(test::readText("templates.txt"),
               "*\xCB\xE8\xE4\r\n0.60.1.0.10 \r\nnot a line but long\r\n*Empty\r\n");
-    app.formCreate();
-    EXPECT_THAT(app.controls().comboBox1.items, ElementsAre("Лид", "Empty", "Лид", "Empty"));
+    app.startUp();
+    EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Лид", "Empty", "Лид", "Empty"));
 }
 
 TEST_F(EditorTest, CancelledOrEmptyNameAddsNothing) {
     prompts.inputs.push_back(std::nullopt);
     prompts.inputs.push_back("");
-    app.button4Click();
-    app.button4Click();
-    EXPECT_TRUE(app.controls().comboBox1.items.empty());
+    app.addTemplate();
+    app.addTemplate();
+    EXPECT_TRUE(app.controls().templateChoice.items.empty());
     EXPECT_FALSE(fs::exists("templates.txt"));
 }
 
 TEST_F(EditorTest, NameOutsideTheCodePageIsRefused) {
     prompts.inputs.push_back("音");
-    EXPECT_FALSE(run(&Application::button4Click));
+    EXPECT_FALSE(run(&Application::addTemplate));
     EXPECT_THAT(lastError(), ::testing::HasSubstr("1251"));
-    EXPECT_TRUE(app.controls().comboBox1.items.empty());
+    EXPECT_TRUE(app.controls().templateChoice.items.empty());
     EXPECT_FALSE(fs::exists("templates.txt"));
 }
 
 TEST_F(EditorTest, HelpExplainsTheFiveNumbers) {
-    app.button3Click();
+    app.showHelp();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0],
               "1-ое число - смещение в полутонах\r\n"
@@ -164,17 +163,17 @@ TEST_F(EditorTest, HelpExplainsTheFiveNumbers) {
 }
 
 TEST_F(EditorTest, PreviewPlaysTheChosenRowAndEndsItOnRelease) {
-    app.button8MouseDown();
-    app.button8MouseUp();
+    app.startPreview();
+    app.stopPreview();
     EXPECT_TRUE(midiOut.sent.empty()) << "no row chosen and no note to end";
 
     open("song.mid", 96, {0x00, 0xC0, 33, 0x00, 0x90, 0x3C, 0x40, 0x00, 0x99, 35, 0x40});
-    app.controls().listBox1.itemIndex = 0;
-    app.button8MouseDown();
-    app.button8MouseUp();
-    app.controls().listBox1.itemIndex = 1;
-    app.button8MouseDown();
-    app.button8MouseUp();
+    app.controls().instrumentRows.itemIndex = 0;
+    app.startPreview();
+    app.stopPreview();
+    app.controls().instrumentRows.itemIndex = 1;
+    app.startPreview();
+    app.stopPreview();
     EXPECT_THAT(midiOut.sent, ElementsAre(0x21C0u, 8335504u, 0x7F3080u, 0xC9u, 0x7F2399u, 0x7F2389u));
 }
 

@@ -15,94 +15,94 @@ const Bytes kOneNote = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40};
 
 TEST_F(AppTest, OpenOffersEveryDivisorAndPicksTheClosestSpeed) {
     open("a.mid", 96, test::cat({test::tempoEvent(500000), kOneNote}));
-    EXPECT_THAT(app.controls().comboBox2.items,
+    EXPECT_THAT(app.controls().stepChoice.items,
                 ElementsAre("1", "2", "3", "4", "6", "8", "12", "16", "24", "32", "48", "96"));
-    EXPECT_EQ(app.controls().comboBox2.text, "16");
-    EXPECT_EQ(app.controls().label1, "Скорость:  98% от оригинала");
+    EXPECT_EQ(app.controls().stepChoice.text, "16");
+    EXPECT_EQ(app.controls().speedText, "Скорость:  98% от оригинала");
 }
 
 TEST_F(AppTest, ChangingTheStepShowsItsSpeed) {
     open("a.mid", 96, test::cat({test::tempoEvent(500000), kOneNote}));
-    app.controls().comboBox2.select(6);  // step 12
-    app.comboBox2Change();
-    EXPECT_EQ(app.controls().label1, "Скорость:  74% от оригинала");
+    app.controls().stepChoice.select(6);  // step 12
+    app.showStepSpeed();
+    EXPECT_EQ(app.controls().speedText, "Скорость:  74% от оригинала");
 }
 
 TEST_F(AppTest, StepListsForDivisionOneAndAPrime) {
     open("one.mid", 1, kOneNote);
-    EXPECT_THAT(app.controls().comboBox2.items, ElementsAre("1"));
-    EXPECT_EQ(app.controls().comboBox2.text, "1");
+    EXPECT_THAT(app.controls().stepChoice.items, ElementsAre("1"));
+    EXPECT_EQ(app.controls().stepChoice.text, "1");
     open("prime.mid", 89, kOneNote);
-    EXPECT_THAT(app.controls().comboBox2.items, ElementsAre("1", "89"));
+    EXPECT_THAT(app.controls().stepChoice.items, ElementsAre("1", "89"));
 }
 
 TEST_F(AppTest, WithoutAnyTempoStepOneAndZeroPercent) {
     open("a.mid", 96, kOneNote);
-    EXPECT_EQ(app.controls().comboBox2.text, "1");
-    EXPECT_EQ(app.controls().label1, "Скорость:  0% от оригинала");
+    EXPECT_EQ(app.controls().stepChoice.text, "1");
+    EXPECT_EQ(app.controls().speedText, "Скорость:  0% от оригинала");
 }
 
 TEST_F(AppTest, TempoCarriesOverToASongWithout) {
     open("a.mid", 96, test::cat({test::tempoEvent(500000), kOneNote}));
     open("b.mid", 96, kOneNote);
-    EXPECT_EQ(app.controls().comboBox2.text, "16");
-    EXPECT_EQ(app.controls().label1, "Скорость:  98% от оригинала");
+    EXPECT_EQ(app.controls().stepChoice.text, "16");
+    EXPECT_EQ(app.controls().speedText, "Скорость:  98% от оригинала");
 }
 
 TEST_F(AppTest, DivisionZeroListsInstrumentsThenFailsOnTheEmptyStepList) {
     EXPECT_FALSE(app.dispatch([&] { open("zero.mid", 0, kOneNote); }));
     EXPECT_EQ(lastError(), "'' is not a valid integer value");
-    EXPECT_THAT(app.controls().listBox1.items, ElementsAre("Acoustic Grand Piano"));
-    EXPECT_TRUE(app.controls().comboBox2.items.empty());
+    EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano"));
+    EXPECT_TRUE(app.controls().stepChoice.items.empty());
 }
 
 TEST_F(AppTest, InstrumentsAreListedInIndexOrderDrumsLast) {
     open("a.mid", 96,
          {0x00, 0x99, 30, 0x40, 0x00, 0x99, 36, 0x40, 0x00, 0xC1, 70, 0x00, 0x91, 0x3C, 0x40, 0x00,
           0xC2, 5, 0x00, 0x92, 0x3C, 0x40});
-    EXPECT_THAT(app.controls().listBox1.items,
+    EXPECT_THAT(app.controls().instrumentRows.items,
                 ElementsAre("Electric Piano 2", "Basson", "", "[D] Bass Drum 1"));
     EXPECT_THAT(app.state().listmap, ElementsAre(5, 70, 158, 164));
 }
 
 TEST_F(AppTest, CancelledOpenKeepsTheListsButResetsTheWindow) {
     open("a.mid", 96, kOneNote);
-    app.controls().trackBar1 = 40;
-    app.controls().checkBox2 = false;
+    app.controls().offsetPercent = 40;
+    app.controls().drums = false;
     app.state().curinstr = 3;
-    app.controls().edit1 = "2";
+    app.controls().startBarText = "2";
     prompts.files.push_back(std::nullopt);
-    app.button2Click();
-    EXPECT_EQ(app.controls().trackBar1, 0);
-    EXPECT_TRUE(app.controls().checkBox2);
+    app.openSong();
+    EXPECT_EQ(app.controls().offsetPercent, 0);
+    EXPECT_TRUE(app.controls().drums);
     EXPECT_EQ(app.state().curinstr, -1);
     EXPECT_EQ(app.state().skipbars, 2);
     EXPECT_EQ(app.state().instruments[0].notes, 0) << "counts cleared";
-    EXPECT_THAT(app.controls().listBox1.items, ElementsAre("Acoustic Grand Piano"));
+    EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano"));
     EXPECT_EQ(app.state().midiname, "a.mid");
 }
 
 TEST_F(AppTest, BadStartBarEndsOpenAfterResettingTheWindow) {
-    app.controls().trackBar1 = 40;
-    app.controls().edit1 = "x1";
-    EXPECT_FALSE(run(&Application::button2Click));
+    app.controls().offsetPercent = 40;
+    app.controls().startBarText = "x1";
+    EXPECT_FALSE(run(&Application::openSong));
     EXPECT_EQ(lastError(), "'x1' is not a valid integer value");
-    EXPECT_EQ(app.controls().trackBar1, 0);
+    EXPECT_EQ(app.controls().offsetPercent, 0);
     EXPECT_TRUE(app.state().instruments[200].use);
 }
 
 TEST_F(AppTest, MissingSongIsNotFound) {
     prompts.files.push_back("nothing.mid");
-    EXPECT_FALSE(run(&Application::button2Click));
+    EXPECT_FALSE(run(&Application::openSong));
     EXPECT_EQ(lastError(), "File not found");
     EXPECT_EQ(app.state().midiname, "nothing.mid");
 }
 
 TEST_F(AppTest, StepChangeWithNothingChosenFails) {
-    app.controls().label1 = "keep";
-    EXPECT_FALSE(run(&Application::comboBox2Change));
+    app.controls().speedText = "keep";
+    EXPECT_FALSE(run(&Application::showStepSpeed));
     EXPECT_EQ(lastError(), "'' is not a valid integer value");
-    EXPECT_EQ(app.controls().label1, "keep");
+    EXPECT_EQ(app.controls().speedText, "keep");
 }
 
 struct SpeedCase {
@@ -140,7 +140,7 @@ using test::AppTest;
 TEST_F(AppTest, ThreeVoiceLinesCountThreeTimesPerNoteInARealSong) {
     const std::string song = std::string(CHIRPOMAT_TEST_DATA) + "/songs/d_e1m8.mid";
     prompts.files.push_back(song);
-    app.button2Click();
+    app.openSong();
     const std::array<std::int32_t, kInstrumentCount> before = [&] {
         std::array<std::int32_t, kInstrumentCount> n{};
         for (int i = 0; i < kInstrumentCount; ++i) n[i] = app.state().instruments[i].notes;
@@ -148,13 +148,13 @@ TEST_F(AppTest, ThreeVoiceLinesCountThreeTimesPerNoteInARealSong) {
     }();
     EXPECT_GT(before[33], 0);
     app.editInstrument(33);
-    app.controls().memo2 = {"0.0.0.0.0", "12.0.0.0.0", "-12.0.0.0.0"};
-    app.button7Click();
+    app.controls().voiceLinesText = {"0.0.0.0.0", "12.0.0.0.0", "-12.0.0.0.0"};
+    app.storeEditedInstrument();
     app.editInstrument(164);
-    app.controls().memo2 = {"0.0.0.0.1", "5.0.0.0.1"};
-    app.button7Click();
+    app.controls().voiceLinesText = {"0.0.0.0.1", "5.0.0.0.1"};
+    app.storeEditedInstrument();
     prompts.files.push_back(song);
-    app.button2Click();
+    app.openSong();
     for (int i = 0; i < kInstrumentCount; ++i) {
         const int factor = i == 33 ? 3 : 1;  // a drum hit counts once, whatever its lines
         EXPECT_EQ(app.state().instruments[i].notes, before[i] * factor) << i;

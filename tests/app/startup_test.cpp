@@ -13,7 +13,7 @@ protected:
         test::writeBytes(name, test::Bytes(bytes.begin(), bytes.end()));
     }
     bool start() {
-        return app.dispatch([&] { app.formCreate(); });
+        return app.dispatch([&] { app.startUp(); });
     }
 
     test::ScratchDir dir;
@@ -25,15 +25,15 @@ protected:
 TEST_F(StartupTest, FirstRunWithoutFilesUsesTheInitialValues) {
     ASSERT_TRUE(start());
     EXPECT_TRUE(prompts.errors.empty());
-    EXPECT_EQ(app.controls().edit8, "19797");
-    EXPECT_FALSE(app.controls().radioButton1);
-    EXPECT_TRUE(app.controls().comboBox1.items.empty());
+    EXPECT_EQ(app.controls().budgetText, "19797");
+    EXPECT_EQ(app.controls().byteDirectives, ByteDirectives::dotByte);
+    EXPECT_TRUE(app.controls().templateChoice.items.empty());
     EXPECT_EQ(app.state().names[0], "Acoustic Grand Piano");
     EXPECT_TRUE(app.state().instruments[0].use);
     EXPECT_FALSE(app.state().instruments[164].use);
     EXPECT_TRUE(app.state().voices[7].isFree());
     EXPECT_TRUE(midiOut.opened);
-    app.formDestroy();
+    app.shutDown();
     EXPECT_FALSE(midiOut.opened);
 }
 
@@ -48,26 +48,26 @@ TEST_F(StartupTest, OnlyASecondLineOfExactlyZeroChoosesDbDw) {
         write("set.txt", c.file);
         test::ScriptedPrompts p;
         Application fresh{p, midiOut};
-        fresh.formCreate();
-        EXPECT_EQ(fresh.controls().radioButton1, c.db) << c.file;
-        EXPECT_EQ(fresh.controls().edit8, "100");
+        fresh.startUp();
+        EXPECT_EQ(fresh.controls().byteDirectives == ByteDirectives::db, c.db) << c.file;
+        EXPECT_EQ(fresh.controls().budgetText, "100");
     }
 }
 
 TEST_F(StartupTest, BudgetLineIsTakenAsTyped) {
     write("set.txt", "abc\r\n0\r\n");
     ASSERT_TRUE(start());
-    EXPECT_EQ(app.controls().edit8, "abc");
+    EXPECT_EQ(app.controls().budgetText, "abc");
     write("set.txt", "");
     Application fresh{prompts, midiOut};
-    fresh.formCreate();
-    EXPECT_EQ(fresh.controls().edit8, "");
+    fresh.startUp();
+    EXPECT_EQ(fresh.controls().budgetText, "");
 }
 
 TEST_F(StartupTest, TemplateNamesKeepBlanksAndEmptyNames) {
     write("templates.txt", "*Bass \r\n0.0.0.0.0\r\n\r\n*\r\n");
     ASSERT_TRUE(start());
-    EXPECT_THAT(app.controls().comboBox1.items, ElementsAre("Bass ", ""));
+    EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Bass ", ""));
 }
 
 TEST_F(StartupTest, UnreadableSettingsAreReportedAfterStartUpFinished) {

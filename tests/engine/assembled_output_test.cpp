@@ -111,18 +111,19 @@ protected:
         test::ScriptedPrompts prompts;
         SilentMidiOut midiOut;
         Application app(prompts, midiOut);
-        app.formCreate();
-        app.controls().radioButton1 = form == Form::DbForPasmo;
-        app.controls().edit8 = c.budget;
+        app.startUp();
+        app.controls().byteDirectives =
+            form == Form::DbForPasmo ? ByteDirectives::db : ByteDirectives::dotByte;
+        app.controls().budgetText = c.budget;
         prompts.files.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
-        ASSERT_TRUE(app.dispatch([&] { app.button2Click(); })) << prompts.errors.back();
+        ASSERT_TRUE(app.dispatch([&] { app.openSong(); })) << prompts.errors.back();
         if (*c.step != '\0') {
-            ComboBox& steps = app.controls().comboBox2;
+            ComboBox& steps = app.controls().stepChoice;
             const auto at = std::find(steps.items.begin(), steps.items.end(), c.step);
             ASSERT_NE(at, steps.items.end()) << "step " << c.step << " not offered";
             steps.select(static_cast<int>(at - steps.items.begin()));
         }
-        ASSERT_TRUE(app.dispatch([&] { app.button1Click(); })) << prompts.errors.back();
+        ASSERT_TRUE(app.dispatch([&] { app.convert(); })) << prompts.errors.back();
         ASSERT_EQ(prompts.messages.size(), 1u);
         ASSERT_THAT(prompts.messages[0],
                     ::testing::StartsWith(c.fitsInOnePass ? "Влезло всё:" : "Влезло не всё:"));

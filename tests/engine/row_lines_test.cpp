@@ -276,14 +276,14 @@ class ConvertRefusal : public test::AppTest {};
 TEST_F(ConvertRefusal, NoteTransposedPastAByteIsShownAndTheOldFileStays) {
     // Note 45 held for a bar at division 96; step 24 gives 16 rows a bar.
     open("song.mid", 96, test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(4 * 96), {0x80, 45, 0x40}}));
-    const auto& steps = app.controls().comboBox2.items;
-    app.controls().comboBox2.select(
+    const auto& steps = app.controls().stepChoice.items;
+    app.controls().stepChoice.select(
         static_cast<int>(std::find(steps.begin(), steps.end(), "24") - steps.begin()));
-    app.controls().edit3 = "235";  // 45 + 235 - 24 = 256
+    app.controls().transposeText = "235";  // 45 + 235 - 24 = 256
     const test::Bytes old = {'o', 'l', 'd'};
     test::writeBytes("music.asm", old);
 
-    EXPECT_FALSE(run(&Application::button1Click));
+    EXPECT_FALSE(run(&Application::convert));
     EXPECT_EQ(lastError(),
               "Голос 1, такт 0: нота 256 не помещается в байт (допустимо от -128 до 255)");
     EXPECT_EQ(test::readBytes("music.asm"), old);

@@ -20,13 +20,13 @@ inline Bytes tempoEvent(std::uint32_t micros) {
 // A started program in a scratch directory, with songs written on demand.
 class AppTest : public ::testing::Test {
 protected:
-    AppTest() { app.formCreate(); }
+    AppTest() { app.startUp(); }
 
     // Writes a format-0 song and opens it as a person would.
     void open(const std::string& name, int division, const Bytes& body) {
         writeBytes(name, smf(0, division, {cat({body, kEnd})}));
         prompts.files.push_back(name);
-        app.button2Click();
+        app.openSong();
     }
     // Runs a handler as the window does, keeping the error text.
     bool run(void (Application::*handler)()) {
