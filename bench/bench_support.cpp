@@ -35,7 +35,7 @@ bool Session::selectStep(std::int32_t step) {
 
 std::int64_t Session::rowsOfLastPass() const {
     const ConversionState& st = app_.state();
-    return std::int64_t{st.barcount} * st.rowsperbar + st.row;
+    return std::int64_t{st.store.barcount} * st.pass.rowsperbar + st.store.row;
 }
 
 double peakRssMiB() {

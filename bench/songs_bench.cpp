@@ -25,7 +25,7 @@ Work measureWork(const std::filesystem::path& song) {
 
     Session fitted(song);
     if (!fitted.open() || !fitted.convert()) return {};
-    if (fitted.state().barlimit != kNoBarLimit) {
+    if (fitted.state().pass.barlimit != kNoBarLimit) {
         work.rows += fitted.rowsOfLastPass();
         work.passes = 2;
     }
@@ -47,8 +47,8 @@ void convertSong(benchmark::State& state, const std::filesystem::path& song) {
     }
     const ConversionState& st = session.state();
     state.counters["passes"] = work.passes;
-    state.counters["rows_per_bar"] = st.rowsperbar;
-    state.counters["patterns"] = static_cast<double>(st.patterns.size());
+    state.counters["rows_per_bar"] = st.pass.rowsperbar;
+    state.counters["patterns"] = static_cast<double>(st.store.patterns.size());
     state.counters["slot_rows"] = static_cast<double>(work.rows * kVoiceCount);
     state.counters["slot_rows_per_s"] = benchmark::Counter(
         static_cast<double>(work.rows * kVoiceCount), benchmark::Counter::kIsIterationInvariantRate);

@@ -93,13 +93,13 @@ void BM_WorstCaseConvert(benchmark::State& state) {
         }
     }
     const ConversionState& st = song.session.state();
-    if (st.patterns.size() != static_cast<std::size_t>(16 * bars) ||
-        st.barlimit != kNoBarLimit) {
+    if (st.store.patterns.size() != static_cast<std::size_t>(16 * bars) ||
+        st.pass.barlimit != kNoBarLimit) {
         state.SkipWithError("the song did not make one distinct bar per voice and bar in one pass");
         return;
     }
     const double slotRows = static_cast<double>(song.session.rowsOfLastPass()) * kVoiceCount;
-    state.counters["patterns"] = static_cast<double>(st.patterns.size());
+    state.counters["patterns"] = static_cast<double>(st.store.patterns.size());
     state.counters["slot_rows_per_s"] =
         benchmark::Counter(slotRows, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MiB"] = peakRssMiB();
@@ -111,7 +111,7 @@ const PatternList& worstCasePatterns() {
     static const PatternList patterns = [] {
         OpenedWorstCase song(kMaxBars);
         if (!song.ok || !song.session.convert()) return PatternList{};
-        return song.session.state().patterns;
+        return song.session.state().store.patterns;
     }();
     return patterns;
 }

@@ -51,7 +51,10 @@ public:
     };
 
     void beginout() override {}
-    void dotick(std::uint32_t ticks) override { tick_ += ticks; }
+    PassProgress dotick(std::uint32_t ticks) override {
+        tick_ += ticks;
+        return PassProgress::readOn;
+    }
     void setnote(int note, int channel, int velocity) override {
         notes.push_back({tick_, true, note, channel, velocity});
     }
@@ -71,14 +74,13 @@ TimedNotes readBack(const Bytes& merged) {
     require(merged[8] == 0 && merged[9] == 0 && merged[10] == 0 && merged[11] == 1);
     // Built once: the reader needs none of the instrument table it holds.
     static ConversionState state;
-    state.converting = true;
-    state.shag = 1;
-    state.stopflag = false;
-    state.bendrange.fill(2.0);
+    state.pass.converting = true;
+    state.pass.shag = 1;
+    state.song.bendrange.fill(2.0);
     MidiFile song(merged);
     TimedNotes listener;
     loadeng(state, song);
-    dotrack(state, song, listener, 0);
+    require(dotrack(state, song, listener) == TrackEnd::endOfTrack);
     require(listener.ended);
     require(song.position() == merged.size());
     return listener;

@@ -42,16 +42,17 @@ public:
         : state_(state), switches_(switches) {}
 
     void beginout() override {
-        require(state_.converting && !begun_ && notes.empty());
+        require(state_.pass.converting && !begun_ && notes.empty());
         begun_ = true;
     }
-    void dotick(std::uint32_t ticks) override {
-        require(state_.converting && begun_ && !ended);
+    PassProgress dotick(std::uint32_t ticks) override {
+        require(state_.pass.converting && begun_ && !ended);
         require(ticks > 0);
         ticks_ += ticks;
+        return PassProgress::readOn;
     }
     void setnote(int note, int channel, int velocity) override {
-        require(!ended && (begun_ || !state_.converting));
+        require(!ended && (begun_ || !state_.pass.converting));
         require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
         require(velocity > 0 && velocity < 256);
         notes.push_back({true, note, channel, velocity});
@@ -59,14 +60,14 @@ public:
         checkVoices();
     }
     void clearnote(int note, int channel) override {
-        require(!ended && (begun_ || !state_.converting));
+        require(!ended && (begun_ || !state_.pass.converting));
         require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
         notes.push_back({false, note, channel, 0});
         chirpomat::clearnote(state_, note, channel);
         checkVoices();
     }
     void endout() override {
-        require(state_.converting && begun_ && !ended && state_.stopflag);
+        require(state_.pass.converting && begun_ && !ended);
         ended = true;
     }
     void showMessage(std::string_view text) override {
@@ -110,24 +111,23 @@ ConversionState& freshState() {
     }();
     clearCounters(state);
     state.freeAllVoices();
-    state.bend.fill(0.0);
-    state.bendrange.fill(2.0);
-    state.stopflag = false;
-    state.tempoMicros = 0;
+    state.song.bend.fill(0.0);
+    state.song.bendrange.fill(2.0);
+    state.song.tempoMicros = 0;
     return state;
 }
 
 PassResult readPass(MidiFile& song, bool converting, NoteSwitches switches) {
     ConversionState& state = freshState();
-    state.converting = converting;
-    state.shag = 1;
+    state.pass.converting = converting;
+    state.pass.shag = 1;
     CheckingListener listener(state, switches);
     PassResult result;
     try {
         song.rewind();
         loadeng(state, song);
-        result.division = state.division;
-        dotrack(state, song, listener, 0);
+        result.division = state.song.division;
+        require(dotrack(state, song, listener) == TrackEnd::endOfTrack);
         require(listener.ended == converting);
     } catch (const Error& e) {
         result.error = e.what();

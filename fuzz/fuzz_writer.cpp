@@ -491,18 +491,18 @@ std::optional<std::string> write(PatternEngine& engine, ConversionState& state, 
         for (int b = 0; b < song.barCount; ++b) {
             for (int s = 0; s < kVoiceCount; ++s) {
                 const Bar bar = song.bar(b, s);
-                std::copy(bar.begin(), bar.end(), state.chanrows[s].begin());
+                std::copy(bar.begin(), bar.end(), state.store.chanrows[s].begin());
             }
             if (song.unfinishedRows > 0 && b + 1 == song.barCount) {
                 // Rows past the end hold what an earlier bar left there,
                 // which the engine must not write.
-                for (auto& rows : state.chanrows) {
+                for (auto& rows : state.store.chanrows) {
                     for (std::int32_t r = song.unfinishedRows; r < song.rowsPerBar; ++r) {
                         rows[r].period = 4321;
                         rows[r].note = 17;
                     }
                 }
-                state.row = song.unfinishedRows;
+                state.store.row = song.unfinishedRows;
             } else {
                 engine.recordBar();
             }
@@ -525,13 +525,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ConversionState state;
     state.freeAllVoices();
-    state.converting = true;
-    state.shag = 1;
-    state.rowsperbar = song.rowsPerBar;
-    state.bytedir = song.byteForm ? ".byte" : "db";
-    state.worddir = song.byteForm ? ".word" : "dw";
-    state.barlimit = kNoBarLimit;
-    state.memlimit = kNoMemLimit;
+    state.pass.converting = true;
+    state.pass.shag = 1;
+    state.pass.rowsperbar = song.rowsPerBar;
+    state.pass.bytedir = song.byteForm ? ".byte" : "db";
+    state.pass.worddir = song.byteForm ? ".word" : "dw";
+    state.pass.barlimit = kNoBarLimit;
+    state.pass.memlimit = kNoMemLimit;
     PatternEngine engine = PatternEngine::withoutFile(state);
     const std::optional<std::string> refusal = write(engine, state, song);
 
@@ -541,6 +541,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(!refusal.has_value(), "numbers within their bytes are accepted");
-    compare(song, expected, readBack(engine.text(), song.byteForm), state.usedbytes);
+    compare(song, expected, readBack(engine.text(), song.byteForm), state.store.usedbytes);
     return 0;
 }

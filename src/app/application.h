@@ -32,6 +32,12 @@ public:
     const ConversionState& state() const { return state_; }
     Controls& controls() { return controls_; }
     const Controls& controls() const { return controls_; }
+    // The file Open chose; every pass reads it anew.
+    const std::string& songPath() const { return songPath_; }
+    // The instrument each row of `instrumentRows` stands for.
+    const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
+    // The instrument in the editor; -1 before one is chosen.
+    int editedInstrument() const { return editedInstrument_; }
 
     // Runs a handler as the window's event dispatcher does: an error ends the
     // handler and is shown in the error box; the program goes on.
@@ -83,8 +89,8 @@ private:
     // conversion pass drives `engine`.
     void readSong(MidiFile& song, PatternEngine* engine);
     void runPass(MidiFile& song);
-    // Bars to drop from the start bar box, no bars yet, every voice free.
-    void restartFromFirstBar();
+    // The settings the controls give a conversion pass.
+    PassSettings conversionSettings() const;
     void relabelInstrumentList();
 
     UserPrompts& prompts_;
@@ -92,6 +98,10 @@ private:
     ConversionState state_;
     Controls controls_;
     TemplateLibrary templates_{kTemplatesFile};
+    std::string songPath_;
+    std::vector<std::uint8_t> listedInstruments_;
+    int editedInstrument_ = -1;
+    std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
 };
 
 }  // namespace chirpomat

@@ -5,6 +5,7 @@
 #include "app/speed.h"
 #include "engine/pattern_engine.h"
 #include "midi/midi_file.h"
+#include "midi/track_reader.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
 
@@ -33,23 +34,32 @@ void Application::runPass(MidiFile& song) {
     readSong(song, &engine);
 }
 
-void Application::restartFromFirstBar() {
-    state_.skipbars = parseInteger(controls_.startBarText);
-    state_.barcount = 0;
-    state_.patterns.clear();
-    state_.barindex = 0;
-    state_.freeAllVoices();
+PassSettings Application::conversionSettings() const {
+    // Read in the order the original read its boxes, so the first bad one is
+    // the one reported.
+    PassSettings settings;
+    settings.converting = true;
+    settings.skipbars = parseInteger(controls_.startBarText);
+    settings.memlimit = parseInteger(controls_.budgetText);
+    const bool db = controls_.byteDirectives == ByteDirectives::db;
+    settings.bytedir = db ? "db" : ".byte";
+    settings.worddir = db ? "dw" : ".word";
+    settings.transpose = wrap32(std::int64_t{parseInteger(controls_.transposeText)} - 24);
+    settings.shag = parseInteger(controls_.stepChoice.chosenText());
+    settings.rowsperbar = rowsPerBarFor(state_.song.division, settings.shag);
+    settings.phase = phaseFor(settings.shag, controls_.offsetPercent);
+    return settings;
 }
 
 void Application::relabelInstrumentList() {
     auto& rows = controls_.instrumentRows.items;
-    for (std::size_t i = 0; i < rows.size() && i < state_.listmap.size(); ++i) {
-        const int b = state_.listmap[i];
+    for (std::size_t i = 0; i < rows.size() && i < listedInstruments_.size(); ++i) {
+        const int b = listedInstruments_[i];
         const TInstrument& inst = state_.instruments[b];
         // An instrument left without lines is shown as if it had one, so its
         // row still tells how often it was struck.
         const int lines = inst.lineCount() > 0 ? inst.lineCount() : 1;
-        std::string text = state_.names[b] + "  -  " + std::to_string(inst.notes / lines);
+        std::string text = state_.instruments.names[b] + "  -  " + std::to_string(inst.notes / lines);
         if (inst.peak != 0) {
             text += '\\';
             text += formatGeneral(static_cast<double>(inst.peak) / lines);
@@ -59,52 +69,36 @@ void Application::relabelInstrumentList() {
 }
 
 void Application::convert() {
-    writeSettings(kSettingsFile, Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
-    state_.bendrange.fill(2.0);
+    writeSettings(kSettingsFile, Settings{controls_.budgetText,
+                                          controls_.byteDirectives == ByteDirectives::db});
+    state_.song.bendrange.fill(2.0);
     storeEditedInstrument();
     clearCounters();
 
-    restartFromFirstBar();
-    state_.barlimit = kNoBarLimit;
-    state_.memlimit = parseInteger(controls_.budgetText);
-    const bool db = controls_.byteDirectives == ByteDirectives::db;
-    state_.bytedir = db ? "db" : ".byte";
-    state_.worddir = db ? "dw" : ".word";
-    state_.transpose = wrap32(std::int64_t{parseInteger(controls_.transposeText)} - 24);
-    state_.converting = true;
-    state_.tick = 0;
-    state_.row = 0;
-    state_.shag = parseInteger(controls_.stepChoice.chosenText());
-    if (state_.shag == 0) throw Error("Division by zero");
-    state_.rowsperbar = wrap32(std::int64_t{state_.division} * 4 / state_.shag);
-    if (state_.rowsperbar > kMaxRowsPerBar || state_.rowsperbar <= 0) {
-        throw LimitError("Шаг " + std::to_string(state_.shag) + " слишком мелкий: в такте " +
-                         std::to_string(state_.rowsperbar) + " строк, а помещается не больше " +
-                         std::to_string(kMaxRowsPerBar));
-    }
-
+    PassSettings settings = conversionSettings();
     // Both passes read the song as it was when this Convert began.
-    MidiFile song = MidiFile::load(state_.midiname);
-    state_.checkover = true;
+    MidiFile song = MidiFile::load(songPath_);
+    settings.checkover = true;
+    state_.beginPass(settings);
     runPass(song);
     relabelInstrumentList();
 
-    if (state_.overbar == -1) {
-        prompts_.showMessage(
-            report("Влезло всё:", state_.barcount, state_.usedbytes, state_.rowsperbar));
+    const PatternStore& store = state_.store;
+    if (store.overbar == -1) {
+        prompts_.showMessage(report("Влезло всё:", store.barcount, store.usedbytes,
+                                    settings.rowsperbar));
         return;
     }
 
-    state_.tick = 0;
-    state_.row = 0;
-    restartFromFirstBar();
-    state_.stopflag = false;
-    state_.barlimit = state_.overbar;
-    state_.checkover = false;
-    state_.memlimit = kNoMemLimit;
+    // The second pass stops at the bar where the budget ran out, with no
+    // budget of its own, so everything before that bar is written.
+    settings.barlimit = store.overbar;
+    settings.checkover = false;
+    settings.memlimit = kNoMemLimit;
+    state_.beginPass(settings);
     runPass(song);
     prompts_.showMessage(
-        report("Влезло не всё:", state_.barlimit, state_.usedbytes, state_.rowsperbar));
+        report("Влезло не всё:", settings.barlimit, store.usedbytes, settings.rowsperbar));
 }
 
 }  // namespace chirpomat

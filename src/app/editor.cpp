@@ -20,23 +20,23 @@ void Application::editInstrument(int index) {
     // Storing first also when the same instrument is chosen again keeps what
     // was typed instead of throwing it away.
     storeEditedInstrument();
-    state_.curinstr = index;
+    editedInstrument_ = index;
     controls_.voiceLinesText.clear();
     const TInstrument& inst = state_.instruments[index];
-    controls_.editedInstrumentName = state_.names[index];
+    controls_.editedInstrumentName = state_.instruments.names[index];
     controls_.useInstrument = inst.use;
     for (int l = 0; l <= inst.lastline; ++l) controls_.voiceLinesText.push_back(formatVoiceLine(inst.lines[l]));
 }
 
 void Application::chooseInstrument(int row) {
     controls_.instrumentRows.itemIndex = row;
-    if (row < 0 || static_cast<std::size_t>(row) >= state_.listmap.size()) return;
-    editInstrument(state_.listmap[row]);
+    if (row < 0 || static_cast<std::size_t>(row) >= listedInstruments_.size()) return;
+    editInstrument(listedInstruments_[row]);
 }
 
 void Application::storeEditedInstrument() {
-    if (state_.curinstr == -1) return;
-    TInstrument& inst = state_.instruments[state_.curinstr];
+    if (editedInstrument_ == -1) return;
+    TInstrument& inst = state_.instruments[editedInstrument_];
     inst.use = controls_.useInstrument;
     storeVoiceLines(inst, controls_.voiceLinesText);
 }
@@ -72,17 +72,17 @@ void Application::showHelp() { prompts_.showMessage(kHelpText); }
 
 void Application::startPreview() {
     const int r = controls_.instrumentRows.itemIndex;
-    if (r < 0 || static_cast<std::size_t>(r) >= state_.listmap.size()) return;
-    const PreviewMessages m = previewMessages(state_.listmap[r]);
+    if (r < 0 || static_cast<std::size_t>(r) >= listedInstruments_.size()) return;
+    const PreviewMessages m = previewMessages(listedInstruments_[r]);
     midiOut_.sendShortMessage(m.programChange);
-    state_.testmsg = m.noteOn;
+    previewNoteOn_ = m.noteOn;
     midiOut_.sendShortMessage(m.noteOn);
 }
 
 void Application::stopPreview() {
     // Before the first press there is no note to end.
-    if (state_.testmsg == 0) return;
-    midiOut_.sendShortMessage(previewNoteOff(state_.testmsg));
+    if (previewNoteOn_ == 0) return;
+    midiOut_.sendShortMessage(previewNoteOff(previewNoteOn_));
 }
 
 }  // namespace chirpomat

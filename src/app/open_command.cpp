@@ -7,26 +7,26 @@ namespace chirpomat {
 
 void Application::openSong() {
     controls_.offsetPercent = 0;
-    for (int i = 128; i < kInstrumentCount; ++i) state_.instruments[i].use = true;
+    for (int i = kFirstDrumInstrument; i < kInstrumentCount; ++i) state_.instruments[i].use = true;
     controls_.drums = true;
-    state_.curinstr = -1;
-    state_.skipbars = parseInteger(controls_.startBarText);
+    editedInstrument_ = -1;
+    state_.pass.skipbars = parseInteger(controls_.startBarText);
     clearCounters();
 
     const auto chosen = prompts_.chooseMidiFile();
     if (!chosen) return;
-    state_.midiname = *chosen;
+    songPath_ = *chosen;
 
-    state_.converting = false;
-    MidiFile song = MidiFile::load(state_.midiname);
+    state_.pass.converting = false;
+    MidiFile song = MidiFile::load(songPath_);
     readSong(song, nullptr);
 
     controls_.instrumentRows.clear();
-    state_.listmap.clear();
+    listedInstruments_.clear();
     for (int i = 0; i < kInstrumentCount; ++i) {
         if (state_.instruments[i].notes == 0) continue;
-        controls_.instrumentRows.items.push_back(state_.names[i]);
-        state_.listmap.push_back(static_cast<std::uint8_t>(i));
+        controls_.instrumentRows.items.push_back(state_.instruments.names[i]);
+        listedInstruments_.push_back(static_cast<std::uint8_t>(i));
     }
 
     makeshag();
@@ -35,24 +35,24 @@ void Application::openSong() {
     std::vector<std::int32_t> values;
     values.reserve(steps.items.size());
     for (const std::string& item : steps.items) values.push_back(parseInteger(item));
-    const std::size_t best = closestStep(values, state_.tempoMicros, state_.division);
+    const std::size_t best = closestStep(values, state_.song.tempoMicros, state_.song.division);
     steps.select(static_cast<int>(best));
     controls_.speedText =
-        speedCaption(speedPercent(state_.tempoMicros, state_.division, values[best]));
+        speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, values[best]));
 }
 
 void Application::makeshag() {
     ComboBox& steps = controls_.stepChoice;
     steps.items.clear();
     steps.itemIndex = -1;
-    for (std::int32_t k = 1; k <= state_.division; ++k) {
-        if (state_.division % k == 0) steps.items.push_back(std::to_string(k));
+    for (std::int32_t k = 1; k <= state_.song.division; ++k) {
+        if (state_.song.division % k == 0) steps.items.push_back(std::to_string(k));
     }
 }
 
 void Application::showStepSpeed() {
     const std::int32_t step = parseInteger(controls_.stepChoice.chosenText());
-    controls_.speedText = speedCaption(speedPercent(state_.tempoMicros, state_.division, step));
+    controls_.speedText = speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, step));
 }
 
 }  // namespace chirpomat

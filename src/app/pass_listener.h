@@ -18,7 +18,7 @@ public:
         : state_(state), switches_(std::move(switches)), prompts_(prompts), engine_(engine) {}
 
     void beginout() override { engine_->beginout(); }
-    void dotick(std::uint32_t ticks) override { engine_->dotick(ticks); }
+    PassProgress dotick(std::uint32_t ticks) override { return engine_->dotick(ticks); }
     void setnote(int note, int channel, int velocity) override {
         chirpomat::setnote(state_, switches_(), note, channel, velocity);
     }

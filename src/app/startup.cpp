@@ -50,8 +50,8 @@ void Application::startUp() {
     }
     clearin(state_);
     midiOut_.open();
-    state_.tempo = 0.0;
-    state_.tempoMicros = 0;
+    state_.song.tempo = 0.0;
+    state_.song.tempoMicros = 0;
     state_.freeAllVoices();
     bolda(state_);
     clearCounters();
@@ -75,7 +75,7 @@ void Application::readSong(MidiFile& song, PatternEngine* engine) {
     song.rewind();
     loadeng(state_, song);
     PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, engine);
-    dotrack(state_, song, listener, controls_.offsetPercent);
+    dotrack(state_, song, listener);
 }
 
 NoteSwitches Application::noteSwitches() const {

@@ -120,7 +120,7 @@ struct InstrumentEdit {
 void printRows(const Application& app, std::ostream& out) {
     const auto& rows = app.controls().instrumentRows.items;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        out << static_cast<int>(app.state().listmap[i]) << '\t' << rows[i] << '\n';
+        out << static_cast<int>(app.listedInstruments()[i]) << '\t' << rows[i] << '\n';
     }
 }
 

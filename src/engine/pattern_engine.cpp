@@ -5,6 +5,7 @@
 
 #include "engine/row_lines.h"
 #include "engine/tone.h"
+#include "instruments/note_handling.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
 
@@ -29,62 +30,53 @@ PatternEngine PatternEngine::withoutFile(ConversionState& state) {
 
 void PatternEngine::beginout() {
     ConversionState& st = state_;
-    if (st.rowsperbar <= 0 || st.rowsperbar > kMaxRowsPerBar) {
-        throw LimitError("Такт из " + std::to_string(st.rowsperbar) +
-                         " строк не помещается: допустимо от 1 до " +
-                         std::to_string(kMaxRowsPerBar) + " строк, выберите шаг крупнее");
-    }
-    if (st.shag <= 0) throw Error("Division by zero");
-    st.lastbar = -1;
-    st.overbar = -1;
-    st.usedbytes = kOrderTerminatorBytes;
+    checkStep(st.pass.shag, st.pass.rowsperbar);
     // A budget reached in this pass must not report a bar of an earlier one.
-    st.prevbar = -1;
-    for (int s = 0; s < kVoiceCount; ++s) {
-        st.chanrows[s].assign(st.rowsperbar, TRow{});
-        st.order[s].clear();
-    }
+    st.store.restart(st.pass);
+    for (auto& rows : st.store.chanrows) rows.assign(st.pass.rowsperbar, TRow{});
+    st.store.usedbytes = kOrderTerminatorBytes;
     if (outputPath_) outfile_ = std::make_unique<AtomicFile>(*outputPath_);
     text_.clear();
     lastValid_.fill(false);
-    st.barindex = 0;
-    st.patterns.clear();
+    barLimitReached_ = false;
     // The terminators alone can exhaust a tiny budget.
-    if (st.checkover && st.usedbytes >= st.memlimit) st.overbar = 0;
+    if (st.pass.checkover && st.store.usedbytes >= st.pass.memlimit) st.store.overbar = 0;
 }
 
-void PatternEngine::dotick(std::uint32_t ticks) {
+PassProgress PatternEngine::dotick(std::uint32_t ticks) {
     ConversionState& st = state_;
     std::int64_t left = ticks;
     while (left > 0) {
-        const std::int64_t within = st.tick % st.shag;
-        const std::int64_t gap = ((st.phase - within) % st.shag + st.shag) % st.shag;
+        const std::int64_t within = st.store.tick % st.pass.shag;
+        const std::int64_t gap =
+            ((st.pass.phase - within) % st.pass.shag + st.pass.shag) % st.pass.shag;
         if (gap >= left) {
-            st.tick += left;
-            return;
+            st.store.tick += left;
+            break;
         }
-        if (st.row == 0 && st.skipbars > 1) {
+        if (st.store.row == 0 && st.store.barsToDrop > 1) {
             const std::int64_t jumped = skipSteadyBars(gap, left);
             if (jumped > 0) {
                 left -= jumped;
                 continue;
             }
         }
-        st.tick += gap;
+        st.store.tick += gap;
         left -= gap;
         sampleRow();
-        ++st.tick;
+        ++st.store.tick;
         --left;
     }
+    return barLimitReached_ ? PassProgress::barLimitReached : PassProgress::readOn;
 }
 
 std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) {
     ConversionState& st = state_;
-    const std::int64_t rowsPerBar = st.rowsperbar;
+    const std::int64_t rowsPerBar = st.pass.rowsperbar;
     // The last bar to skip is always sampled row by row, so the bar buffers
     // end up exactly as if every skipped row had been sampled.
-    std::int64_t bars = std::min<std::int64_t>(st.skipbars - 1,
-                                               (left - gap - 1 + st.shag) / (rowsPerBar * st.shag));
+    std::int64_t bars = std::min<std::int64_t>(st.store.barsToDrop - 1,
+                                               (left - gap - 1 + st.pass.shag) / (rowsPerBar * st.pass.shag));
     // Rows during which no voice changes state: a delay does not end early,
     // no length runs out, and no counter wraps around.
     const auto rowsUntilChange = [](const TVoice& v) {
@@ -107,12 +99,12 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
         const std::int32_t pitchbyte = v.wait != 0 ? 0 : v.pitchbyte;
         if (v.wait != 0) v.wait = static_cast<std::int32_t>(v.wait - rows);
         v.life = static_cast<std::int32_t>(v.life - rows);
-        for (std::int32_t r = 0; r < st.rowsperbar; ++r) st.chanrows[s][r].pitchbyte = pitchbyte;
+        for (std::int32_t r = 0; r < st.pass.rowsperbar; ++r) st.store.chanrows[s][r].pitchbyte = pitchbyte;
     }
-    st.barcount = wrap32(std::int64_t{st.barcount} + bars);
-    st.skipbars = static_cast<std::int32_t>(st.skipbars - bars);
-    const std::int64_t ticks = gap + (rows - 1) * st.shag + 1;
-    st.tick += ticks;
+    st.store.barcount = wrap32(std::int64_t{st.store.barcount} + bars);
+    st.store.barsToDrop = static_cast<std::int32_t>(st.store.barsToDrop - bars);
+    const std::int64_t ticks = gap + (rows - 1) * st.pass.shag + 1;
+    st.store.tick += ticks;
     return ticks;
 }
 
@@ -129,36 +121,33 @@ void PatternEngine::sampleRow() {
     ConversionState& st = state_;
     for (int s = 0; s < kVoiceCount; ++s) {
         TVoice& v = st.voices[s];
-        TRow& r = st.chanrows[s][st.row];
+        TRow& r = st.store.chanrows[s][st.store.row];
         if (v.isFree()) {
             r.period = 0;
             r.note = 0;
             continue;
         }
         const TVoiceLine& line = st.instruments[v.instr].lines[v.line];
-        std::int32_t e = wrap32(std::int64_t{line.shift} + v.note + st.transpose);
+        std::int32_t e = wrap32(std::int64_t{line.shift} + v.note + st.pass.transpose);
         if (e < 0) e = 0;
         if (v.wait != 0) {
             r = TRow{};
             v.wait = wrap32(std::int64_t{v.wait} - 1);
         } else {
-            const double x = e + st.bend[v.chan] * st.bendrange[v.chan];
+            const double x = e + st.song.bend[v.chan] * st.song.bendrange[v.chan];
             r.period = sampledPeriod(s, x);
             r.note = e;
             r.pitchbyte = v.pitchbyte;
         }
         v.life = wrap32(std::int64_t{v.life} - 1);
-        if (v.life == 0) {
-            v.note = kFreeNote;
-            --st.instruments[v.instr].sounding;
-        }
+        if (v.life == 0) endvoice(st, s);
     }
-    ++st.row;
-    if (st.row == st.rowsperbar) {
-        ++st.barcount;
-        st.row = 0;
-        if (st.skipbars != 0) {
-            --st.skipbars;
+    ++st.store.row;
+    if (st.store.row == st.pass.rowsperbar) {
+        ++st.store.barcount;
+        st.store.row = 0;
+        if (st.store.barsToDrop != 0) {
+            --st.store.barsToDrop;
         } else {
             recordBar();
         }
@@ -167,42 +156,46 @@ void PatternEngine::sampleRow() {
 
 void PatternEngine::recordBar() {
     ConversionState& st = state_;
-    if (st.barindex >= kMaxBars) {
+    if (st.store.barindex >= kMaxBars) {
         throw LimitError("Слишком длинная песня: больше " + std::to_string(kMaxBars) +
                          " тактов не помещается в списки");
     }
     for (int s = 0; s < kVoiceCount; ++s) {
-        const std::size_t stored = st.patterns.size();
-        const std::int32_t id = findpat(std::span(st.chanrows[s]).first(st.rowsperbar));
-        // A pattern found again was checked when it was stored.
-        if (st.patterns.size() != stored) refuseValuesBeyondTheirBytes(st.patterns[id], s);
-        st.order[s].push_back(id);
+        const std::size_t stored = st.store.patterns.size();
+        const std::int32_t id = findpat(std::span(st.store.chanrows[s]).first(st.pass.rowsperbar));
+        if (st.store.patterns.size() != stored) {
+            // A new pattern at the bar limit ends the pass once the event
+            // being read is done.
+            if (st.store.barindex >= st.pass.barlimit) barLimitReached_ = true;
+            // A pattern found again was checked when it was stored.
+            refuseValuesBeyondTheirBytes(st.store.patterns[id], s);
+        }
+        st.store.order[s].push_back(id);
     }
-    ++st.barindex;
+    ++st.store.barindex;
 }
 
 std::int32_t PatternEngine::findpat(std::span<const TRow> bar) {
     ConversionState& st = state_;
     const std::uint64_t hash = PatternList::hashPeriods(bar);
-    const int found = st.patterns.findEqual(bar, hash);
+    const int found = st.store.patterns.findEqual(bar, hash);
     if (found >= 0) return found;
-    if (st.barindex >= st.barlimit) st.stopflag = true;
-    return st.patterns.append(bar, st.barindex, hash);
+    return st.store.patterns.append(bar, st.store.barindex, hash);
 }
 
 void PatternEngine::addbytes(std::int32_t n) {
     ConversionState& st = state_;
-    if (st.usedbytes >= st.memlimit) return;
-    st.usedbytes = wrap32(std::int64_t{st.usedbytes} + n);
-    if (st.usedbytes >= st.memlimit && st.checkover) st.overbar = std::max(st.prevbar, 0);
+    if (st.store.usedbytes >= st.pass.memlimit) return;
+    st.store.usedbytes = wrap32(std::int64_t{st.store.usedbytes} + n);
+    if (st.store.usedbytes >= st.pass.memlimit && st.pass.checkover) st.store.overbar = std::max(st.store.prevbar, 0);
 }
 
 void PatternEngine::chargeBar(const TPattern& pattern) {
     ConversionState& st = state_;
-    if (pattern.bar > st.lastbar) {
-        addbytes(wrap32(std::int64_t{kBarEntryBytes} * (pattern.bar - st.lastbar)));
-        st.prevbar = st.lastbar;
-        st.lastbar = pattern.bar;
+    if (pattern.bar > st.store.lastbar) {
+        addbytes(wrap32(std::int64_t{kBarEntryBytes} * (pattern.bar - st.store.lastbar)));
+        st.store.prevbar = st.store.lastbar;
+        st.store.lastbar = pattern.bar;
     }
 }
 
@@ -228,7 +221,7 @@ void PatternEngine::writepat(const TPattern& pattern) {
     forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
         const std::int32_t period = pattern.periods[first];
         text_.append("   ");
-        text_.append(st.bytedir);
+        text_.append(st.pass.bytedir);
         text_.push_back(' ');
         for (const std::int64_t value :
              {std::int64_t{period % 256}, std::int64_t{period % 65536 / 256},
@@ -242,7 +235,7 @@ void PatternEngine::writepat(const TPattern& pattern) {
         addbytes(kRowLineBytes);
     });
     text_.append("   ");
-    text_.append(st.bytedir);
+    text_.append(st.pass.bytedir);
     line(" 255,255,255,0,0,0");
     addbytes(kRowLineBytes);
     line("");
@@ -250,32 +243,32 @@ void PatternEngine::writepat(const TPattern& pattern) {
 
 void PatternEngine::endout() {
     ConversionState& st = state_;
-    if (st.row != 0) {
-        for (auto& rows : st.chanrows) {
-            for (std::int32_t r = st.row; r < st.rowsperbar; ++r) {
+    if (st.store.row != 0) {
+        for (auto& rows : st.store.chanrows) {
+            for (std::int32_t r = st.store.row; r < st.pass.rowsperbar; ++r) {
                 rows[r].period = 0;
                 rows[r].note = kUnfinishedNote;
             }
         }
         recordBar();
     }
-    for (const TPattern& pattern : st.patterns) writepat(pattern);
+    for (const TPattern& pattern : st.store.patterns) writepat(pattern);
 
-    const std::int64_t free = std::int64_t{st.memlimit} - st.usedbytes + 32LL * st.lastbar;
+    const std::int64_t free = std::int64_t{st.pass.memlimit} - st.store.usedbytes + 32LL * st.store.lastbar;
     const std::int64_t c = free / 32;  // truncates toward zero
-    if (c < st.barindex) st.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
+    if (c < st.store.barindex) st.store.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
 
-    const std::string entryPrefix = "   " + st.worddir + " ";
+    const std::string entryPrefix = "   " + st.pass.worddir + " ";
     for (int s = 0; s < kVoiceCount; ++s) {
-        st.order[s].resize(st.barindex);
+        st.store.order[s].resize(st.store.barindex);
         line("ch" + std::to_string(s + 1) + ":");
-        for (const std::int32_t id : st.order[s]) {
-            const TPattern& p = st.patterns[id];
+        for (const std::int32_t id : st.store.order[s]) {
+            const TPattern& p = st.store.patterns[id];
             line(entryPrefix + "fpat" + std::to_string(p.id) + ";" + std::to_string(p.bar));
         }
         line(entryPrefix + "65535");
     }
-    for (auto& rows : st.chanrows) std::vector<TRow>().swap(rows);
+    for (auto& rows : st.store.chanrows) std::vector<TRow>().swap(rows);
     line("   ");
     if (outfile_) {
         outfile_->write(text_);

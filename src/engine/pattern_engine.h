@@ -26,8 +26,9 @@ public:
     // Start of a conversion pass.
     void beginout();
     // `ticks` ticks elapse; only the ticks whose count modulo shag equals
-    // phase sample a row, so the others are passed over in one step.
-    void dotick(std::uint32_t ticks);
+    // phase sample a row, so the others are passed over in one step. Reports
+    // whether a new pattern has come at the pass's bar limit.
+    PassProgress dotick(std::uint32_t ticks);
     // End of the pass: the unfinished bar, the patterns, the order lists.
     void endout();
 
@@ -36,16 +37,18 @@ public:
     // with LimitError when a number its lines carry does not fit its bytes.
     void recordBar();
 
-    // The stored pattern equal to `bar` (the first rowsperbar rows), or a new
-    // one. Returns the pattern's id.
-    std::int32_t findpat(std::span<const TRow> bar);
-    void addbytes(std::int32_t n);
-
     // Text written so far in this pass; without a file, the only copy.
     const std::string& text() const { return text_; }
 
 private:
     struct NoFile {};
+
+    // The stored pattern equal to `bar` (the first rowsperbar rows), or a new
+    // one. Returns the pattern's id.
+    std::int32_t findpat(std::span<const TRow> bar);
+    // Charges `n` bytes to the budget; the bar at which it runs out is noted
+    // in a pass that checks for it.
+    void addbytes(std::int32_t n);
     PatternEngine(ConversionState& state, NoFile);
 
     void sampleRow();
@@ -67,6 +70,7 @@ private:
     std::array<double, kVoiceCount> lastX_{};
     std::array<std::int32_t, kVoiceCount> lastPeriod_{};
     std::array<bool, kVoiceCount> lastValid_{};
+    bool barLimitReached_ = false;  // a new pattern has come at the bar limit
 };
 
 }  // namespace chirpomat

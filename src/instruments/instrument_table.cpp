@@ -85,15 +85,15 @@ void clearin(ConversionState& state) {
 }
 
 void bolda(ConversionState& state) {
-    for (std::size_t i = 0; i < kProgramNames.size(); ++i) state.names[i] = kProgramNames[i];
+    for (std::size_t i = 0; i < kProgramNames.size(); ++i) state.instruments.names[i] = kProgramNames[i];
     for (std::size_t k = 0; k < kDrumNames.size(); ++k) {
-        state.names[128 + kFirstNamedDrumKey + k] = kDrumNames[k];
+        state.instruments.names[128 + kFirstNamedDrumKey + k] = kDrumNames[k];
     }
-    state.names[255] = kAllDrumsName;
+    state.instruments.names[255] = kAllDrumsName;
 }
 
 void clearCounters(ConversionState& state) {
-    state.programs.fill(0);
+    state.song.programs.fill(0);
     for (TInstrument& inst : state.instruments) inst.notes = inst.sounding = inst.peak = 0;
 }
 

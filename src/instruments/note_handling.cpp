@@ -13,6 +13,7 @@ struct NoteOn {
     int note;
     int channel;
     int velocity;
+    std::uint8_t instrument;  // the channel's program, or the drum key's entry
 };
 
 int lowestFreeSlot(const ConversionState& state) {
@@ -34,10 +35,10 @@ int victimSlot(const ConversionState& state) {
 
 void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex,
                 bool replacing) {
-    const std::uint8_t instrIndex = state.programs[on.channel];
+    const std::uint8_t instrIndex = on.instrument;
     TInstrument& instrument = state.instruments[instrIndex];
     const TVoiceLine& line = instrument.lines[lineIndex];
-    if (state.converting && on.velocity > line.minvel) {
+    if (state.pass.converting && on.velocity > line.minvel) {
         TVoice& voice = state.voices[slot];
         if (replacing) {
             // The cut-off voice stops sounding, so it leaves the count.
@@ -53,15 +54,14 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
     }
     if (on.channel != kDrumChannel) {
         ++instrument.notes;
-        if (state.converting) ++instrument.sounding;
+        if (state.pass.converting) ++instrument.sounding;
         if (instrument.sounding > instrument.peak) ++instrument.peak;
     }
 }
 
 bool isRepeat(const ConversionState& state, const NoteOn& on) {
-    const std::uint8_t instr = state.programs[on.channel];
     for (const TVoice& v : state.voices) {
-        if (v.instr == instr && v.note == on.note && v.chan == on.channel) return true;
+        if (v.instr == on.instrument && v.note == on.note && v.chan == on.channel) return true;
     }
     return false;
 }
@@ -73,19 +73,20 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
     if (note < 0 || note >= kFirstInvalidNote) return;
     const bool drum = channel == kDrumChannel;
     if (!drum && switches.drumsOnly) return;
-    const int found = drum ? 128 + note : state.programs[channel];
+    // A drum key names its own entry; every drum plays the same note.
+    const auto found = static_cast<std::uint8_t>(drum ? kFirstDrumInstrument + note
+                                                      : state.song.programs[channel]);
     if (!state.instruments[found].use) return;
     if (drum && !switches.drums) return;
     if (drum) {
-        state.programs[channel] = static_cast<std::uint8_t>(found);
         ++state.instruments[found].notes;
         note = kDrumPlayNote;
     }
-    if (static_cast<long long>(state.transpose) + note < 0) return;
-    const NoteOn on{note, channel, velocity};
+    if (static_cast<long long>(state.pass.transpose) + note < 0) return;
+    const NoteOn on{note, channel, velocity, found};
     if (isRepeat(state, on)) return;
 
-    const TInstrument& instrument = state.instruments[state.programs[channel]];
+    const TInstrument& instrument = state.instruments[found];
     for (int lineIndex = 0; lineIndex <= instrument.lastline; ++lineIndex) {
         const int slot = lowestFreeSlot(state);
         if (slot >= 0) {
@@ -99,13 +100,17 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
 void clearnote(ConversionState& state, int note, int channel) {
     if (channel == kDrumChannel) return;
     if (note < 0 || note >= kFirstInvalidNote) return;
-    const std::uint8_t instr = state.programs[channel];
-    for (TVoice& v : state.voices) {
-        if (v.note == note && v.instr == instr) {
-            v.note = kFreeNote;
-            --state.instruments[instr].sounding;
-        }
+    const std::uint8_t instr = state.song.programs[channel];
+    for (int s = 0; s < kVoiceCount; ++s) {
+        const TVoice& v = state.voices[s];
+        if (v.note == note && v.instr == instr) endvoice(state, s);
     }
+}
+
+void endvoice(ConversionState& state, int slot) {
+    TVoice& voice = state.voices[slot];
+    voice.note = kFreeNote;
+    --state.instruments[voice.instr].sounding;
 }
 
 }  // namespace chirpomat

@@ -16,6 +16,10 @@ struct NoteSwitches {
 void setnote(ConversionState& state, const NoteSwitches& switches, int note, int channel,
              int velocity);
 
+// A voice whose length has run out: its slot is free again and its
+// instrument has one voice fewer sounding.
+void endvoice(ConversionState& state, int slot);
+
 // A note-off: frees every slot of that note and instrument, whichever channel
 // started it. The drum channel's voices end by their length alone.
 void clearnote(ConversionState& state, int note, int channel);

@@ -28,7 +28,7 @@ void loadeng(ConversionState& state, MidiFile& midi) {
     midi.geti();
     const int high = midi.geti();
     const int low = midi.geti();
-    state.division = high * 256 + low;
+    state.song.division = high * 256 + low;
 }
 
 }  // namespace chirpomat

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "state/pass_settings.h"
+
 namespace chirpomat {
 
 // What the track reader drives. beginout, dotick and endout come only in the
@@ -14,7 +16,8 @@ public:
     virtual void beginout() = 0;
     // `ticks` ticks elapse, all before the event that follows. Given as a
     // count so that a sampler can pass over the ticks that sample nothing.
-    virtual void dotick(std::uint32_t ticks) = 0;
+    // Reports whether the pass has reached its bar limit and is to stop.
+    virtual PassProgress dotick(std::uint32_t ticks) = 0;
     virtual void setnote(int note, int channel, int velocity) = 0;
     virtual void clearnote(int note, int channel) = 0;
     virtual void endout() = 0;

@@ -32,8 +32,8 @@ std::int32_t readVariableLength(MidiFile& midi) {
 
 class EventReader {
 public:
-    EventReader(ConversionState& state, MidiFile& midi, TrackListener& listener)
-        : state_(state), midi_(midi), listener_(listener) {}
+    EventReader(SongState& song, MidiFile& midi, TrackListener& listener)
+        : song_(song), midi_(midi), listener_(listener) {}
 
     void handle(std::uint8_t s) {
         if (s < 0x80) {
@@ -65,7 +65,7 @@ public:
                 return;
             }
             case 0xC0:
-                state_.programs[ch] = midi_.geti();
+                song_.programs[ch] = midi_.geti();
                 return;
             case 0xD0:
                 midi_.geti();
@@ -73,7 +73,7 @@ public:
             case 0xE0: {
                 const int l = midi_.geti();
                 const int h = midi_.geti();
-                state_.bend[ch] = static_cast<double>(h * 128 + l - 8192) / 8192.0;
+                song_.bend[ch] = static_cast<double>(h * 128 + l - 8192) / 8192.0;
                 return;
             }
             default:
@@ -83,6 +83,8 @@ public:
     }
 
     void setLastStatus(std::uint8_t s) { lastStatus_ = s; }
+    // Whether the End-of-Track event has been read.
+    bool atEndOfTrack() const { return endOfTrack_; }
 
 private:
     void noteOn(int note, int ch, int velocity) {
@@ -94,7 +96,7 @@ private:
     }
 
     void controller(int c, int v, int ch) {
-        double& range = state_.bendrange[ch];
+        double& range = song_.bendrange[ch];
         switch (c) {
             case kRpnMsb:
                 rpn_ = v * 128;
@@ -125,7 +127,7 @@ private:
 
     void meta() {
         const int type = midi_.geti();
-        if (type == kMetaEndOfTrack) state_.stopflag = true;
+        if (type == kMetaEndOfTrack) endOfTrack_ = true;
         const int length = midi_.geti();
         if (type >= 1 && type <= 7) {
             for (int i = 0; i < length; ++i) midi_.get();
@@ -133,18 +135,19 @@ private:
             const std::uint32_t b1 = midi_.geti();
             const std::uint32_t b2 = midi_.geti();
             const std::uint32_t b3 = midi_.geti();
-            state_.tempoMicros = b1 * 65536 + b2 * 256 + b3;
-            state_.tempo = state_.tempoMicros / 250000.0;
+            song_.tempoMicros = b1 * 65536 + b2 * 256 + b3;
+            song_.tempo = song_.tempoMicros / 250000.0;
         } else {
             midi_.skip(static_cast<std::uint64_t>(length));
         }
     }
 
-    ConversionState& state_;
+    SongState& song_;
     MidiFile& midi_;
     TrackListener& listener_;
     std::uint8_t lastStatus_ = 0;
     int rpn_ = 0;
+    bool endOfTrack_ = false;
 };
 
 }  // namespace
@@ -155,26 +158,32 @@ std::int32_t phaseFor(std::int32_t shag, int sliderPosition) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(rounded, 0, shag - 1));
 }
 
-void dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener, int sliderPosition) {
-    state.phase = phaseFor(state.shag, sliderPosition);
-    if (state.converting) listener.beginout();
+TrackEnd dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener) {
+    const bool converting = state.pass.converting;
+    if (converting) listener.beginout();
 
     std::string type;
     for (int i = 0; i < 4; ++i) type.push_back(midi.get());
     if (type != "MTrk") listener.showMessage(escapeUnprintable(cp1251ToUtf8(type)) + " не то");
     for (int i = 0; i < 4; ++i) midi.geti();
 
-    state.stopflag = false;
-    EventReader reader(state, midi, listener);
+    EventReader reader(state.song, midi, listener);
+    // The event after the ticks that reach the bar limit is still read, as
+    // it always was; only then does the pass stop.
+    bool barLimitReached = false;
     do {
         const std::int32_t delta = readVariableLength(midi);
-        if (delta > 0 && state.converting) listener.dotick(static_cast<std::uint32_t>(delta));
+        if (delta > 0 && converting &&
+            listener.dotick(static_cast<std::uint32_t>(delta)) == PassProgress::barLimitReached) {
+            barLimitReached = true;
+        }
         const std::uint8_t s = midi.geti();
         if (s >= 0x80) reader.setLastStatus(s);
         reader.handle(s);
-    } while (!state.stopflag);
+    } while (!reader.atEndOfTrack() && !barLimitReached);
 
-    if (state.converting) listener.endout();
+    if (converting) listener.endout();
+    return reader.atEndOfTrack() ? TrackEnd::endOfTrack : TrackEnd::barLimit;
 }
 
 }  // namespace chirpomat

@@ -11,8 +11,12 @@ namespace chirpomat {
 // every step still samples.
 std::int32_t phaseFor(std::int32_t shag, int sliderPosition);
 
+enum class TrackEnd { endOfTrack, barLimit };
+
 // Reads the first track of `midi` (positioned at its chunk) to its
-// End-of-Track, in the pass `state.converting` selects, calling `listener`.
-void dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener, int sliderPosition);
+// End-of-Track, in the pass `state.pass` describes, calling `listener`. A
+// conversion pass also ends when the listener reports the bar limit reached.
+// Returns which of the two ended it.
+TrackEnd dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener);
 
 }  // namespace chirpomat

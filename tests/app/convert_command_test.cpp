@@ -54,7 +54,7 @@ TEST_F(ConvertTest, SkippedBarsStillCountInTheReport) {
     openWithStep24(heldNote(10));
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n10 тактов\r\n"));
-    EXPECT_EQ(app.state().barindex, 7);
+    EXPECT_EQ(app.state().store.barindex, 7);
 }
 
 TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
@@ -67,8 +67,8 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     // last one charged. The second pass stops at the new pattern of bar 10.
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "Влезло не всё:\r\n10 тактов\r\n528 байт\r\n14 секунд");
-    EXPECT_EQ(app.state().barlimit, 10);
-    EXPECT_EQ(app.state().memlimit, kNoMemLimit);
+    EXPECT_EQ(app.state().pass.barlimit, 10);
+    EXPECT_EQ(app.state().pass.memlimit, kNoMemLimit);
     const std::string asmText = test::readText("music.asm");
     EXPECT_THAT(asmText, HasSubstr("fpat11:;10\r\n"));
     EXPECT_THAT(asmText, ::testing::Not(HasSubstr("fpat12:")));
@@ -105,7 +105,7 @@ TEST_F(ConvertTest, TranspositionIsTheTextMinus24) {
     for (const auto& [text, transpose] : {std::pair{"0", -24}, std::pair{"24", 0}, std::pair{"-5", -29}}) {
         app.controls().transposeText = text;
         ASSERT_TRUE(run(&Application::convert));
-        EXPECT_EQ(app.state().transpose, transpose) << text;
+        EXPECT_EQ(app.state().pass.transpose, transpose) << text;
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(ConvertTest, FormatOneSongIsMergedWithoutFilesOfItsOwn) {
                                             test::cat({heldNote(2), test::kEnd})}));
     prompts.files.push_back("song.mid");
     app.openSong();
-    EXPECT_EQ(app.state().midiname, "song.mid");
+    EXPECT_EQ(app.songPath(), "song.mid");
     EXPECT_EQ(app.controls().stepChoice.text, "16");
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n2 тактов\r\n"));

@@ -32,7 +32,7 @@ protected:
 TEST_F(EditorTest, ChoosingARowShowsTheInstrument) {
     openTwoInstruments();
     choose(1);
-    EXPECT_EQ(app.state().curinstr, 33);
+    EXPECT_EQ(app.editedInstrument(), 33);
     EXPECT_EQ(app.controls().editedInstrumentName, "Electric Bass (finger)");
     EXPECT_TRUE(app.controls().useInstrument);
     EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("0.0.0.0.0"));

@@ -62,24 +62,24 @@ TEST_F(AppTest, InstrumentsAreListedInIndexOrderDrumsLast) {
           0xC2, 5, 0x00, 0x92, 0x3C, 0x40});
     EXPECT_THAT(app.controls().instrumentRows.items,
                 ElementsAre("Electric Piano 2", "Basson", "", "[D] Bass Drum 1"));
-    EXPECT_THAT(app.state().listmap, ElementsAre(5, 70, 158, 164));
+    EXPECT_THAT(app.listedInstruments(), ElementsAre(5, 70, 158, 164));
 }
 
 TEST_F(AppTest, CancelledOpenKeepsTheListsButResetsTheWindow) {
     open("a.mid", 96, kOneNote);
     app.controls().offsetPercent = 40;
     app.controls().drums = false;
-    app.state().curinstr = 3;
+    app.editInstrument(3);
     app.controls().startBarText = "2";
     prompts.files.push_back(std::nullopt);
     app.openSong();
     EXPECT_EQ(app.controls().offsetPercent, 0);
     EXPECT_TRUE(app.controls().drums);
-    EXPECT_EQ(app.state().curinstr, -1);
-    EXPECT_EQ(app.state().skipbars, 2);
+    EXPECT_EQ(app.editedInstrument(), -1);
+    EXPECT_EQ(app.state().pass.skipbars, 2);
     EXPECT_EQ(app.state().instruments[0].notes, 0) << "counts cleared";
     EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano"));
-    EXPECT_EQ(app.state().midiname, "a.mid");
+    EXPECT_EQ(app.songPath(), "a.mid");
 }
 
 TEST_F(AppTest, BadStartBarEndsOpenAfterResettingTheWindow) {
@@ -95,7 +95,7 @@ TEST_F(AppTest, MissingSongIsNotFound) {
     prompts.files.push_back("nothing.mid");
     EXPECT_FALSE(run(&Application::openSong));
     EXPECT_EQ(lastError(), "File not found");
-    EXPECT_EQ(app.state().midiname, "nothing.mid");
+    EXPECT_EQ(app.songPath(), "nothing.mid");
 }
 
 TEST_F(AppTest, StepChangeWithNothingChosenFails) {

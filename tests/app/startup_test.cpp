@@ -28,7 +28,7 @@ TEST_F(StartupTest, FirstRunWithoutFilesUsesTheInitialValues) {
     EXPECT_EQ(app.controls().budgetText, "19797");
     EXPECT_EQ(app.controls().byteDirectives, ByteDirectives::dotByte);
     EXPECT_TRUE(app.controls().templateChoice.items.empty());
-    EXPECT_EQ(app.state().names[0], "Acoustic Grand Piano");
+    EXPECT_EQ(app.state().instruments.names[0], "Acoustic Grand Piano");
     EXPECT_TRUE(app.state().instruments[0].use);
     EXPECT_FALSE(app.state().instruments[164].use);
     EXPECT_TRUE(app.state().voices[7].isFree());
@@ -74,7 +74,7 @@ TEST_F(StartupTest, UnreadableSettingsAreReportedAfterStartUpFinished) {
     std::filesystem::create_directory("set.txt");
     EXPECT_FALSE(start());
     EXPECT_THAT(prompts.errors, ElementsAre("Not a regular file: set.txt"));
-    EXPECT_EQ(app.state().names[255], "[D] Все барабаны");
+    EXPECT_EQ(app.state().instruments.names[255], "[D] Все барабаны");
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ protected:
         ASSERT_EQ(prompts.messages.size(), 1u);
         ASSERT_THAT(prompts.messages[0],
                     ::testing::StartsWith(c.fitsInOnePass ? "Влезло всё:" : "Влезло не всё:"));
-        converted = app.state().patterns;
+        converted = app.state().store.patterns;
     }
 
     std::optional<AsmImage> assemble(Form form) {

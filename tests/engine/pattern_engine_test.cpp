@@ -29,14 +29,14 @@ protected:
     explicit PatternEngineTest(std::int32_t rowsPerBar = 4) {
         clearin(state);
         state.freeAllVoices();
-        state.converting = true;
-        state.shag = 1;
-        state.rowsperbar = rowsPerBar;
-        state.bytedir = "db";
-        state.worddir = "dw";
-        state.barlimit = kNoBarLimit;
-        state.memlimit = kNoMemLimit;
-        state.bendrange.fill(2.0);
+        state.pass.converting = true;
+        state.pass.shag = 1;
+        state.pass.rowsperbar = rowsPerBar;
+        state.pass.bytedir = "db";
+        state.pass.worddir = "dw";
+        state.pass.barlimit = kNoBarLimit;
+        state.pass.memlimit = kNoMemLimit;
+        state.song.bendrange.fill(2.0);
     }
 
     // A voice sounding `note` in `slot` for instrument 0's line 0.
@@ -52,11 +52,11 @@ protected:
 
 TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
     play(0, 45 + 24, 2 + 3, 2, 9);  // delay 2, maxlen 3
-    state.transpose = -24;
+    state.pass.transpose = -24;
     engine.beginout();
     engine.dotick(6);
-    ASSERT_EQ(state.barindex, 1);
-    const TPattern& bar0 = state.patterns[state.order[0][0]];
+    ASSERT_EQ(state.store.barindex, 1);
+    const TPattern& bar0 = state.store.patterns[state.store.order[0][0]];
     for (int r : {0, 1}) {
         EXPECT_EQ(bar0.row(r).period, 0);
         EXPECT_EQ(bar0.row(r).note, 0);
@@ -67,8 +67,8 @@ TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
         EXPECT_EQ(bar0.row(r).note, 45);
         EXPECT_EQ(bar0.row(r).pitchbyte, 9);
     }
-    EXPECT_EQ(state.chanrows[0][0].period, 29091) << "the third sounding row";
-    EXPECT_EQ(state.chanrows[0][1].period, 0) << "free from the next row on";
+    EXPECT_EQ(state.store.chanrows[0][0].period, 29091) << "the third sounding row";
+    EXPECT_EQ(state.store.chanrows[0][1].period, 0) << "free from the next row on";
     EXPECT_TRUE(state.voices[0].isFree());
     EXPECT_EQ(state.instruments[0].sounding, -1) << "the slot left the count when it freed";
 }
@@ -76,14 +76,14 @@ TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
 TEST_F(PatternEngineTest, HeldVoiceSoundsUntilReleasedAndDelayOnlyVoiceNeverSounds) {
     play(0, 45);
     play(1, 45, 0 + 2, 2);  // maxlen 0, delay 2
-    state.transpose = 0;
+    state.pass.transpose = 0;
     engine.beginout();
     engine.dotick(3);
     EXPECT_EQ(state.voices[0].life, -3);
     EXPECT_FALSE(state.voices[0].isFree());
     EXPECT_TRUE(state.voices[1].isFree());
-    EXPECT_EQ(state.chanrows[1][1].period, 0);
-    EXPECT_EQ(state.chanrows[1][2].period, 0);
+    EXPECT_EQ(state.store.chanrows[1][1].period, 0);
+    EXPECT_EQ(state.store.chanrows[1][2].period, 0);
 }
 
 TEST_F(PatternEngineTest, FreeSlotKeepsThePitchByteOfTheEarlierBar) {
@@ -91,51 +91,51 @@ TEST_F(PatternEngineTest, FreeSlotKeepsThePitchByteOfTheEarlierBar) {
     engine.beginout();
     engine.dotick(4);
     engine.dotick(1);
-    EXPECT_EQ(state.chanrows[0][0].period, 0);
-    EXPECT_EQ(state.chanrows[0][0].note, 0);
-    EXPECT_EQ(state.chanrows[0][0].pitchbyte, 7);
+    EXPECT_EQ(state.store.chanrows[0][0].period, 0);
+    EXPECT_EQ(state.store.chanrows[0][0].note, 0);
+    EXPECT_EQ(state.store.chanrows[0][0].pitchbyte, 7);
 }
 
 TEST_F(PatternEngineTest, BendAppliesToThePeriodButNotTheNote) {
     play(0, 45);
-    state.bend[0] = -1.0;
+    state.song.bend[0] = -1.0;
     engine.beginout();
     engine.dotick(1);
-    EXPECT_EQ(state.chanrows[0][0].period, 32653);
-    EXPECT_EQ(state.chanrows[0][0].note, 45);
+    EXPECT_EQ(state.store.chanrows[0][0].period, 32653);
+    EXPECT_EQ(state.store.chanrows[0][0].note, 45);
 }
 
 TEST_F(PatternEngineTest, NegativeEffectiveNoteSamplesAsNoteZero) {
     play(0, 0);
-    state.transpose = -24;
-    state.bend[0] = -1.0;
+    state.pass.transpose = -24;
+    state.song.bend[0] = -1.0;
     engine.beginout();
     engine.dotick(1);
-    EXPECT_EQ(state.chanrows[0][0].note, 0);
-    EXPECT_EQ(state.chanrows[0][0].period, 439331);
+    EXPECT_EQ(state.store.chanrows[0][0].note, 0);
+    EXPECT_EQ(state.store.chanrows[0][0].period, 439331);
 }
 
 TEST_F(PatternEngineTest, OnlyTicksAtThePhaseSample) {
-    state.shag = 3;
-    state.phase = 2;
+    state.pass.shag = 3;
+    state.pass.phase = 2;
     engine.beginout();
     engine.dotick(2);
-    EXPECT_EQ(state.row, 0);
+    EXPECT_EQ(state.store.row, 0);
     engine.dotick(1);
-    EXPECT_EQ(state.row, 1);
+    EXPECT_EQ(state.store.row, 1);
     engine.dotick(2);
-    EXPECT_EQ(state.row, 1);
+    EXPECT_EQ(state.store.row, 1);
     engine.dotick(1);
-    EXPECT_EQ(state.row, 2);
+    EXPECT_EQ(state.store.row, 2);
 }
 
 TEST_F(PatternEngineTest, SkippedBarsCountButAreNotRecorded) {
-    state.skipbars = 2;
+    state.pass.skipbars = 2;
     engine.beginout();
     engine.dotick(4 * 3);
-    EXPECT_EQ(state.barcount, 3);
-    EXPECT_EQ(state.barindex, 1);
-    EXPECT_EQ(state.skipbars, 0);
+    EXPECT_EQ(state.store.barcount, 3);
+    EXPECT_EQ(state.store.barindex, 1);
+    EXPECT_EQ(state.store.barsToDrop, 0);
 }
 
 TEST_F(PatternEngineTest, EqualPeriodsWithOtherNotesShareTheOlderPattern) {
@@ -143,25 +143,22 @@ TEST_F(PatternEngineTest, EqualPeriodsWithOtherNotesShareTheOlderPattern) {
     engine.beginout();
     engine.dotick(4);
     play(0, 45, 0, 0, 8);
-    state.transpose = 0;
+    state.pass.transpose = 0;
     engine.dotick(4);
-    EXPECT_EQ(state.order[0][0], state.order[0][1]);
-    EXPECT_EQ(state.patterns[state.order[0][1]].row(0).pitchbyte, 3);
-    EXPECT_EQ(state.order[1][0], 1) << "the silent bar is stored once, after slot 0's";
-    EXPECT_EQ(state.patterns.size(), 2u);
+    EXPECT_EQ(state.store.order[0][0], state.store.order[0][1]);
+    EXPECT_EQ(state.store.patterns[state.store.order[0][1]].row(0).pitchbyte, 3);
+    EXPECT_EQ(state.store.order[1][0], 1) << "the silent bar is stored once, after slot 0's";
+    EXPECT_EQ(state.store.patterns.size(), 2u);
 }
 
 TEST_F(PatternEngineTest, BarLimitStopsAtTheFirstNewPattern) {
-    state.barlimit = 0;
+    state.pass.barlimit = 0;
     engine.beginout();
-    engine.dotick(4);
-    EXPECT_TRUE(state.stopflag);
+    EXPECT_EQ(engine.dotick(4), PassProgress::barLimitReached);
 
-    state.stopflag = false;
-    state.barlimit = 1;
+    state.pass.barlimit = 1;
     engine.beginout();
-    engine.dotick(8);
-    EXPECT_FALSE(state.stopflag) << "reused patterns never stop the reading";
+    EXPECT_EQ(engine.dotick(8), PassProgress::readOn) << "reused patterns never stop the reading";
 }
 
 TEST_F(PatternEngineTest, NoRecordedBarWritesOnlyEmptyOrderLists) {
@@ -174,17 +171,17 @@ TEST_F(PatternEngineTest, NoRecordedBarWritesOnlyEmptyOrderLists) {
     }
     expected.push_back("   ");
     EXPECT_THAT(output(), ElementsAreArray(expected));
-    EXPECT_EQ(state.usedbytes, 32);
+    EXPECT_EQ(state.store.usedbytes, 32);
 }
 
 TEST_F(PatternEngineTest, UnfinishedLastBarEndsInNote255AndIsRecordedWhileSkipping) {
-    state.skipbars = 5;
+    state.pass.skipbars = 5;
     play(0, 57);
     engine.beginout();
     engine.dotick(2);
     engine.endout();
-    EXPECT_EQ(state.barindex, 1);
-    EXPECT_EQ(state.barcount, 0);
+    EXPECT_EQ(state.store.barindex, 1);
+    EXPECT_EQ(state.store.barcount, 0);
     const auto lines = output();
     EXPECT_EQ(lines[0], "fpat0:;0");
     EXPECT_EQ(lines[1], "   db 209,56,0,0,2,57");
@@ -196,7 +193,7 @@ TEST_F(PatternEngineTest, SongEndingOnABarLineAddsNoBar) {
     engine.beginout();
     engine.dotick(4);
     engine.endout();
-    EXPECT_EQ(state.barindex, 1);
+    EXPECT_EQ(state.store.barindex, 1);
 }
 
 TEST_F(PatternEngineTest, FailedPassLeavesTheEarlierFileAlone) {
@@ -209,12 +206,12 @@ TEST_F(PatternEngineTest, FailedPassLeavesTheEarlierFileAlone) {
 TEST_F(PatternEngineTest, MoreThan1500BarsIsRefused) {
     engine.beginout();
     engine.dotick(4 * kMaxBars);
-    EXPECT_EQ(state.barindex, kMaxBars);
+    EXPECT_EQ(state.store.barindex, kMaxBars);
     EXPECT_THROW(engine.dotick(4), LimitError);
 }
 
 TEST_F(PatternEngineTest, BarOfMoreThan1201RowsIsRefused) {
-    state.rowsperbar = 1202;
+    state.pass.rowsperbar = 1202;
     EXPECT_THROW(engine.beginout(), LimitError);
 }
 
@@ -256,7 +253,7 @@ TEST_F(WorkedExample, WritesPatternsRunsAndOrderLists) {
     EXPECT_EQ(lines[20], "   dw fpat1;0");
     EXPECT_EQ(lines.back(), "   ");
     // 32 terminators + 3 patterns' bar charges (bars 0 and 1) + rows and terminators
-    EXPECT_EQ(state.usedbytes, 32 + 32 + 12 + 12 + 32 + 24);
+    EXPECT_EQ(state.store.usedbytes, 32 + 32 + 12 + 12 + 32 + 24);
 }
 
 struct BudgetCase {
@@ -273,17 +270,17 @@ class Budget : public PatternEngineTest, public ::testing::WithParamInterface<Bu
 // of bar 0): 32 + 32 + 12 + 12 then 32 + 12 and 32 + 12 bytes.
 TEST_P(Budget, ChargesAndCutsTheOrderLists) {
     const BudgetCase& c = GetParam();
-    state.checkover = true;
-    state.memlimit = c.memlimit;
+    state.pass.checkover = true;
+    state.pass.memlimit = c.memlimit;
     engine.beginout();
     for (int note : {40, 50, 60}) {
         play(0, note);
         engine.dotick(4);
     }
     engine.endout();
-    EXPECT_EQ(state.usedbytes, c.usedbytes);
-    EXPECT_EQ(state.overbar, c.overbar);
-    EXPECT_EQ(state.barindex, c.bars);
+    EXPECT_EQ(state.store.usedbytes, c.usedbytes);
+    EXPECT_EQ(state.store.overbar, c.overbar);
+    EXPECT_EQ(state.store.barindex, c.bars);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,15 +307,15 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
         ConversionState state;
         clearin(state);
         state.freeAllVoices();
-        state.converting = true;
-        state.shag = 3;
-        state.phase = 1;
-        state.rowsperbar = 4;
-        state.skipbars = 18;
-        state.bytedir = "db";
-        state.worddir = "dw";
-        state.barlimit = kNoBarLimit;
-        state.memlimit = kNoMemLimit;
+        state.pass.converting = true;
+        state.pass.shag = 3;
+        state.pass.phase = 1;
+        state.pass.rowsperbar = 4;
+        state.pass.skipbars = 18;
+        state.pass.bytedir = "db";
+        state.pass.worddir = "dw";
+        state.pass.barlimit = kNoBarLimit;
+        state.pass.memlimit = kNoMemLimit;
         PatternEngine engine(state);
         engine.beginout();
         state.voices[0] = TVoice{0, 0, 0, 50, 5, 0, 0};
@@ -338,14 +335,14 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
         state.voices[1].note = kFreeNote;
         tick(140);
         std::vector<std::int32_t> buffers;
-        for (const auto& rows : state.chanrows) {
-            for (std::int32_t r = 0; r < state.rowsperbar; ++r) {
+        for (const auto& rows : state.store.chanrows) {
+            for (std::int32_t r = 0; r < state.pass.rowsperbar; ++r) {
                 buffers.insert(buffers.end(), {rows[r].period, rows[r].note, rows[r].pitchbyte});
             }
         }
         engine.endout();
-        return std::tuple(test::readText("music.asm"), state.barcount, state.skipbars, state.tick,
-                          state.voices[0].life, state.voices[4].wait, state.barindex,
+        return std::tuple(test::readText("music.asm"), state.store.barcount, state.store.barsToDrop, state.store.tick,
+                          state.voices[0].life, state.voices[4].wait, state.store.barindex,
                           state.instruments[0].sounding, buffers);
     };
     EXPECT_EQ(convert(true), convert(false));

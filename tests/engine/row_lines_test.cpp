@@ -46,16 +46,16 @@ protected:
     BarBuffersTest() {
         clearin(state);
         state.freeAllVoices();
-        state.converting = true;
-        state.shag = 1;
-        state.bytedir = "db";
-        state.worddir = "dw";
-        state.barlimit = kNoBarLimit;
-        state.memlimit = kNoMemLimit;
+        state.pass.converting = true;
+        state.pass.shag = 1;
+        state.pass.bytedir = "db";
+        state.pass.worddir = "dw";
+        state.pass.barlimit = kNoBarLimit;
+        state.pass.memlimit = kNoMemLimit;
     }
 
     void fill(int slot, std::int32_t from, std::int32_t to, TRow row) {
-        for (std::int32_t r = from; r < to; ++r) state.chanrows[slot][r] = row;
+        for (std::int32_t r = from; r < to; ++r) state.store.chanrows[slot][r] = row;
     }
 
     test::ScratchDir dir;
@@ -77,7 +77,7 @@ class LongRun : public BarBuffersTest, public ::testing::WithParamInterface<Spli
 // line of either costs six bytes, as does each pattern's terminator.
 TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
     const SplitCase& c = GetParam();
-    state.rowsperbar = c.barRows;
+    state.pass.rowsperbar = c.barRows;
     PatternEngine engine = PatternEngine::withoutFile(state);
     engine.beginout();
     fill(0, 0, c.runRows, TRow{kPeriod, 0, 0});
@@ -98,7 +98,7 @@ TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
     EXPECT_THAT(written, ElementsAreArray(c.lineRows));
     const int silentLines = (c.barRows + 254) / 255;
     const int lineCount = static_cast<int>(c.lineRows.size()) + silentLines;
-    EXPECT_EQ(state.usedbytes, 32 + 32 + 6 * (lineCount + 2));
+    EXPECT_EQ(state.store.usedbytes, 32 + 32 + 6 * (lineCount + 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Each line carries the pitch byte of its own first row and the note of its
 // own last row, so the player changes them where the sampled rows did.
 TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
-    state.rowsperbar = 600;
+    state.pass.rowsperbar = 600;
     PatternEngine engine(state);
     engine.beginout();
-    for (std::int32_t r = 0; r < 600; ++r) state.chanrows[0][r] = TRow{29091, r * 7 % 256, r % 256};
+    for (std::int32_t r = 0; r < 600; ++r) state.store.chanrows[0][r] = TRow{29091, r * 7 % 256, r % 256};
     engine.recordBar();
     engine.endout();
 
@@ -130,7 +130,7 @@ TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
                                                ""};
     ASSERT_GE(lines.size(), pattern0.size());
     EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 6), ElementsAreArray(pattern0));
-    EXPECT_EQ(state.usedbytes, 32 + 32 + 4 * 6 + 4 * 6);
+    EXPECT_EQ(state.store.usedbytes, 32 + 32 + 4 * 6 + 4 * 6);
 }
 
 enum class Field { Period, PitchByte, Note };
@@ -164,12 +164,12 @@ class ValueOnARow : public BarBuffersTest, public ::testing::WithParamInterface<
 protected:
     void recordBars(PatternEngine& engine) {
         const ValueCase& c = GetParam();
-        state.rowsperbar = c.rowsPerBar;
+        state.pass.rowsperbar = c.rowsPerBar;
         engine.beginout();
         engine.recordBar();
         engine.recordBar();
         fill(2, 0, c.rowsPerBar, TRow{kPeriod, 0, 0});
-        fieldOf(state.chanrows[2][c.row], c.field) = c.value;
+        fieldOf(state.store.chanrows[2][c.row], c.field) = c.value;
         engine.recordBar();
         engine.endout();
     }
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A bar whose periods equal a stored pattern is written as that pattern, so
 // its own pitch bytes and notes never reach the file.
 TEST_F(BarBuffersTest, BarReusingAStoredPatternKeepsItsNumbers) {
-    state.rowsperbar = 4;
+    state.pass.rowsperbar = 4;
     PatternEngine engine = PatternEngine::withoutFile(state);
     engine.beginout();
     fill(0, 0, 4, TRow{kPeriod, 5, 7});
@@ -266,7 +266,7 @@ TEST_F(BarBuffersTest, BarReusingAStoredPatternKeepsItsNumbers) {
     fill(0, 0, 4, TRow{kPeriod, 300, -200});
     ASSERT_NO_THROW(engine.recordBar());
     engine.endout();
-    EXPECT_EQ(state.order[0][1], state.order[0][0]);
+    EXPECT_EQ(state.store.order[0][1], state.store.order[0][0]);
     EXPECT_THAT(splitCrlf(engine.text()), Contains("   db 232,3,0,7,4,5"));
 }
 

@@ -13,19 +13,19 @@ TEST(InstrumentNames, FillTheNamedRowsOnly) {
     bolda(state);
     int named = 0;
     for (int i = 0; i < kInstrumentCount; ++i) {
-        const bool empty = state.names[i].empty();
+        const bool empty = state.instruments.names[i].empty();
         const bool unnamedDrum = (i >= 128 && i <= 162) || (i >= 210 && i <= 254);
         EXPECT_EQ(empty, unnamedDrum) << i;
         named += empty ? 0 : 1;
     }
     EXPECT_EQ(named, 176);
-    EXPECT_EQ(state.names[0], "Acoustic Grand Piano");
-    EXPECT_EQ(state.names[70], "Basson");
-    EXPECT_EQ(state.names[127], "Gunshot");
-    EXPECT_EQ(state.names[163], "[D] Acoustic Bass Drum");
-    EXPECT_EQ(state.names[164], "[D] Bass Drum 1");
-    EXPECT_EQ(state.names[209], "[D] Open Triangle");
-    EXPECT_EQ(state.names[255], "[D] Все барабаны");
+    EXPECT_EQ(state.instruments.names[0], "Acoustic Grand Piano");
+    EXPECT_EQ(state.instruments.names[70], "Basson");
+    EXPECT_EQ(state.instruments.names[127], "Gunshot");
+    EXPECT_EQ(state.instruments.names[163], "[D] Acoustic Bass Drum");
+    EXPECT_EQ(state.instruments.names[164], "[D] Bass Drum 1");
+    EXPECT_EQ(state.instruments.names[209], "[D] Open Triangle");
+    EXPECT_EQ(state.instruments.names[255], "[D] Все барабаны");
 }
 
 TEST(InstrumentDefaults, MelodicOneLineDrumsFourLinesNotEnabled) {
@@ -51,14 +51,14 @@ TEST(ClearCounters, KeepsTemplatesAndUseFlags) {
     state.instruments[5].notes = 9;
     state.instruments[5].peak = 3;
     state.instruments[200].sounding = -4;
-    state.programs[3] = 44;
+    state.song.programs[3] = 44;
     clearCounters(state);
     EXPECT_FALSE(state.instruments[5].use);
     EXPECT_EQ(state.instruments[5].lastline, 2);
     EXPECT_EQ(state.instruments[5].notes, 0);
     EXPECT_EQ(state.instruments[5].peak, 0);
     EXPECT_EQ(state.instruments[200].sounding, 0);
-    EXPECT_EQ(state.programs[3], 0);
+    EXPECT_EQ(state.song.programs[3], 0);
 }
 
 TEST(PreviewMessages, ProgramOrDrumKeyOnTheRightChannel) {

@@ -13,7 +13,7 @@ protected:
         clearin(state);
         for (int i = 128; i < kInstrumentCount; ++i) state.instruments[i].use = true;
         state.freeAllVoices();
-        state.converting = true;
+        state.pass.converting = true;
     }
 
     void on(int note, int channel, int velocity = 100) {
@@ -57,7 +57,7 @@ TEST_F(NoteHandlingTest, DrumHitTakesFourSlotsAsNote60) {
     EXPECT_EQ(state.instruments[164].notes, 1);
     EXPECT_EQ(state.instruments[164].sounding, 0);
     EXPECT_EQ(state.instruments[164].peak, 0);
-    EXPECT_EQ(state.programs[kDrumChannel], 164);
+    EXPECT_EQ(state.song.programs[kDrumChannel], 0) << "the drum entry goes with the note alone";
     clearnote(state, 60, kDrumChannel);
     EXPECT_EQ(busySlots(), 4) << "drum voices end by their length alone";
 }
@@ -81,7 +81,7 @@ TEST_F(NoteHandlingTest, RepeatedNoteOnSameChannelIsIgnoredButNotOnAnother) {
 
 TEST_F(NoteHandlingTest, NoteOffAfterProgramChangeFreesNothing) {
     on(60, 0);
-    state.programs[0] = 5;
+    state.song.programs[0] = 5;
     clearnote(state, 60, 0);
     EXPECT_EQ(busySlots(), 1);
 }
@@ -100,16 +100,16 @@ TEST_F(NoteHandlingTest, VelocityAtThresholdCountsButLeavesTheSlotFree) {
 }
 
 TEST_F(NoteHandlingTest, TranspositionLimit) {
-    state.transpose = -24;
+    state.pass.transpose = -24;
     on(23, 0);
     EXPECT_EQ(state.instruments[0].notes, 0);
     on(24, 0);
     EXPECT_EQ(state.instruments[0].notes, 1);
 
-    state.transpose = -60;
+    state.pass.transpose = -60;
     on(40, kDrumChannel);
     EXPECT_EQ(busySlots(), 5);
-    state.transpose = -61;
+    state.pass.transpose = -61;
     on(41, kDrumChannel);
     EXPECT_EQ(state.instruments[128 + 41].notes, 1) << "counted before the test";
     EXPECT_EQ(busySlots(), 5);
@@ -156,7 +156,7 @@ TEST_F(NoteHandlingTest, SwitchesAndUseFlag) {
     EXPECT_EQ(state.instruments[164].notes, 0);
 
     switches = NoteSwitches{true, true, false};
-    state.programs[1] = 1;
+    state.song.programs[1] = 1;
     on(60, 1);
     on(36, kDrumChannel);
     EXPECT_EQ(state.instruments[1].notes, 0);
@@ -164,7 +164,7 @@ TEST_F(NoteHandlingTest, SwitchesAndUseFlag) {
 }
 
 TEST_F(NoteHandlingTest, AnalysisPassCountsEveryLineWithoutTakingSlots) {
-    state.converting = false;
+    state.pass.converting = false;
     state.instruments[0].lastline = 2;
     on(60, 0);
     on(62, 0);

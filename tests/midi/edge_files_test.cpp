@@ -27,15 +27,13 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
     for (const fs::path& file : files) {
         for (const bool converting : {false, true}) {
             ConversionState state;
-            state.midiname = file.string();
-            state.converting = converting;
-            state.shag = 1;
+            state.pass.converting = converting;
+            state.pass.shag = 1;
             test::RecordingListener listener;
             try {
-                MidiFile midi = MidiFile::load(state.midiname);
+                MidiFile midi = MidiFile::load(file);
                 loadeng(state, midi);
-                dotrack(state, midi, listener, 0);
-                EXPECT_TRUE(state.stopflag) << file;
+                EXPECT_EQ(dotrack(state, midi, listener), TrackEnd::endOfTrack) << file;
             } catch (const IoError& e) {
                 const std::string text = e.what();
                 EXPECT_TRUE(text == "Read beyond end of file" || text == "File not found")

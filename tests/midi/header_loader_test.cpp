@@ -34,26 +34,26 @@ protected:
 TEST_F(HeaderLoaderTest, Format0IsReadInPlace) {
     const Bytes original = test::smf(0, 96, {kTrack});
     load(original);
-    EXPECT_EQ(state.division, 96);
+    EXPECT_EQ(state.song.division, 96);
     EXPECT_EQ(midi.position(), 14u);
     EXPECT_TRUE(std::ranges::equal(midi.bytes(), original));
 }
 
 TEST_F(HeaderLoaderTest, Format2IsReadLikeFormat0) {
     load(test::smf(2, 120, {kTrack, kTrack}));
-    EXPECT_EQ(state.division, 120);
+    EXPECT_EQ(state.song.division, 120);
     EXPECT_EQ(midi.bytes()[9], 2);
 }
 
 TEST_F(HeaderLoaderTest, DivisionWithTopBitIsAPlainNumber) {
     load(test::smf(0, 0x8000, {kTrack}));
-    EXPECT_EQ(state.division, 32768);
+    EXPECT_EQ(state.song.division, 32768);
 }
 
 TEST_F(HeaderLoaderTest, Format1IsMergedInMemory) {
     const Bytes original = test::smf(1, 96, {kTrack, kTrack});
     load(original);
-    EXPECT_EQ(state.division, 96);
+    EXPECT_EQ(state.song.division, 96);
     EXPECT_EQ(midi.position(), 14u);
     EXPECT_TRUE(std::ranges::equal(midi.bytes(), mergeToFormat0(original)));
     EXPECT_EQ(midi.bytes()[9], 0) << "the merged song is of format 0";
@@ -114,7 +114,7 @@ TEST_F(SongFileTest, Format1SongLeavesTheFolderAsItWas) {
         ConversionState state;
         MidiFile midi = MidiFile::load(songName);
         loadeng(state, midi);
-        EXPECT_EQ(state.division, 96);
+        EXPECT_EQ(state.song.division, 96);
         EXPECT_EQ(test::readBytes(songName), song);
         for (const char* other : {"AA.mid", "BB.mid"}) {
             if (std::string_view(other) != songName) {

@@ -27,14 +27,13 @@ protected:
     std::vector<std::string> readFile(const Bytes& file, bool converting = true,
                                       test::RecordingListener* listener = nullptr) {
         test::writeBytes("song.mid", file);
-        state.midiname = "song.mid";
-        MidiFile midi = MidiFile::load(state.midiname);
+        MidiFile midi = MidiFile::load("song.mid");
         loadeng(state, midi);
-        state.converting = converting;
-        state.shag = 1;
+        state.pass.converting = converting;
+        state.pass.shag = 1;
         test::RecordingListener own;
         test::RecordingListener& target = listener != nullptr ? *listener : own;
-        dotrack(state, midi, target, 0);
+        dotrack(state, midi, target);
         return target.calls;
     }
 
@@ -130,7 +129,7 @@ TEST_F(TrackReaderTest, PitchBendScalesToPlusMinusOne) {
     for (const BendCase& c : {BendCase{0x00, 0x40, 0.0}, BendCase{0x00, 0x00, -1.0},
                               BendCase{0x7F, 0x7F, 8191.0 / 8192.0}}) {
         read(test::cat({{0x00, 0xE3, c.low, c.high}, kEndOfTrack}));
-        EXPECT_EQ(state.bend[3], c.bend);
+        EXPECT_EQ(state.song.bend[3], c.bend);
     }
 }
 
@@ -143,9 +142,9 @@ struct RangeCase {
 class BendRange : public TrackReaderTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(BendRange, FollowsDataEntryForRpnZero) {
-    state.bendrange.fill(2.0);
+    state.song.bendrange.fill(2.0);
     read(test::cat({GetParam().controllers, kEndOfTrack}));
-    EXPECT_DOUBLE_EQ(state.bendrange[0], GetParam().range);
+    EXPECT_DOUBLE_EQ(state.song.bendrange[0], GetParam().range);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TrackReaderTest, TempoEventSetsSecondsPerBarAndMicroseconds) {
     read(test::cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack}));
-    EXPECT_EQ(state.tempo, 2.0);
-    EXPECT_EQ(state.tempoMicros, 500000u);
+    EXPECT_EQ(state.song.tempo, 2.0);
+    EXPECT_EQ(state.song.tempoMicros, 500000u);
 }
 
 TEST_F(TrackReaderTest, ProgramChangeSetsTheChannelsInstrument) {
     read(test::cat({{0x00, 0xC5, 33}, kEndOfTrack}));
-    EXPECT_EQ(state.programs[5], 33);
+    EXPECT_EQ(state.song.programs[5], 33);
 }
 
 struct PhaseCase {

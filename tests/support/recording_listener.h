@@ -14,13 +14,14 @@ public:
     std::vector<std::string> calls;
 
     void beginout() override { calls.push_back("begin"); }
-    void dotick(std::uint32_t ticks) override {
+    PassProgress dotick(std::uint32_t ticks) override {
         if (!calls.empty() && calls.back().starts_with("tick ")) {
             const auto sum = std::stoull(calls.back().substr(5)) + ticks;
             calls.back() = "tick " + std::to_string(sum);
         } else {
             calls.push_back("tick " + std::to_string(ticks));
         }
+        return PassProgress::readOn;
     }
     void setnote(int note, int channel, int velocity) override {
         calls.push_back("set " + std::to_string(note) + " " + std::to_string(channel) + " " +

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "state/records.h"
+
+namespace chirpomat {
+
+// The 128 General MIDI programs, then one entry for each drum key.
+inline constexpr int kFirstDrumInstrument = 128;
+
+// Every instrument the song can name, with its voice lines. The editor writes
+// `use` and the lines; the note handling counts notes, sounding voices and
+// the peak.
+struct InstrumentSet {
+    std::array<TInstrument, kInstrumentCount> entries{};  // by program, then by drum key
+    std::array<std::string, kInstrumentCount> names{};    // as the list shows them
+
+    TInstrument& operator[](std::size_t index) { return entries[index]; }
+    const TInstrument& operator[](std::size_t index) const { return entries[index]; }
+    auto begin() { return entries.begin(); }
+    auto end() { return entries.end(); }
+    auto begin() const { return entries.begin(); }
+    auto end() const { return entries.end(); }
+};
+
+}  // namespace chirpomat

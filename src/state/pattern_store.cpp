@@ -1,0 +1,10 @@
+#include "state/pattern_store.h"
+
+namespace chirpomat {
+
+void PatternStore::restart(const PassSettings& settings) {
+    *this = PatternStore{};
+    barsToDrop = settings.skipbars;
+}
+
+}  // namespace chirpomat

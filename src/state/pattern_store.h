@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "state/pass_settings.h"
+#include "state/pattern_list.h"
+#include "state/records.h"
+
+namespace chirpomat {
+
+// Where the sampler stands in the song and what the pattern engine has kept
+// of it, with the budget's bookkeeping. Only the pattern engine writes it.
+struct PatternStore {
+    std::int64_t tick = 0;        // MIDI ticks elapsed in this pass
+    std::int32_t row = 0;         // the next row to sample within the current bar
+    std::int32_t barcount = 0;    // bars sampled, dropped ones included
+    std::int32_t barsToDrop = 0;  // of the bars to skip, those still to come
+    std::int32_t barindex = 0;    // bars kept in the order lists
+    // Each voice's rows of the bar being sampled; empty outside a pass.
+    std::array<std::vector<TRow>, kVoiceCount> chanrows;
+    PatternList patterns;         // every distinct bar, in order of first use
+    std::array<std::vector<std::int32_t>, kVoiceCount> order;  // each voice's pattern ids
+    std::int32_t usedbytes = 0;   // bytes of output so far, until the budget is reached
+    std::int32_t lastbar = -1;    // the latest bar whose order entries are charged
+    std::int32_t prevbar = -1;    // the one charged before it
+    std::int32_t overbar = -1;    // the bar at which the budget ran out; -1: it did not
+
+    // Everything back to the start of a pass with `settings`; the pattern
+    // engine does this as the pass begins, and nothing else resets the store.
+    void restart(const PassSettings& settings);
+};
+
+}  // namespace chirpomat
