@@ -1,3 +1,4 @@
+#include "midi/message_layout.h"
 #include "gui/rtmidi_out.h"
 
 #include <RtMidi.h>
@@ -42,9 +43,9 @@ std::vector<unsigned char> shortMessageBytes(std::uint32_t message) {
     const auto status = static_cast<unsigned char>(message & 0xFF);
     const auto d1 = static_cast<unsigned char>((message >> 8) & 0xFF);
     const auto d2 = static_cast<unsigned char>((message >> 16) & 0xFF);
-    const unsigned kind = status & 0xF0u;
-    if (kind == 0xC0u || kind == 0xD0u) return {status, d1};
-    return {status, d1, d2};
+    std::vector<unsigned char> bytes{status, d1, d2};
+    bytes.resize(1 + dataLength(status));
+    return bytes;
 }
 
 RtMidiOut::RtMidiOut() = default;

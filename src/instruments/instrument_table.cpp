@@ -6,7 +6,7 @@
 namespace chirpomat {
 namespace {
 
-constexpr std::array<std::string_view, 128> kProgramNames = {
+constexpr std::array<std::string_view, kFirstDrumInstrument> kProgramNames = {
     "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-Tonk Piano",
     "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavi",
     "Celesta", "Glockenspiel", "Music Box", "Vibraphone",
@@ -73,7 +73,7 @@ void clearin(ConversionState& state) {
     for (int i = 0; i < kInstrumentCount; ++i) {
         TInstrument& inst = state.instruments[i];
         inst.notes = inst.sounding = inst.peak = 0;
-        if (i < 128) {
+        if (i < kFirstDrumInstrument) {
             inst.use = true;
             inst.lastline = 0;
             inst.lines[0] = TVoiceLine{};
@@ -87,7 +87,7 @@ void clearin(ConversionState& state) {
 void bolda(ConversionState& state) {
     for (std::size_t i = 0; i < kProgramNames.size(); ++i) state.instruments.names[i] = kProgramNames[i];
     for (std::size_t k = 0; k < kDrumNames.size(); ++k) {
-        state.instruments.names[128 + kFirstNamedDrumKey + k] = kDrumNames[k];
+        state.instruments.names[kFirstDrumInstrument + kFirstNamedDrumKey + k] = kDrumNames[k];
     }
     state.instruments.names[255] = kAllDrumsName;
 }

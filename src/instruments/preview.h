@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "midi/message_layout.h"
+
 namespace chirpomat {
 
 // Where the preview's short messages go: status + data1 * 256 + data2 * 65536.
@@ -29,6 +31,8 @@ struct PreviewMessages {
 PreviewMessages previewMessages(int instrument);
 
 // The note-off that ends a preview note-on: same key and channel.
-constexpr std::uint32_t previewNoteOff(std::uint32_t noteOn) { return noteOn - 16; }
+constexpr std::uint32_t previewNoteOff(std::uint32_t noteOn) {
+    return noteOn - (kNoteOnStatus - kNoteOffStatus);
+}
 
 }  // namespace chirpomat

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "midi/message_layout.h"
 #include "state/errors.h"
 
 namespace chirpomat {
@@ -17,16 +18,11 @@ using Bytes = std::span<const std::uint8_t>;
 // the merged file are entitled to expect no longer numbers than that.
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;
 
-constexpr std::uint8_t kMeta = 0xFF;
-constexpr std::uint8_t kEndOfTrack = 0x2F;
-constexpr std::uint8_t kTempo = 0x51;
-constexpr std::size_t kTempoBytes = 3;
-
 // A kept event. The bytes stay in the input buffer, so a song with many
 // events costs no allocation per event.
 struct Event {
     std::uint64_t tick;
-    std::uint8_t status;  // a channel status, or kMeta for a tempo change
+    std::uint8_t status;  // a channel status, or kMetaStatus for a tempo change
     Bytes data;           // channel data bytes, or the tempo payload
 };
 
@@ -85,40 +81,14 @@ class TrackReader {
         return part;
     }
 
-    // No limit on the number of bytes: overlong numbers keep their low 32
-    // bits, as a 32-bit accumulator would leave them.
     std::optional<std::uint32_t> number() {
-        std::uint32_t value = 0;
-        while (true) {
-            const auto b = byte();
-            if (!b) return std::nullopt;
-            value = value << 7 | (*b & 0x7Fu);
-            if ((*b & 0x80) == 0) return value;
-        }
+        return readVariableLength([this] { return byte(); });
     }
 
   private:
     Bytes bytes_;
     std::size_t pos_ = 0;
 };
-
-std::size_t channelDataLength(std::uint8_t status) {
-    return status >= 0xC0 && status <= 0xDF ? 1 : 2;
-}
-
-// Bytes that have no business in a file but turn up anyway take the data
-// bytes they would take on the wire, so what follows them still lines up.
-std::size_t systemDataLength(std::uint8_t status) {
-    switch (status) {
-        case 0xF1:
-        case 0xF3:
-            return 1;
-        case 0xF2:
-            return 2;
-        default:
-            return 0;
-    }
-}
 
 // Appends the track's kept events to `events` and returns the tick where the
 // track ends: that of its End-of-Track, or, when the chunk runs out first,
@@ -139,7 +109,7 @@ std::uint64_t readTrack(Bytes chunk, std::vector<Event>& events) {
 
         const auto lead = in.peek();
         if (!lead) break;
-        if (*lead < 0x80 && !running) {
+        if (!isStatus(*lead) && !running) {
             // A data byte with nothing to continue: there is no telling what
             // it belonged to, so drop just that byte and read on. Its delta
             // still counts, as the time did pass in the file.
@@ -147,46 +117,41 @@ std::uint64_t readTrack(Bytes chunk, std::vector<Event>& events) {
             tick = at;
             continue;
         }
-        if (*lead >= 0x80) in.byte();  // in running status the lead byte is data
-        const std::uint8_t status = *lead >= 0x80 ? *lead : *running;
+        if (isStatus(*lead)) in.byte();  // in running status the lead byte is data
+        const std::uint8_t status = isStatus(*lead) ? *lead : *running;
 
-        if (status < 0xF0) {
-            const auto data = in.take(channelDataLength(status));
+        if (status < kSysExStatus) {
+            const auto data = in.take(dataLength(status));
             if (!data) break;
             running = status;
             events.push_back({at, status, *data});
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (status == kSysExStatus || status == kSysExEscapeStatus) {
             const auto length = in.number();
             if (!length || !in.take(*length)) break;
-        } else if (status == kMeta) {
+        } else if (status == kMetaStatus) {
             const auto type = in.byte();
             if (!type) break;
             const auto length = in.number();
             if (!length) break;
             const auto payload = in.take(*length);
             if (!payload) break;
-            if (*type == kEndOfTrack) return at;
+            if (*type == kMetaEndOfTrack) return at;
             // The song reader takes a tempo as exactly three bytes, so any
             // other length would make it read the bytes after the tempo as
             // events. Keep what it would take; one too short to hold a
             // tempo carries none.
-            if (*type == kTempo && payload->size() >= kTempoBytes) {
-                events.push_back({at, kMeta, payload->first(kTempoBytes)});
+            if (*type == kMetaTempo && payload->size() >= kTempoBytes) {
+                events.push_back({at, kMetaStatus, payload->first(kTempoBytes)});
             }
-        } else if (!in.take(systemDataLength(status))) {
+        } else if (!in.take(dataLength(status))) {
+            // Bytes that have no business in a file but turn up anyway take
+            // the data bytes they would take on the wire, so what follows
+            // them still lines up.
             break;
         }
         tick = at;
     }
     return tick;
-}
-
-// Minimal variable-length form; a 32-bit value needs at most five bytes.
-void writeNumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    int shift = 28;
-    while (shift > 0 && (value >> shift) == 0) shift -= 7;
-    for (; shift > 0; shift -= 7) out.push_back(static_cast<std::uint8_t>(0x80 | (value >> shift)));
-    out.push_back(static_cast<std::uint8_t>(value & 0x7F));
 }
 
 void writeBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
@@ -211,16 +176,16 @@ class TrackWriter {
     // it, so an overlong number cannot mean something else to the next reader.
     void tempo(const Event& e) {
         delta(e.tick);
-        body_.push_back(kMeta);
-        body_.push_back(kTempo);
-        writeNumber(body_, static_cast<std::uint32_t>(e.data.size()));
+        body_.push_back(kMetaStatus);
+        body_.push_back(kMetaTempo);
+        appendVariableLength(body_, static_cast<std::uint32_t>(e.data.size()));
         body_.insert(body_.end(), e.data.begin(), e.data.end());
     }
 
     void endOfTrack(std::uint64_t tick) {
         delta(tick);
-        body_.push_back(kMeta);
-        body_.push_back(kEndOfTrack);
+        body_.push_back(kMetaStatus);
+        body_.push_back(kMetaEndOfTrack);
         body_.push_back(0);
     }
 
@@ -235,7 +200,7 @@ class TrackWriter {
             throw Error("The song has a pause of " + std::to_string(gap) +
                         " ticks, longer than a MIDI file can hold");
         }
-        writeNumber(body_, static_cast<std::uint32_t>(gap));
+        appendVariableLength(body_, static_cast<std::uint32_t>(gap));
         last_ = tick;
     }
 
@@ -275,7 +240,7 @@ std::vector<std::uint8_t> mergeToFormat0(std::span<const std::uint8_t> smf) {
 
     TrackWriter track;
     for (const Event& e : events) {
-        if (e.status == kMeta) {
+        if (e.status == kMetaStatus) {
             track.tempo(e);
         } else {
             track.channel(e);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "midi/message_layout.h"
 #include "state/cp1251.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
@@ -11,23 +12,13 @@
 namespace chirpomat {
 namespace {
 
-constexpr int kRpnMsb = 101;
-constexpr int kRpnLsb = 100;
-constexpr int kDataEntryMsb = 6;
-constexpr int kDataEntryLsb = 38;
-constexpr int kMetaEndOfTrack = 0x2F;
-constexpr int kMetaTempo = 0x51;
-
 // Delta times and lengths are 32-bit signed: a value with the top bit set is
-// negative, so it elapses no ticks and skips no bytes.
-std::int32_t readVariableLength(MidiFile& midi) {
-    std::uint32_t value = 0;
-    std::uint8_t b = 0;
-    do {
-        b = midi.geti();
-        value = value * 128 + (b & 127);
-    } while (b >= 128);
-    return static_cast<std::int32_t>(value);
+// negative, so it elapses no ticks and skips no bytes. The file's end inside
+// a number ends the reading with "Read beyond end of file".
+std::int32_t readSignedLength(MidiFile& midi) {
+    const auto value =
+        readVariableLength([&midi]() -> std::optional<std::uint8_t> { return midi.geti(); });
+    return static_cast<std::int32_t>(*value);
 }
 
 class EventReader {
@@ -36,44 +27,42 @@ public:
         : song_(song), midi_(midi), listener_(listener) {}
 
     void handle(std::uint8_t s) {
-        if (s < 0x80) {
+        if (!isStatus(s)) {
             // A data byte where a status may stand is a note, whatever the
             // last status was.
-            noteOn(s, lastStatus_ & 15, midi_.geti());
+            noteOn(s, channelOf(lastStatus_), midi_.geti());
             return;
         }
-        const int ch = s & 15;
-        switch (s & 0xF0) {
-            case 0x80: {
+        const int ch = channelOf(s);
+        switch (messageKind(s)) {
+            case kNoteOffStatus: {
                 const int note = midi_.geti();
                 midi_.geti();
                 listener_.clearnote(note, ch);
                 return;
             }
-            case 0x90: {
+            case kNoteOnStatus: {
                 const int note = midi_.geti();
                 noteOn(note, ch, midi_.geti());
                 return;
             }
-            case 0xA0:
-                midi_.geti();
-                midi_.geti();
+            case kKeyPressureStatus:
+            case kChannelPressureStatus:
+                skipData(dataLength(s));
                 return;
-            case 0xB0: {
+            case kControlChangeStatus: {
                 const int c = midi_.geti();
                 controller(c, midi_.geti(), ch);
                 return;
             }
-            case 0xC0:
+            case kProgramChangeStatus:
                 song_.programs[ch] = midi_.geti();
                 return;
-            case 0xD0:
-                midi_.geti();
-                return;
-            case 0xE0: {
+            case kPitchBendStatus: {
                 const int l = midi_.geti();
                 const int h = midi_.geti();
-                song_.bend[ch] = static_cast<double>(h * 128 + l - 8192) / 8192.0;
+                song_.bend[ch] =
+                    static_cast<double>(h * 128 + l - kPitchBendCentre) / kPitchBendCentre;
                 return;
             }
             default:
@@ -87,6 +76,10 @@ public:
     bool atEndOfTrack() const { return endOfTrack_; }
 
 private:
+    void skipData(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) midi_.geti();
+    }
+
     void noteOn(int note, int ch, int velocity) {
         if (velocity != 0) {
             listener_.setnote(note, ch, velocity);
@@ -98,16 +91,16 @@ private:
     void controller(int c, int v, int ch) {
         double& range = song_.bendrange[ch];
         switch (c) {
-            case kRpnMsb:
+            case kRpnMsbController:
                 rpn_ = v * 128;
                 break;
-            case kRpnLsb:
+            case kRpnLsbController:
                 rpn_ += v;
                 break;
-            case kDataEntryMsb:
+            case kDataEntryMsbController:
                 if (rpn_ == 0) range = (range - std::trunc(range)) + v;
                 break;
-            case kDataEntryLsb:
+            case kDataEntryLsbController:
                 if (rpn_ == 0) range = std::trunc(range) + v / 100.0;
                 break;
             default:
@@ -116,22 +109,31 @@ private:
     }
 
     void system(std::uint8_t s) {
-        if (s == 0xF0) {
-            const std::int32_t n = readVariableLength(midi_);
+        if (s == kSysExStatus) {
+            const std::int32_t n = readSignedLength(midi_);
             if (n > 0) midi_.skip(static_cast<std::uint64_t>(n));
-        } else if (s == 0xFF) {
+        } else if (s == kMetaStatus) {
             meta();
         }
-        // 0xF1 to 0xFE carry nothing: the next byte is the next delta time.
+        // Every other system byte, 0xF7 included, is read as carrying
+        // nothing: the next byte is the next delta time.
     }
 
     void meta() {
         const int type = midi_.geti();
         if (type == kMetaEndOfTrack) endOfTrack_ = true;
+        // The length is read as one byte, not as a variable-length number, so
+        // that a song converts exactly as it always has: a text longer than
+        // 127 bytes, whose length takes two bytes, is misread the same way.
+        // The merge writes every meta event it keeps with a one-byte length,
+        // so a format-1 song never meets the difference.
         const int length = midi_.geti();
-        if (type >= 1 && type <= 7) {
+        if (type >= kMetaFirstText && type <= kMetaLastText) {
             for (int i = 0; i < length; ++i) midi_.get();
         } else if (type == kMetaTempo) {
+            // Three bytes, whatever the stated length: that is what a tempo
+            // holds, and the merge keeps exactly those three, so the bytes
+            // after a longer one are read as events, as they always were.
             const std::uint32_t b1 = midi_.geti();
             const std::uint32_t b2 = midi_.geti();
             const std::uint32_t b3 = midi_.geti();
@@ -172,13 +174,13 @@ TrackEnd dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener
     // it always was; only then does the pass stop.
     bool barLimitReached = false;
     do {
-        const std::int32_t delta = readVariableLength(midi);
+        const std::int32_t delta = readSignedLength(midi);
         if (delta > 0 && converting &&
             listener.dotick(static_cast<std::uint32_t>(delta)) == PassProgress::barLimitReached) {
             barLimitReached = true;
         }
         const std::uint8_t s = midi.geti();
-        if (s >= 0x80) reader.setLastStatus(s);
+        if (isStatus(s)) reader.setLastStatus(s);
         reader.handle(s);
     } while (!reader.atEndOfTrack() && !barLimitReached);
 
