@@ -44,6 +44,7 @@ PassSettings Application::conversionSettings() const {
     const bool db = controls_.byteDirectives == ByteDirectives::db;
     settings.bytedir = db ? "db" : ".byte";
     settings.worddir = db ? "dw" : ".word";
+    // The sampler numbers notes two octaves below MIDI.
     settings.transpose = wrap32(std::int64_t{parseInteger(controls_.transposeText)} - 24);
     settings.shag = parseInteger(controls_.stepChoice.chosenText());
     settings.rowsperbar = rowsPerBarFor(state_.song.division, settings.shag);

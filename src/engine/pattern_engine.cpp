@@ -210,6 +210,9 @@ void PatternEngine::number(std::int64_t value) {
     text_.append(digits, end);
 }
 
+// The player reads a pattern as six-byte lines: the period's low, middle and
+// high byte, the pitch byte, the run of rows the line lasts, and the note of
+// its last row. The line 255,255,255,0,0,0 ends the pattern.
 void PatternEngine::writepat(const TPattern& pattern) {
     const ConversionState& st = state_;
     chargeBar(pattern);
@@ -254,9 +257,16 @@ void PatternEngine::endout() {
     }
     for (const TPattern& pattern : st.store.patterns) writepat(pattern);
 
-    const std::int64_t free = std::int64_t{st.pass.memlimit} - st.store.usedbytes + 32LL * st.store.lastbar;
-    const std::int64_t c = free / 32;  // truncates toward zero
-    if (c < st.store.barindex) st.store.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
+    // What the budget leaves once the patterns are written, with the order
+    // entries charged so far given back, is what the order lists may take:
+    // every list is cut to the bars whose entries (two bytes a voice) fit.
+    // Without a budget the cut never bites.
+    const std::int64_t free =
+        std::int64_t{st.pass.memlimit} - st.store.usedbytes + std::int64_t{kBarEntryBytes} * st.store.lastbar;
+    const std::int64_t c = free / kBarEntryBytes;  // truncates toward zero
+    if (c < st.store.barindex) {
+        st.store.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
+    }
 
     const std::string entryPrefix = "   " + st.pass.worddir + " ";
     for (int s = 0; s < kVoiceCount; ++s) {

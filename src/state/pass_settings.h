@@ -16,8 +16,8 @@ struct PassSettings {
     std::int32_t shag = 0;       // MIDI ticks per sampled row (the step)
     std::int32_t rowsperbar = 0; // rows in a bar of four quarter notes
     std::int32_t phase = 0;      // the tick within each step that is sampled
-    // Semitones added to every note. The player's lowest note lies two
-    // octaves above the lowest MIDI note, hence the 24 below what is typed.
+    // Semitones added to every MIDI note: what is typed, less 24, since the
+    // sampler counts notes two octaves below MIDI (A at 440 Hz is 45, not 69).
     std::int32_t transpose = 0;
     std::int32_t skipbars = 0;   // bars to drop at the start of the song
     std::int32_t barlimit = kNoBarLimit;  // the bar at which a new pattern stops the pass

@@ -36,9 +36,10 @@ public:
     auto begin() const { return patterns_.begin(); }
     auto end() const { return patterns_.end(); }
 
-    static bool samepat(const TPattern& a, std::span<const TRow> b);
-
 private:
+    // Whether `a` has the periods of `b`: bars that differ only in their
+    // notes or pitch bytes share the older pattern.
+    static bool samepat(const TPattern& a, std::span<const TRow> b);
 
     std::vector<TPattern> patterns_;
     std::unordered_map<std::uint64_t, std::vector<int>> byHash_;
