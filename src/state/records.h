@@ -17,45 +17,48 @@ inline constexpr int kFreeNote = 255;
 inline constexpr int kMaxRowsPerBar = 1201;
 inline constexpr int kMaxBars = 1500;
 
-// One voice of an instrument's template.
+// One voice of an instrument's template: each note of the instrument starts
+// one voice per line.
 struct TVoiceLine {
-    std::int32_t shift = 0;
-    std::int32_t minvel = 0;
-    std::int32_t pitchbyte = 0;
-    std::int32_t delay = 0;
-    std::int32_t maxlen = 0;
+    std::int32_t shift = 0;      // semitones added to the note
+    std::int32_t minvel = 0;     // the voice sounds only for velocities above this
+    std::int32_t pitchbyte = 0;  // the player's per-row pitch byte while the voice sounds
+    std::int32_t delay = 0;      // rows of silence before it sounds
+    std::int32_t maxlen = 0;     // rows it sounds at most; 0: until the note ends
 
     friend bool operator==(const TVoiceLine&, const TVoiceLine&) = default;
 };
 
 struct TInstrument {
-    bool use = false;
-    std::int32_t notes = 0;
-    std::int32_t sounding = 0;
-    std::int32_t peak = 0;
-    std::int32_t lastline = 0;  // -1: no lines, the instrument starts no voices
-    std::array<TVoiceLine, kMaxVoiceLines> lines{};
+    bool use = false;            // its notes are converted
+    std::int32_t notes = 0;      // notes struck in the last pass
+    std::int32_t sounding = 0;   // its voices sounding now
+    std::int32_t peak = 0;       // the most that sounded at once
+    std::int32_t lastline = 0;   // index of its last line; -1: none, it starts no voices
+    std::array<TVoiceLine, kMaxVoiceLines> lines{};  // lines 0 to lastline are in use
 
     int lineCount() const { return lastline + 1; }
 };
 
 // One of the sixteen voice slots; free exactly when note == kFreeNote.
 struct TVoice {
-    std::uint8_t instr = 0;
-    std::uint8_t chan = 0;
-    std::int32_t line = 0;
-    std::int32_t note = kFreeNote;
-    std::int32_t pitchbyte = 0;
-    std::int32_t life = 0;
-    std::int32_t wait = 0;
+    std::uint8_t instr = 0;          // the instrument that started it
+    std::uint8_t chan = 0;           // the MIDI channel of its note
+    std::int32_t line = 0;           // the instrument's voice line it plays
+    std::int32_t note = kFreeNote;   // the MIDI note (60 for every drum); kFreeNote: free
+    std::int32_t pitchbyte = 0;      // copied from its line
+    // Signed row counters that wrap around at 32 bits:
+    std::int32_t life = 0;  // rows until it ends by itself; 0 or less: held until released
+    std::int32_t wait = 0;  // rows of delay left before it sounds; counts down while not 0
 
     bool isFree() const { return note == kFreeNote; }
 };
 
+// One voice's sample at one row.
 struct TRow {
-    std::int32_t period = 0;
-    std::int32_t note = 0;
-    std::int32_t pitchbyte = 0;
+    std::int32_t period = 0;     // the player's tone period; 0: silent
+    std::int32_t note = 0;       // the note sounding, in the sampler's numbering
+    std::int32_t pitchbyte = 0;  // the sounding line's pitch byte
 };
 
 // One stored bar. Only the first rowsperbar rows are kept: the rest of a bar
@@ -65,8 +68,8 @@ struct TPattern {
     std::vector<std::int32_t> periods;
     std::vector<std::int32_t> notes;
     std::vector<std::int32_t> pitchbytes;
-    std::int32_t id = 0;
-    std::int32_t bar = 0;
+    std::int32_t id = 0;   // its index in the pattern list, and its label's number
+    std::int32_t bar = 0;  // the bar that first used it
 
     std::size_t size() const { return periods.size(); }
     TRow row(std::size_t i) const { return TRow{periods[i], notes[i], pitchbytes[i]}; }
