@@ -6,6 +6,9 @@
 namespace chirpomat {
 namespace {
 
+// The name tables keep the General MIDI families together, a family or two to
+// a line, which an automatic layout would spread one name a line.
+// clang-format off
 constexpr std::array<std::string_view, kFirstDrumInstrument> kProgramNames = {
     "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-Tonk Piano",
     "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavi",
@@ -57,6 +60,7 @@ constexpr std::array<std::string_view, 47> kDrumNames = {
     "[D] Claves", "[D] High Wood Block", "[D] Low Wood Block", "[D] Mute Cuica",
     "[D] Open Cuica", "[D] Mute Triangle", "[D] Open Triangle",
 };
+// clang-format on
 
 constexpr std::string_view kAllDrumsName = "[D] Все барабаны";
 
