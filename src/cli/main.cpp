@@ -3,7 +3,7 @@
 
 #include "app/window_display.h"
 #include "commands.h"
-#include "interrupts.h"
+#include "state/interrupt_cleanup.h"
 
 #ifdef CHIRPOMAT_HAVE_GUI
 #include "gui/run_window.h"
@@ -39,7 +39,7 @@ int runWindowIfPossible([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
 int main(int argc, char** argv) {
     // First of all, while this is the only thread: every thread started later
     // inherits the blocked signals, so only the cleanup's own thread takes them.
-    const chirpomat::cli::InterruptCleanup interrupts;
+    const chirpomat::InterruptCleanup interrupts;
     if (isCommandLine(argc, argv)) {
         return chirpomat::cli::runCommandLine(argc, argv, std::cout, std::cerr);
     }
