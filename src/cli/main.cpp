@@ -1,13 +1,10 @@
 #include <iostream>
+#include <span>
 #include <string_view>
 
-#include "app/window_display.h"
 #include "commands.h"
-#include "interrupts.h"
-
-#ifdef CHIRPOMAT_HAVE_GUI
-#include "gui/run_window.h"
-#endif
+#include "state/interrupt_cleanup.h"
+#include "window_start.h"
 
 namespace {
 
@@ -18,30 +15,19 @@ bool isCommandLine(int argc, char** argv) {
     return !(argc == 2 && !first.starts_with('-') && !chirpomat::cli::isCommandName(first));
 }
 
-int runWindowIfPossible([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-#ifdef CHIRPOMAT_HAVE_GUI
-    // Qt would abort with a message about platform plugins that does not say
-    // what to do instead.
-    if (!chirpomat::windowHasDisplay(chirpomat::processEnvironment)) {
-        std::cerr << "chirpomat: no display to open the window on; use 'chirpomat convert SONG' "
-                     "(see 'chirpomat --help')\n";
-        return chirpomat::cli::kExitFailed;
-    }
-    return chirpomat::gui::runWindow(argc, argv);
-#else
-    std::cerr << "This build has no window; use 'chirpomat open SONG' or 'chirpomat convert SONG'.\n";
-    return chirpomat::cli::kExitUsage;
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First of all, while this is the only thread: every thread started later
-    // inherits the blocked signals, so only the cleanup's own thread takes them.
-    const chirpomat::cli::InterruptCleanup interrupts;
-    if (isCommandLine(argc, argv)) {
-        return chirpomat::cli::runCommandLine(argc, argv, std::cout, std::cerr);
+    // The window replaces this process, and a blocked signal mask outlives
+    // that; so it starts before the interrupt cleanup blocks anything.
+    if (!isCommandLine(argc, argv)) {
+        const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
+        // A caller may pass not even the program's name.
+        return chirpomat::cli::startWindow(args.subspan(args.empty() ? 0 : 1), std::cerr);
     }
-    return runWindowIfPossible(argc, argv);
+
+    // While this is the only thread: every thread started later inherits the
+    // blocked signals, so only the cleanup's own thread takes them.
+    const chirpomat::InterruptCleanup interrupts;
+    return chirpomat::cli::runCommandLine(argc, argv, std::cout, std::cerr);
 }

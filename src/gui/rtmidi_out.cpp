@@ -39,6 +39,11 @@ private:
 
 }  // namespace
 
+struct RtMidiOut::Port {
+    // The default API: RtMidi takes the first MIDI system that has ports.
+    ::RtMidiOut midi{RtMidi::Api{}, "Chirpomat"};
+};
+
 std::vector<unsigned char> shortMessageBytes(std::uint32_t message) {
     const auto status = static_cast<unsigned char>(message & 0xFF);
     const auto d1 = static_cast<unsigned char>((message >> 8) & 0xFF);
@@ -57,12 +62,11 @@ void RtMidiOut::open() {
     ::snd_lib_error_set_handler(&dropAlsaMessage);
     try {
         const QuietStandardError quiet;
-        // The default API: RtMidi takes the first MIDI system that has ports.
-        auto port = std::make_unique<::RtMidiOut>(RtMidi::Api{}, "Chirpomat");
-        port->setErrorCallback(&ignoreMidiError);
-        if (port->getPortCount() == 0) return;
-        port->openPort(0, "Chirpomat preview");
-        if (port->isPortOpen()) port_ = std::move(port);
+        auto port = std::make_unique<Port>();
+        port->midi.setErrorCallback(&ignoreMidiError);
+        if (port->midi.getPortCount() == 0) return;
+        port->midi.openPort(0, "Chirpomat preview");
+        if (port->midi.isPortOpen()) port_ = std::move(port);
     } catch (const RtMidiError&) {
     }
 }
@@ -70,7 +74,7 @@ void RtMidiOut::open() {
 void RtMidiOut::close() {
     if (!port_) return;
     try {
-        port_->closePort();
+        port_->midi.closePort();
     } catch (const RtMidiError&) {
     }
     port_.reset();
@@ -80,7 +84,7 @@ void RtMidiOut::sendShortMessage(std::uint32_t message) {
     if (!port_) return;
     const std::vector<unsigned char> bytes = shortMessageBytes(message);
     try {
-        port_->sendMessage(bytes.data(), bytes.size());
+        port_->midi.sendMessage(bytes.data(), bytes.size());
     } catch (const RtMidiError&) {
     }
 }

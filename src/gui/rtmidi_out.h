@@ -6,8 +6,6 @@
 
 #include "instruments/preview.h"
 
-class RtMidiOut;
-
 namespace chirpomat::gui {
 
 // The bytes of a short message as the device expects them: a program change
@@ -31,7 +29,10 @@ public:
     bool isOpen() const { return port_ != nullptr; }
 
 private:
-    std::unique_ptr<::RtMidiOut> port_;
+    // RtMidi's port, kept out of this header so that only rtmidi_out.cpp
+    // depends on how RtMidi declares its classes.
+    struct Port;
+    std::unique_ptr<Port> port_;
 };
 
 }  // namespace chirpomat::gui

@@ -1,5 +1,6 @@
 #include <QSignalBlocker>
 #include <QStringList>
+#include <variant>
 
 #include "gui/main_window.h"
 
@@ -87,43 +88,77 @@ QString literalCaption(const std::string& text) {
     return toQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// What a widget hands back to the model; the widgets that only show or
+// run something hand back nothing.
+void readWidget(const FormWidgets& w, const TextBox& b, Controls& c) {
+    c.*b.value = (w.*b.widget).text().toStdString();
+}
+void readWidget(const FormWidgets& w, const Switch& b, Controls& c) {
+    c.*b.value = (w.*b.widget).isChecked();
+}
+void readWidget(const FormWidgets& w, const Option& b, Controls& c) {
+    if ((w.*b.widget).isChecked()) c.*b.value = b.meaning;
+}
+void readWidget(const FormWidgets& w, const Choice& b, Controls& c) {
+    readComboBox(w.*b.widget, c.*b.value);
+}
+void readWidget(const FormWidgets& w, const Rows& b, Controls& c) {
+    (c.*b.value).itemIndex = (w.*b.widget).currentRow();
+}
+void readWidget(const FormWidgets& w, const Percent& b, Controls& c) {
+    c.*b.value = (w.*b.widget).value();
+}
+void readWidget(const FormWidgets& w, const Lines& b, Controls& c) {
+    c.*b.value = memoLines((w.*b.widget).toPlainText());
+}
+template <class ShowsOnly>
+void readWidget(const FormWidgets&, const ShowsOnly&, Controls&) {}
+
+// What a widget shows of the model; fixed captions and buttons show nothing.
+void showValue(FormWidgets& w, const TextBox& b, const Controls& c) {
+    showText(w.*b.widget, c.*b.value);
+}
+void showValue(FormWidgets& w, const Switch& b, const Controls& c) {
+    (w.*b.widget).setChecked(c.*b.value);
+}
+void showValue(FormWidgets& w, const Option& b, const Controls& c) {
+    (w.*b.widget).setChecked(c.*b.value == b.meaning);
+}
+void showValue(FormWidgets& w, const Choice& b, const Controls& c) {
+    showComboBox(w.*b.widget, c.*b.value);
+}
+void showValue(FormWidgets& w, const Rows& b, const Controls& c) {
+    showListBox(w.*b.widget, c.*b.value);
+}
+void showValue(FormWidgets& w, const Percent& b, const Controls& c) {
+    (w.*b.widget).setValue(c.*b.value);
+}
+void showValue(FormWidgets& w, const Text& b, const Controls& c) {
+    (w.*b.widget).setText(toQString(c.*b.value));
+}
+void showValue(FormWidgets& w, const Title& b, const Controls& c) {
+    (w.*b.widget).setTitle(literalCaption(c.*b.value));
+}
+void showValue(FormWidgets& w, const Lines& b, const Controls& c) {
+    showMemo(w.*b.widget, c.*b.value);
+}
+template <class ShowsNothing>
+void showValue(FormWidgets&, const ShowsNothing&, const Controls&) {}
+
 }  // namespace
 
 void MainWindow::readWidgets() {
     Controls& c = app_.controls();
-    c.startBarText = edit1_.text().toStdString();
-    c.transposeText = edit3_.text().toStdString();
-    c.budgetText = edit8_.text().toStdString();
-    c.byteDirectives = radioButton1_.isChecked() ? ByteDirectives::db : ByteDirectives::dotByte;
-    readComboBox(comboBox2_, c.stepChoice);
-    c.offsetPercent = trackBar1_.value();
-    c.useInstrument = checkBox1_.isChecked();
-    c.drums = checkBox2_.isChecked();
-    c.drumsOnly = checkBox3_.isChecked();
-    c.takeover = checkBox4_.isChecked();
-    c.instrumentRows.itemIndex = listBox1_.currentRow();
-    c.voiceLinesText = memoLines(memo2_.toPlainText());
-    readComboBox(comboBox1_, c.templateChoice);
+    for (const FormControl& control : FormWidgets::controls()) {
+        std::visit([&](const auto& binding) { readWidget(widgets_, binding, c); }, control.binding);
+    }
 }
 
 void MainWindow::showControls() {
     const Controls& c = app_.controls();
-    showText(edit1_, c.startBarText);
-    showText(edit3_, c.transposeText);
-    showText(edit8_, c.budgetText);
-    radioButton1_.setChecked(c.byteDirectives == ByteDirectives::db);
-    radioButton2_.setChecked(c.byteDirectives == ByteDirectives::dotByte);
-    showComboBox(comboBox2_, c.stepChoice);
-    trackBar1_.setValue(c.offsetPercent);
-    checkBox1_.setChecked(c.useInstrument);
-    checkBox2_.setChecked(c.drums);
-    checkBox3_.setChecked(c.drumsOnly);
-    checkBox4_.setChecked(c.takeover);
-    showListBox(listBox1_, c.instrumentRows);
-    label1_.setText(toQString(c.speedText));
-    groupBox1_.setTitle(literalCaption(c.editedInstrumentName));
-    showMemo(memo2_, c.voiceLinesText);
-    showComboBox(comboBox1_, c.templateChoice);
+    for (const FormControl& control : FormWidgets::controls()) {
+        std::visit([&](const auto& binding) { showValue(widgets_, binding, c); }, control.binding);
+    }
 }
 
 }  // namespace chirpomat::gui

@@ -60,16 +60,17 @@ private:
 }  // namespace
 
 Program::Program(const std::vector<std::string>& args,
-                 const std::optional<std::vector<std::string>>& environment) {
-    std::vector<std::string> argv{CHIRPOMAT_EXE};
+                 const std::optional<std::vector<std::string>>& environment,
+                 const std::filesystem::path& executable) {
+    std::vector<std::string> argv{executable.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto argPointers = cStrings(argv);
     std::vector<char*> envPointers;
     if (environment) envPointers = cStrings(*environment);
     const SpawnSetup setup;
-    const int error = ::posix_spawn(&pid_, CHIRPOMAT_EXE, setup.actions(), setup.attributes(),
+    const int error = ::posix_spawn(&pid_, executable.c_str(), setup.actions(), setup.attributes(),
                                     argPointers.data(), environment ? envPointers.data() : environ);
-    if (error != 0) throw std::runtime_error("cannot start " CHIRPOMAT_EXE);
+    if (error != 0) throw std::runtime_error("cannot start " + executable.string());
 }
 
 Program::~Program() {
@@ -94,8 +95,9 @@ std::optional<int> Program::waitFor(std::chrono::milliseconds limit) {
 }
 
 Result runProgram(const std::vector<std::string>& args,
-                  const std::optional<std::vector<std::string>>& environment) {
-    Program program(args, environment);
+                  const std::optional<std::vector<std::string>>& environment,
+                  const std::filesystem::path& executable) {
+    Program program(args, environment, executable);
     const auto status = program.waitFor(std::chrono::minutes(1));
     if (!status) throw std::runtime_error("the program did not end within a minute");
     return {WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, readText("out.txt"),

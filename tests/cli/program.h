@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ struct Result {
 // their defaults and unblocked, whatever the test runner set.
 class Program {
 public:
-    // `environment` of NAME=VALUE entries replaces the test's own when given.
+    // `environment` of NAME=VALUE entries replaces the test's own when given;
+    // `executable` is another copy of chirpomat to run instead of the built one.
     explicit Program(const std::vector<std::string>& args,
-                     const std::optional<std::vector<std::string>>& environment = std::nullopt);
+                     const std::optional<std::vector<std::string>>& environment = std::nullopt,
+                     const std::filesystem::path& executable = CHIRPOMAT_EXE);
     // A program still running is killed, so no test leaves one behind.
     ~Program();
     Program(const Program&) = delete;
@@ -41,6 +44,7 @@ private:
 
 // Runs the program to its end (a minute at most) and collects what it printed.
 Result runProgram(const std::vector<std::string>& args,
-                  const std::optional<std::vector<std::string>>& environment = std::nullopt);
+                  const std::optional<std::vector<std::string>>& environment = std::nullopt,
+                  const std::filesystem::path& executable = CHIRPOMAT_EXE);
 
 }  // namespace chirpomat::test

@@ -1,4 +1,4 @@
-#include "interrupts.h"
+#include "state/interrupt_cleanup.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -12,7 +12,7 @@
 
 #include "state/temp_files.h"
 
-namespace chirpomat::cli {
+namespace chirpomat {
 namespace {
 
 constexpr std::array kInterrupts = {SIGINT, SIGTERM, SIGHUP};
@@ -87,4 +87,4 @@ void InterruptCleanup::watch() const {
     }
 }
 
-}  // namespace chirpomat::cli
+}  // namespace chirpomat

@@ -4,14 +4,17 @@
 
 #include <thread>
 
-namespace chirpomat::cli {
+namespace chirpomat {
 
 // While it lives, SIGINT, SIGTERM and SIGHUP end the process only after the
 // temporary files of unfinished writes are gone; the process then dies of the
 // signal itself, so a shell sees an interrupted command. It must be made in
 // main() before any other thread exists: the signals are blocked in the
 // calling thread, and so in every thread started later, and one thread of its
-// own takes them. A signal ignored at start (nohup) stays ignored.
+// own takes them. A signal ignored at start (nohup) stays ignored. Both the
+// command line and the window make one, as both write files. The blocked
+// signals outlive an exec, so a process that replaces itself with another
+// program must do so before making one.
 class InterruptCleanup {
 public:
     InterruptCleanup();
@@ -30,4 +33,4 @@ private:
     std::thread watcher_;
 };
 
-}  // namespace chirpomat::cli
+}  // namespace chirpomat

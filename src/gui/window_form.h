@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRect>
+#include <QSlider>
+#include <QWidget>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/application.h"
+
+namespace chirpomat::gui {
+
+class FormWidgets;
+
+// A command of the model that a widget runs.
+using Command = void (Application::*)();
+
+// What a widget shows of `Controls` and which commands it runs, one kind for
+// each way the form uses a widget. Each pairs a widget of a given type with a
+// value of the type it can show, so a mismatch does not compile.
+
+// A label with a fixed caption.
+struct Caption {
+    QLabel FormWidgets::*widget;  // the label
+};
+// A button that runs `command` when clicked.
+struct Click {
+    QPushButton FormWidgets::*widget;  // the button
+    Command command;                   // run on a click
+};
+// A button that runs one command when pressed and another when released.
+struct Hold {
+    QPushButton FormWidgets::*widget;  // the button
+    Command press;                     // run when the button goes down
+    Command release;                   // run when it comes up again
+};
+// An edit box for a number kept as typed.
+struct TextBox {
+    QLineEdit FormWidgets::*widget;  // the edit box
+    std::string Controls::*value;    // its text
+};
+// A check box for a yes-or-no value.
+struct Switch {
+    QCheckBox FormWidgets::*widget;  // the check box
+    bool Controls::*value;           // whether it is checked
+};
+// A radio button, checked while `value` is `meaning`.
+struct Option {
+    QRadioButton FormWidgets::*widget;  // the radio button
+    ByteDirectives Controls::*value;    // the value its group chooses
+    ByteDirectives meaning;             // the value this button stands for
+};
+// An editable combo box; activating an item runs `command`.
+struct Choice {
+    QComboBox FormWidgets::*widget;  // the combo box
+    ComboBox Controls::*value;       // its items, the chosen one and the text
+    Command command;                 // run when an item is activated
+};
+// A list whose newly chosen row is handed to `command`.
+struct Rows {
+    QListWidget FormWidgets::*widget;       // the list
+    ListBox Controls::*value;               // its rows and the chosen one
+    void (Application::*command)(int row);  // run with the row chosen
+};
+// A slider over 0-99 percent.
+struct Percent {
+    QSlider FormWidgets::*widget;  // the slider
+    int Controls::*value;          // its position
+};
+// A label that shows a text of the model.
+struct Text {
+    QLabel FormWidgets::*widget;   // the label
+    std::string Controls::*value;  // what it shows
+};
+// A group box titled with a text of the model, shown as written.
+struct Title {
+    QGroupBox FormWidgets::*widget;  // the group box
+    std::string Controls::*value;    // its title
+};
+// A memo of lines.
+struct Lines {
+    QPlainTextEdit FormWidgets::*widget;        // the memo
+    std::vector<std::string> Controls::*value;  // its lines
+};
+
+// How one widget of the form is bound to the model.
+using Binding = std::variant<Caption, Click, Hold, TextBox, Switch, Option, Choice, Rows, Percent,
+                             Text, Title, Lines>;
+
+// How a widget departs from the window's usual look.
+enum class Look {
+    normal,
+    smallFont,  // a smaller font, to fit a long caption
+    hidden,     // present in the form but never shown
+};
+
+// One widget of the original form and what it does.
+struct FormControl {
+    std::string_view name;     // its name in the original form, by which tests find it
+    QRect geometry;            // its place in pixels, within its parent
+    std::string_view caption;  // its fixed text (UTF-8); empty for a widget without one
+    int tabStop;               // its place in the Tab order, from 1; 0 when Tab passes it by
+    Look look;                 // how it departs from the usual look
+    Binding binding;           // the widget, and what it shows and runs
+};
+
+// The original form's widgets, created on the window. The form table in
+// window_form.cpp is the one place that says where each goes, what it shows
+// and what it runs; everything else reaches the widgets through it.
+class FormWidgets {
+  public:
+    // Creates every widget on `window`, not yet placed.
+    explicit FormWidgets(QWidget& window) : window_(window) {}
+    FormWidgets(const FormWidgets&) = delete;
+    FormWidgets& operator=(const FormWidgets&) = delete;
+
+    // The form table: every widget, in the order of the original form.
+    static std::span<const FormControl> controls();
+
+    // The widget that `control` describes.
+    QWidget& widget(const FormControl& control);
+
+  private:
+    QWidget& window_;
+
+    // Members in creation order: a child must come after its parent so it is
+    // destroyed first.
+    QPushButton button2_{&window_};
+    QPushButton button1_{&window_};
+    QListWidget listBox1_{&window_};
+    QLabel label2_{&window_};
+    QComboBox comboBox2_{&window_};
+    QLabel label1_{&window_};
+    QLabel label3_{&window_};
+    QRadioButton radioButton1_{&window_};
+    QRadioButton radioButton2_{&window_};
+    QLabel label4_{&window_};
+    QLineEdit edit3_{&window_};
+    QLabel label5_{&window_};
+    QLineEdit edit8_{&window_};
+    QLabel label6_{&window_};
+    QLineEdit edit1_{&window_};
+    QCheckBox checkBox4_{&window_};
+    QLabel label7_{&window_};
+    QSlider trackBar1_{Qt::Horizontal, &window_};
+    QLabel label8_{&window_};
+    QCheckBox checkBox2_{&window_};
+    QCheckBox checkBox3_{&window_};
+    QGroupBox groupBox1_{&window_};
+    QCheckBox checkBox1_{&groupBox1_};
+    QPushButton button8_{&groupBox1_};
+    QPushButton button3_{&groupBox1_};
+    QComboBox comboBox1_{&groupBox1_};
+    QPushButton button4_{&groupBox1_};
+    QPlainTextEdit memo2_{&groupBox1_};
+    QPushButton button7_{&groupBox1_};
+    QPushButton button6_{&groupBox1_};
+};
+
+}  // namespace chirpomat::gui
