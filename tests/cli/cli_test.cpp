@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli_fixture.h"
+#include "support/byte_files.h"
 #include "support/midi_bytes.h"
 
 namespace chirpomat::test {

@@ -9,7 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {

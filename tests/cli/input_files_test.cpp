@@ -11,7 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "cli_fixture.h"
 #include "midi/format1_converter.h"
+#include "support/byte_files.h"
 #include "support/midi_bytes.h"
 
 namespace chirpomat::test {

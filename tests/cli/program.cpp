@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
 
 extern char** environ;
 

@@ -20,7 +20,8 @@
 #include "instruments/preview.h"
 #include "state/pattern_list.h"
 #include "support/asm_image.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
 namespace chirpomat {
@@ -115,7 +116,7 @@ protected:
         app.controls().byteDirectives =
             form == Form::DbForPasmo ? ByteDirectives::db : ByteDirectives::dotByte;
         app.controls().budgetText = c.budget;
-        prompts.files.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
+        prompts.fileAnswers.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
         ASSERT_TRUE(app.dispatch([&] { app.openSong(); })) << prompts.errors.back();
         if (*c.step != '\0') {
             ComboBox& steps = app.controls().stepChoice;

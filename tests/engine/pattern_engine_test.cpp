@@ -7,7 +7,8 @@
 
 #include "instruments/instrument_table.h"
 #include "state/errors.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {

@@ -19,7 +19,6 @@
 #include "instruments/instrument_table.h"
 #include "state/errors.h"
 #include "support/app_fixture.h"
-#include "support/midi_bytes.h"
 
 namespace chirpomat {
 namespace {

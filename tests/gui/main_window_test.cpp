@@ -18,8 +18,10 @@
 #include <stdexcept>
 
 #include "gui/main_window.h"
-#include "gui/scripted_prompts.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/recording_midi_out.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_prompts.h"
 
 namespace chirpomat::test {
 namespace {
@@ -45,7 +47,7 @@ protected:
     void click(const char* button) { QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton); }
 
     void openSong() {
-        prompts.files.push_back(kSong.string());
+        prompts.fileAnswers.push_back(kSong.string());
         click("Button2");
     }
 
@@ -161,7 +163,7 @@ TEST(WindowStart, ShowsTheSavedSettingsAndTemplates) {
 TEST_F(WindowTest, OpenListsTheInstrumentsAndOffersTheClosestStep) {
     openSong();
 
-    EXPECT_TRUE(prompts.files.empty());
+    EXPECT_TRUE(prompts.fileAnswers.empty());
     EXPECT_TRUE(prompts.errors.empty());
     const auto& list = control<QListWidget>("ListBox1");
     ASSERT_EQ(list.count(), 10);
@@ -291,7 +293,7 @@ TEST_F(WindowTest, SavedTemplateCanBeChosenLater) {
     openSong();
     chooseRow("Choir Aahs");
     typeIntoMemo("5.0.0.0.0\n-12.20.0.0.0");
-    prompts.inputs.push_back("choir");
+    prompts.inputAnswers.push_back("choir");
     click("Button4");
     ASSERT_TRUE(prompts.errors.empty()) << prompts.errors.front();
     EXPECT_EQ(control<QComboBox>("ComboBox1").findText("choir"), 0);

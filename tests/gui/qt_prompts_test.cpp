@@ -11,7 +11,8 @@
 #include <functional>
 
 #include "gui/qt_prompts.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat::test {
 namespace {

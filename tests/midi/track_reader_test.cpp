@@ -5,8 +5,10 @@
 
 #include "midi/header_loader.h"
 #include "state/errors.h"
+#include "support/byte_files.h"
 #include "support/midi_bytes.h"
 #include "support/recording_listener.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {
@@ -14,7 +16,7 @@ namespace {
 using test::Bytes;
 using ::testing::ElementsAreArray;
 
-const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+using test::kEndOfTrack;
 
 class TrackReaderTest : public ::testing::Test {
 protected:
