@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -13,6 +12,7 @@
 
 #include "program.h"
 #include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/scratch_dir.h"
 
 namespace chirpomat {
@@ -51,11 +51,8 @@ TEST_P(RefusedInputTest, ExitsWithTheReasonAndWritesNothing) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<Refusal>& info) {
-    std::string name = std::string(info.param.command) + "_" + fs::path(info.param.input).stem().string();
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
+    return test::identifier(std::string(info.param.command) + "_" +
+                            fs::path(info.param.input).stem().string());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,7 @@
 #include "state/pattern_list.h"
 #include "support/asm_image.h"
 #include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
@@ -294,10 +295,7 @@ TEST_P(AssembledFormsTest, DbAndByteFormsAssembleToTheSameBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, AssembledFormsTest, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<SongCase>& p) {
-                             return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Songs, AssembledFormsTest, ::testing::ValuesIn(kSongs), test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat

@@ -19,6 +19,7 @@
 
 #include "gui/main_window.h"
 #include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/recording_midi_out.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
@@ -86,11 +87,6 @@ protected:
     RecordingMidiOut midi;
     gui::MainWindow window{prompts, midi};
 };
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 // What a caption needs to be read whole in the fonts of this machine.
 int neededWidth(const QWidget& widget) {
@@ -247,7 +243,7 @@ TEST_P(WindowConvertTest, ReportsWhetherTheSongFitAndWritesItsFiles) {
 INSTANTIATE_TEST_SUITE_P(Budgets, WindowConvertTest,
                          ::testing::Values(BudgetCase{"Fits", "19797", "Влезло всё:"},
                                            BudgetCase{"DoesNotFit", "1000", "Влезло не всё:"}),
-                         caseName<BudgetCase>);
+                         CaseName{});
 
 TEST_F(WindowTest, BadBudgetShowsTheErrorAndTheWindowGoesOn) {
     openSong();
@@ -287,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, WindowPreviewTest,
     ::testing::Values(PreviewCase{"Melodic", "Electric Piano 1", {0x04C0, 0x7F3090, 0x7F3080}},
                       PreviewCase{"Drum", "[D] Bass Drum 1", {0x00C9, 0x7F2499, 0x7F2489}}),
-    caseName<PreviewCase>);
+    CaseName{});
 
 TEST_F(WindowTest, SavedTemplateCanBeChosenLater) {
     openSong();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "state/errors.h"
+#include "support/case_names.h"
 #include "support/midi_bytes.h"
 
 namespace chirpomat {
@@ -58,14 +59,6 @@ std::string format0(const Bytes& body, const Bytes& division = kDivision) {
 std::string merge(const Bytes& smf) {
     return hex(mergeToFormat0(smf));
 }
-
-// Names each instance of a table of cases after its case.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& c) const {
-        return c.param.name;
-    }
-};
 
 TEST(Format1Merge, InterleavesTracksByAbsoluteTick) {
     const Bytes melody = {0x00, 0x90, 0x3C, 0x40,        // tick 0
@@ -172,6 +165,10 @@ struct DroppedEvent {
     Bytes bytes;
 };
 
+void PrintTo(const DroppedEvent& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Format1MergeDrops : public testing::TestWithParam<DroppedEvent> {};
 
 // Each dropped event sits between two notes: a wrong idea of its length
@@ -197,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DroppedEvent{"SongPosition", {0xF2, 0x01, 0x02}},
                     DroppedEvent{"SongSelect", {0xF3, 0x03}}, DroppedEvent{"TuneRequest", {0xF6}},
                     DroppedEvent{"TimingClock", {0xF8}}, DroppedEvent{"ActiveSensing", {0xFE}}),
-    CaseName{});
+    test::CaseName{});
 
 TEST(Format1Merge, EndsAtTheLatestTrackEnd) {
     const Bytes conductor = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1,
@@ -215,6 +212,10 @@ struct TrackEnd {
     Bytes track;
     Bytes expected;
 };
+
+void PrintTo(const TrackEnd& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Format1MergeTrackEnd : public testing::TestWithParam<TrackEnd> {};
 
@@ -247,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                  cat({kNoteOn, {0x10, 0xFF, 0x2F, 0x00, 0x00, 0x90, 0x3E, 0x40}}),
                  cat({kNoteOn, {0x10}, kEndOfTrackEvent})},
         TrackEnd{"EmptyTrack", {}, cat({{0x00}, kEndOfTrackEvent})}),
-    CaseName{});
+    test::CaseName{});
 
 TEST(Format1Merge, SkipsChunksThatAreNotTracks) {
     // The foreign chunk's bytes would read as a note if it were taken for a track.
@@ -303,6 +304,10 @@ struct Truncated {
     Bytes file;
 };
 
+void PrintTo(const Truncated& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Format1MergeTruncated : public testing::TestWithParam<Truncated> {};
 
 TEST_P(Format1MergeTruncated, ReadsBeyondEnd) {
@@ -334,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
         Truncated{"PartialChunkHeader", cat({kHeader, chunk("MTrk", kNoteOn), ascii("MTrk")})},
         Truncated{"ChunkHeaderOneByteShort",
                   cat({kHeader, chunk("MTrk", kNoteOn), ascii("MTrk"), {0x00, 0x00, 0x00}})}),
-    CaseName{});
+    test::CaseName{});
 
 // What a reader independent of the merger finds in a file.
 struct Song {

@@ -6,6 +6,7 @@
 #include "midi/header_loader.h"
 #include "state/errors.h"
 #include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/midi_bytes.h"
 #include "support/recording_listener.h"
 #include "support/scratch_dir.h"
@@ -50,6 +51,10 @@ struct EventCase {
     std::vector<std::string> calls;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TrackEvents : public TrackReaderTest, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(TrackEvents, CallsReceiversInOrder) {
@@ -90,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"KeyAndChannelPressureAreSkipped",
                   {0x00, 0xA0, 0x3C, 0x40, 0x00, 0xD0, 0x10, 0x00, 0x90, 0x3C, 0x40},
                   {"begin", "set 60 0 64", "end"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(TrackReaderTest, EndOfTrackAfterDelta96MakesAllTicksInConversionOnly) {
     const Bytes body = {0x60, 0xFF, 0x2F, 0x00};
@@ -142,6 +147,10 @@ struct RangeCase {
     double range;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BendRange : public TrackReaderTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(BendRange, FollowsDataEntryForRpnZero) {
@@ -162,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2.0},
         RangeCase{"RpnLsbTwiceAdds", {0x00, 0xB0, 100, 1, 0x00, 0xB0, 100, 1, 0x00, 0xB0, 6, 12}, 2.0},
         RangeCase{"CentsKeepWholeSemitones", {0x00, 0xB0, 38, 25, 0x00, 0xB0, 6, 3}, 3.25}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(TrackReaderTest, TempoEventSetsSecondsPerBarAndMicroseconds) {
     read(test::cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack}));
