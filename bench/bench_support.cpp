@@ -8,13 +8,8 @@
 
 namespace chirpomat::bench {
 
-void appendVlq(Bytes& out, std::uint32_t value) {
-    const Bytes digits = test::vlq(value);
-    out.insert(out.end(), digits.begin(), digits.end());
-}
-
-Session::Session(const std::filesystem::path& song)
-    : prompts_(song.string()), app_(prompts_, midiOut_) {
+Session::Session(const std::filesystem::path& song) : app_(prompts_, midiOut_) {
+    prompts_.standingFileAnswer = song.string();
     // Convert saves its settings for the next start; every session here
     // starts from the defaults instead.
     std::error_code ignored;

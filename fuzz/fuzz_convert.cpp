@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +24,9 @@
 #include "app/application.h"
 #include "instruments/preview.h"
 #include "instruments/voice_line.h"
-#include "scratch_dir.h"
+#include "leftovers.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_prompts.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ using namespace chirpomat;
 
 constexpr std::size_t kHeaderBytes = 8;
 constexpr const char* kSong = "song.mid";
-
-class SongPrompts final : public UserPrompts {
-public:
-    std::optional<std::string> chooseMidiFile() override { return std::string(kSong); }
-    void showMessage(std::string_view) override {}
-    std::optional<std::string> inputBox(std::string_view, std::string_view,
-                                        std::string_view) override {
-        return std::nullopt;
-    }
-    void showError(std::string_view) override {}
-};
 
 std::vector<std::string> editedLines(std::uint8_t bits) {
     std::vector<std::string> lines;
@@ -83,8 +73,8 @@ void applySettings(Application& app, const std::uint8_t* h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fuzz::ScratchDir dir;
-    dir.empty();
+    static const test::ScratchDir dir;
+    dir.clear();
 
     std::uint8_t header[kHeaderBytes] = {};
     const std::size_t headerBytes = size < kHeaderBytes ? size : kHeaderBytes;
@@ -95,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    static_cast<std::streamsize>(size - headerBytes));
     }
 
-    SongPrompts prompts;
+    // Every Open opens the song; nothing else is asked.
+    test::ScriptedPrompts prompts;
+    prompts.standingFileAnswer = kSong;
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
     app.dispatch([&] { app.startUp(); });
@@ -105,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < passes; ++i) app.dispatch([&] { app.convert(); });
     app.shutDown();
 
-    dir.expectOnly({kSong, kSettingsFile, kOutputFile});
+    fuzz::crashOnLeftovers(dir, {kSong, kSettingsFile, kOutputFile});
     return 0;
 }

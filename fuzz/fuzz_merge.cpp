@@ -19,9 +19,9 @@
 //   v  the note, velocity or value (v & 0x7F)
 #include <algorithm>
 #include <cstddef>
-#include <initializer_list>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,11 +30,12 @@
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
 #include "state/errors.h"
+#include "support/midi_bytes.h"
 
 namespace {
 
 using namespace chirpomat;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 void require(bool condition) {
     if (!condition) std::abort();
@@ -97,17 +98,6 @@ void checkRawFile(std::span<const std::uint8_t> file) {
     require(mergeToFormat0(merged) == merged);
 }
 
-void putNumber(Bytes& out, std::uint32_t value) {
-    int shift = 28;
-    while (shift > 0 && (value >> shift) == 0) shift -= 7;
-    for (; shift > 0; shift -= 7) out.push_back(static_cast<std::uint8_t>(0x80 | ((value >> shift) & 0x7F)));
-    out.push_back(static_cast<std::uint8_t>(value & 0x7F));
-}
-
-void putBigEndian(Bytes& out, std::uint32_t value, int bytes) {
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 struct Expected {
     std::uint64_t tick;
     std::size_t track, order;
@@ -127,7 +117,7 @@ void checkDescribedSong(std::span<const std::uint8_t> description) {
         Bytes& track = tracks.back();
         const std::uint32_t delta = (d & 0x3Fu) * ((d & 0x40) != 0 ? 1000u : 1u);
         tick += delta;
-        putNumber(track, delta);
+        test::appendVlq(track, delta);
         const int channel = (k >> 3) & 15;
         const int kind = k & 7;
         const auto channelMessage = [&](int status, std::initializer_list<int> data) {
@@ -158,7 +148,7 @@ void checkDescribedSong(std::span<const std::uint8_t> description) {
                 break;
             case 6:  // sysex does not break running status
                 track.push_back(0xF0);
-                putNumber(track, 3);
+                test::appendVlq(track, 3);
                 track.insert(track.end(), {0x7E, static_cast<std::uint8_t>(v), 0xF7});
                 break;
             default:  // a tempo or a text; neither breaks running status
@@ -178,17 +168,7 @@ void checkDescribedSong(std::span<const std::uint8_t> description) {
     }
     tracks.back().insert(tracks.back().end(), {0x00, 0xFF, 0x2F, 0x00});
 
-    Bytes file;
-    file.insert(file.end(), {'M', 'T', 'h', 'd'});
-    putBigEndian(file, 6, 4);
-    putBigEndian(file, 1, 2);
-    putBigEndian(file, static_cast<std::uint32_t>(tracks.size()), 2);
-    putBigEndian(file, 96, 2);
-    for (const Bytes& t : tracks) {
-        file.insert(file.end(), {'M', 'T', 'r', 'k'});
-        putBigEndian(file, static_cast<std::uint32_t>(t.size()), 4);
-        file.insert(file.end(), t.begin(), t.end());
-    }
+    const Bytes file = test::smf(1, 96, tracks);
 
     std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
         if (a.tick != b.tick) return a.tick < b.tick;

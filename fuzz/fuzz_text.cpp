@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,28 +20,15 @@
 #include "instruments/preview.h"
 #include "instruments/template_library.h"
 #include "instruments/voice_line.h"
-#include "scratch_dir.h"
+#include "leftovers.h"
 #include "state/cp1251.h"
 #include "state/errors.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_prompts.h"
 
 namespace {
 
 using namespace chirpomat;
-
-class AnswerPrompts final : public UserPrompts {
-public:
-    explicit AnswerPrompts(std::string answer) : answer_(std::move(answer)) {}
-    std::optional<std::string> chooseMidiFile() override { return std::nullopt; }
-    void showMessage(std::string_view) override {}
-    std::optional<std::string> inputBox(std::string_view, std::string_view,
-                                        std::string_view) override {
-        return answer_;
-    }
-    void showError(std::string_view) override {}
-
-private:
-    std::string answer_;
-};
 
 void check(bool ok, const char* what) {
     if (!ok) {
@@ -74,7 +60,8 @@ void voiceLines(std::string_view text) {
         check(parseVoiceLine(formatVoiceLine(parsed)) == parsed, "voice line round trip");
     }
 
-    AnswerPrompts prompts("");
+    test::ScriptedPrompts prompts;
+    prompts.standingInputAnswer = "";
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
     app.dispatch([&] { app.startUp(); });
@@ -97,7 +84,9 @@ void templates(std::string_view rest) {
     // Names travel through the program as UTF-8, read from code page 1251.
     const std::string utf8Name = cp1251ToUtf8(name);
 
-    AnswerPrompts prompts(utf8Name);
+    // Every input box, such as the one naming a new template, gets the name.
+    test::ScriptedPrompts prompts;
+    prompts.standingInputAnswer = utf8Name;
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
     app.dispatch([&] { app.startUp(); });
@@ -123,7 +112,8 @@ void templates(std::string_view rest) {
 
 void settings(std::string_view file) {
     writeFile(kSettingsFile, file);
-    AnswerPrompts prompts("");
+    test::ScriptedPrompts prompts;
+    prompts.standingInputAnswer = "";
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
     if (!app.dispatch([&] { app.startUp(); })) return;
@@ -143,8 +133,8 @@ void settings(std::string_view file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fuzz::ScratchDir dir;
-    dir.empty();
+    static const test::ScratchDir dir;
+    dir.clear();
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
@@ -158,6 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             settings(rest);
             break;
     }
-    dir.expectOnly({kTemplatesFile, kSettingsFile, "again.txt"});
+    fuzz::crashOnLeftovers(dir, {kTemplatesFile, kSettingsFile, "again.txt"});
     return 0;
 }

@@ -144,10 +144,11 @@ TEST_F(ConvertTest, StepTooSmallForABarIsRefusedBeforeWriting) {
 }
 
 TEST_F(ConvertTest, FormatOneSongIsMergedWithoutFilesOfItsOwn) {
-    test::writeBytes("song.mid", test::smf(1, 96,
-                                           {test::cat({test::tempoEvent(500000), test::kEnd}),
-                                            test::cat({heldNote(2), test::kEnd})}));
-    prompts.files.push_back("song.mid");
+    test::writeBytes("song.mid",
+                     test::smf(1, 96,
+                               {test::cat({test::tempoEvent(500000), test::kEndOfTrack}),
+                                test::cat({heldNote(2), test::kEndOfTrack})}));
+    prompts.fileAnswers.push_back("song.mid");
     app.openSong();
     EXPECT_EQ(app.songPath(), "song.mid");
     EXPECT_EQ(app.controls().stepChoice.text, "16");

@@ -119,14 +119,14 @@ TEST_F(EditorTest, TypedTemplateNameLoadsNothing) {
 
 TEST_F(EditorTest, AddingATemplateAppendsTheVoiceLinesAsTyped) {
     app.controls().voiceLinesText = {"0.60.1.0.10 ", "short", "", "not a line but long"};
-    prompts.inputs.push_back("Лид");
+    prompts.inputAnswers.push_back("Лид");
     ASSERT_TRUE(run(&Application::addTemplate)) << lastError();
     EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Лид"));
     EXPECT_EQ(test::readText("templates.txt"),
               "*\xCB\xE8\xE4\r\n0.60.1.0.10 \r\nnot a line but long\r\n");
 
     app.controls().voiceLinesText.clear();
-    prompts.inputs.push_back("Empty");
+    prompts.inputAnswers.push_back("Empty");
     ASSERT_TRUE(run(&Application::addTemplate));
     EXPECT_EQ(test::readText("templates.txt"),
               "*\xCB\xE8\xE4\r\n0.60.1.0.10 \r\nnot a line but long\r\n*Empty\r\n");
@@ -135,8 +135,8 @@ TEST_F(EditorTest, AddingATemplateAppendsTheVoiceLinesAsTyped) {
 }
 
 TEST_F(EditorTest, CancelledOrEmptyNameAddsNothing) {
-    prompts.inputs.push_back(std::nullopt);
-    prompts.inputs.push_back("");
+    prompts.inputAnswers.push_back(std::nullopt);
+    prompts.inputAnswers.push_back("");
     app.addTemplate();
     app.addTemplate();
     EXPECT_TRUE(app.controls().templateChoice.items.empty());
@@ -144,7 +144,7 @@ TEST_F(EditorTest, CancelledOrEmptyNameAddsNothing) {
 }
 
 TEST_F(EditorTest, NameOutsideTheCodePageIsRefused) {
-    prompts.inputs.push_back("音");
+    prompts.inputAnswers.push_back("音");
     EXPECT_FALSE(run(&Application::addTemplate));
     EXPECT_THAT(lastError(), ::testing::HasSubstr("1251"));
     EXPECT_TRUE(app.controls().templateChoice.items.empty());

@@ -71,7 +71,7 @@ TEST_F(AppTest, CancelledOpenKeepsTheListsButResetsTheWindow) {
     app.controls().drums = false;
     app.editInstrument(3);
     app.controls().startBarText = "2";
-    prompts.files.push_back(std::nullopt);
+    prompts.fileAnswers.push_back(std::nullopt);
     app.openSong();
     EXPECT_EQ(app.controls().offsetPercent, 0);
     EXPECT_TRUE(app.controls().drums);
@@ -92,7 +92,7 @@ TEST_F(AppTest, BadStartBarEndsOpenAfterResettingTheWindow) {
 }
 
 TEST_F(AppTest, MissingSongIsNotFound) {
-    prompts.files.push_back("nothing.mid");
+    prompts.fileAnswers.push_back("nothing.mid");
     EXPECT_FALSE(run(&Application::openSong));
     EXPECT_EQ(lastError(), "File not found");
     EXPECT_EQ(app.songPath(), "nothing.mid");
@@ -139,7 +139,7 @@ using test::AppTest;
 // The analysis pass counts one voice per line of every note it accepts.
 TEST_F(AppTest, ThreeVoiceLinesCountThreeTimesPerNoteInARealSong) {
     const std::string song = std::string(CHIRPOMAT_TEST_DATA) + "/songs/d_e1m8.mid";
-    prompts.files.push_back(song);
+    prompts.fileAnswers.push_back(song);
     app.openSong();
     const std::array<std::int32_t, kInstrumentCount> before = [&] {
         std::array<std::int32_t, kInstrumentCount> n{};
@@ -153,7 +153,7 @@ TEST_F(AppTest, ThreeVoiceLinesCountThreeTimesPerNoteInARealSong) {
     app.editInstrument(164);
     app.controls().voiceLinesText = {"0.0.0.0.1", "5.0.0.0.1"};
     app.storeEditedInstrument();
-    prompts.files.push_back(song);
+    prompts.fileAnswers.push_back(song);
     app.openSong();
     for (int i = 0; i < kInstrumentCount; ++i) {
         const int factor = i == 33 ? 3 : 1;  // a drum hit counts once, whatever its lines

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace chirpomat {
 namespace {
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"WaylandListWithoutDisplay", {{"QT_QPA_PLATFORM", "wayland;xcb"}}, false},
         DisplayCase{"OptionsAreNotAPlatform", {{"QT_QPA_PLATFORM", "xcb:offscreen"}}, false},
         DisplayCase{"NameMustMatchWhole", {{"QT_QPA_PLATFORM", "offscreenx"}}, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat

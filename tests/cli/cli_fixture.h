@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "program.h"
+#include "support/byte_files.h"
 #include "support/midi_bytes.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat::test {
 

@@ -3,8 +3,12 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "cli_fixture.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/midi_bytes.h"
 
 namespace chirpomat::test {
@@ -116,11 +120,11 @@ void PrintTo(const MalformedNumber& n, std::ostream* os) { *os << n.name; }
 // decimal integer.
 class MalformedNumberTest
     : public CliTest,
-      public ::testing::WithParamInterface<std::tuple<const char*, MalformedNumber>> {};
+      public ::testing::WithParamInterface<std::tuple<std::string_view, MalformedNumber>> {};
 
 TEST_P(MalformedNumberTest, IsAUsageErrorBeforeAnyFileIsWritten) {
     const auto& [option, number] = GetParam();
-    const Result r = runProgram({"convert", "song.mid", option, number.text});
+    const Result r = runProgram({"convert", "song.mid", std::string(option), number.text});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, StartsWith(std::string(option) + ": '" + number.text +
@@ -132,14 +136,17 @@ TEST_P(MalformedNumberTest, IsAUsageErrorBeforeAnyFileIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Options, MalformedNumberTest,
     ::testing::Combine(
-        ::testing::Values("--step", "--transpose", "--budget", "--start-bar", "--offset"),
+        // As string_view, which a listing prints as its text, not its address.
+        ::testing::Values(std::string_view("--step"), std::string_view("--transpose"),
+                          std::string_view("--budget"), std::string_view("--start-bar"),
+                          std::string_view("--offset")),
         ::testing::Values(MalformedNumber{"Word", "abc"}, MalformedNumber{"Fraction", "1.5"},
                           MalformedNumber{"Empty", ""}, MalformedNumber{"AboveInt32", "2147483648"},
                           MalformedNumber{"BelowInt32", "-2147483649"},
                           MalformedNumber{"LeadingSpace", " 1"},
                           MalformedNumber{"Hexadecimal", "0x10"})),
     [](const auto& param) {
-        std::string option = std::get<0>(param.param) + 2;
+        std::string option(std::get<0>(param.param).substr(2));
         std::erase(option, '-');
         return option + "_" + std::get<1>(param.param).name;
     });
@@ -189,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           0},
                       // Convert then fails on its own, saving the settings.
                       UnreadableStartFile{"SettingsOnConvert", "set.txt", "convert song.mid", 1}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName{});
 
 struct CommandOnFormat1 {
     const char* name;
@@ -229,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandOnFormat1{"ConvertFailingOnTheSong", "convert broken.mid", 1},
                       CommandOnFormat1{"ConvertMalformed", "convert two.mid --budget abc", 2},
                       CommandOnFormat1{"Merge", "merge two.mid merged.mid", 0}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName{});
 
 TEST_F(CliTest, HelpAndVersion) {
     Result r = run("--help");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
 
 namespace chirpomat::test {
 namespace {

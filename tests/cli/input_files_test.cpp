@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cctype>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
-#include "support/midi_bytes.h"
+#include "program.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {
@@ -32,28 +34,25 @@ protected:
 };
 
 // A FIFO with no writer and the endless devices would hold the program for
-// ever if it waited for them; `timeout` turns such a hang into a failure.
+// ever if it waited for them; the time limit turns such a hang into a failure.
 TEST_P(RefusedInputTest, ExitsWithTheReasonAndWritesNothing) {
     ASSERT_EQ(::mkfifo("pipe.mid", 0600), 0);
     fs::create_directory("folder.mid");
     test::writeBytes("plain.mid", {});
     const Refusal& r = GetParam();
-    const std::string command = std::string("timeout 10 '") + CHIRPOMAT_EXE + "' " + r.command +
-                                " " + r.input + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    test::Program program({r.command, r.input});
+    const auto raw = program.waitFor(std::chrono::seconds(10));
+    ASSERT_TRUE(raw.has_value()) << "still running after 10 s";
+    ASSERT_TRUE(WIFEXITED(*raw));
+    EXPECT_EQ(WEXITSTATUS(*raw), 1);
     EXPECT_EQ(test::readText("err.txt"), std::string(r.error) + "\n");
     EXPECT_EQ(test::readText("out.txt"), "");
     EXPECT_FALSE(fs::exists("music.asm"));
 }
 
 std::string caseName(const ::testing::TestParamInfo<Refusal>& info) {
-    std::string name = std::string(info.param.command) + "_" + fs::path(info.param.input).stem().string();
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
+    return test::identifier(std::string(info.param.command) + "_" +
+                            fs::path(info.param.input).stem().string());
 }
 
 INSTANTIATE_TEST_SUITE_P(

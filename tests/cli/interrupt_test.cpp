@@ -7,7 +7,9 @@
 #include <string>
 
 #include "cli_fixture.h"
+#include "support/byte_files.h"
 #include "support/midi_bytes.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat::test {
 namespace {

@@ -5,6 +5,8 @@
 
 #include "cli_fixture.h"
 #include "midi/format1_converter.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/midi_bytes.h"
 
 namespace chirpomat::test {
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    song[8] = 1;
                                    return song;
                                }}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName{});
 
 struct RefusedCase {
     const char* name;
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return song;
                     },
                     "Read beyond end of file"}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName{});
 
 TEST_F(CliTest, MergeFailsOnASongItCannotRead) {
     Result r = run("merge missing.mid out.mid");

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
 
 extern char** environ;
 
@@ -26,7 +26,7 @@ std::vector<char*> cStrings(const std::vector<std::string>& strings) {
 // Owns the attributes and file actions of one spawn.
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    explicit SpawnSetup(const RunPlace& place) {
         ::posix_spawnattr_init(&attributes_);
         ::posix_spawn_file_actions_init(&actions_);
         sigset_t none;
@@ -37,10 +37,15 @@ public:
         ::posix_spawnattr_setsigmask(&attributes_, &none);
         ::posix_spawnattr_setsigdefault(&attributes_, &interrupts);
         ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        ::posix_spawn_file_actions_addopen(&actions_, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC,
-                                           0644);
-        ::posix_spawn_file_actions_addopen(&actions_, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC,
-                                           0644);
+        // The actions run in order, so the output files are named from the new directory.
+        ::posix_spawn_file_actions_addchdir_np(&actions_, place.directory.c_str());
+        constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
+        ::posix_spawn_file_actions_addopen(&actions_, 1, place.out.c_str(), kCreate, 0644);
+        if (place.err == place.out) {
+            ::posix_spawn_file_actions_adddup2(&actions_, 1, 2);
+        } else {
+            ::posix_spawn_file_actions_addopen(&actions_, 2, place.err.c_str(), kCreate, 0644);
+        }
     }
     ~SpawnSetup() {
         ::posix_spawn_file_actions_destroy(&actions_);
@@ -61,13 +66,13 @@ private:
 
 Program::Program(const std::vector<std::string>& args,
                  const std::optional<std::vector<std::string>>& environment,
-                 const std::filesystem::path& executable) {
+                 const RunPlace& place, const std::filesystem::path& executable) {
     std::vector<std::string> argv{executable.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto argPointers = cStrings(argv);
     std::vector<char*> envPointers;
     if (environment) envPointers = cStrings(*environment);
-    const SpawnSetup setup;
+    const SpawnSetup setup(place);
     const int error = ::posix_spawn(&pid_, executable.c_str(), setup.actions(), setup.attributes(),
                                     argPointers.data(), environment ? envPointers.data() : environ);
     if (error != 0) throw std::runtime_error("cannot start " + executable.string());
@@ -96,12 +101,12 @@ std::optional<int> Program::waitFor(std::chrono::milliseconds limit) {
 
 Result runProgram(const std::vector<std::string>& args,
                   const std::optional<std::vector<std::string>>& environment,
-                  const std::filesystem::path& executable) {
-    Program program(args, environment, executable);
+                  const RunPlace& place, const std::filesystem::path& executable) {
+    Program program(args, environment, place, executable);
     const auto status = program.waitFor(std::chrono::minutes(1));
     if (!status) throw std::runtime_error("the program did not end within a minute");
-    return {WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, readText("out.txt"),
-            readText("err.txt")};
+    return {WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, readText(place.directory / place.out),
+            readText(place.directory / place.err)};
 }
 
 }  // namespace chirpomat::test

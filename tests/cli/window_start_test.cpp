@@ -118,7 +118,7 @@ class MissingWindowTest : public CliTest, public ::testing::WithParamInterface<W
 // `chirpomat` was installed.
 TEST_P(MissingWindowTest, SaysWhichFileIsMissing) {
     fs::copy_file(CHIRPOMAT_EXE, "chirpomat");
-    const Result r = runProgram(GetParam().args, kOffscreen, fs::absolute("chirpomat"));
+    const Result r = runProgram(GetParam().args, kOffscreen, {}, fs::absolute("chirpomat"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "chirpomat: the window program " +

@@ -20,7 +20,9 @@
 #include "instruments/preview.h"
 #include "state/pattern_list.h"
 #include "support/asm_image.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
 namespace chirpomat {
@@ -115,7 +117,7 @@ protected:
         app.controls().byteDirectives =
             form == Form::DbForPasmo ? ByteDirectives::db : ByteDirectives::dotByte;
         app.controls().budgetText = c.budget;
-        prompts.files.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
+        prompts.fileAnswers.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
         ASSERT_TRUE(app.dispatch([&] { app.openSong(); })) << prompts.errors.back();
         if (*c.step != '\0') {
             ComboBox& steps = app.controls().stepChoice;
@@ -293,10 +295,7 @@ TEST_P(AssembledFormsTest, DbAndByteFormsAssembleToTheSameBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, AssembledFormsTest, ::testing::ValuesIn(kSongs),
-                         [](const ::testing::TestParamInfo<SongCase>& p) {
-                             return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Songs, AssembledFormsTest, ::testing::ValuesIn(kSongs), test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat

@@ -7,7 +7,9 @@
 
 #include "instruments/instrument_table.h"
 #include "state/errors.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {
@@ -264,6 +266,10 @@ struct BudgetCase {
     std::int32_t bars;  // kept in the order lists
 };
 
+void PrintTo(const BudgetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Budget : public PatternEngineTest, public ::testing::WithParamInterface<BudgetCase> {};
 
 // Three bars, each with one new pattern in slot 0 (pattern 1 is the silent bar
@@ -292,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"ReachedAtBar1Charge", 100, 120, 0, 1},
                       BudgetCase{"TerminatorsAloneReachIt", 32, 32, 0, 2},
                       BudgetCase{"NegativeBudget", -5, 32, 0, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat

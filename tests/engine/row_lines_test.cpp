@@ -19,7 +19,7 @@
 #include "instruments/instrument_table.h"
 #include "state/errors.h"
 #include "support/app_fixture.h"
-#include "support/midi_bytes.h"
+#include "support/case_names.h"
 
 namespace chirpomat {
 namespace {
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"SixHundred", 600, 600, {255, 255, 90}},
                       SplitCase{"LargestBar", 1201, 1201, {255, 255, 255, 255, 181}},
                       SplitCase{"FollowedByAnotherPeriod", 300, 301, {255, 45, 1}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 // Each line carries the pitch byte of its own first row and the note of its
 // own last row, so the player changes them where the sampled rows did.
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NoteEndingTheFirstLineOfALongRun", 300, 254, Field::Note, 1000032,
                   "Голос 3, такт 2: нота 1000032 не помещается в байт (допустимо от -128 до "
                   "255)"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 class AcceptedValue : public ValueOnARow {};
 
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NoteInsideALine", 4, 2, Field::Note, 999, "   db 232,3,0,0,4,0"},
         ValueCase{"PitchByteInsideTheSecondLineOfALongRun", 300, 256, Field::PitchByte, 999,
                   "   db 232,3,0,0,45,0"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 // A bar whose periods equal a stored pattern is written as that pattern, so
 // its own pitch bytes and notes never reach the file.

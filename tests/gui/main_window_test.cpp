@@ -18,8 +18,11 @@
 #include <stdexcept>
 
 #include "gui/main_window.h"
-#include "gui/scripted_prompts.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
+#include "support/recording_midi_out.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_prompts.h"
 
 namespace chirpomat::test {
 namespace {
@@ -45,7 +48,7 @@ protected:
     void click(const char* button) { QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton); }
 
     void openSong() {
-        prompts.files.push_back(kSong.string());
+        prompts.fileAnswers.push_back(kSong.string());
         click("Button2");
     }
 
@@ -84,11 +87,6 @@ protected:
     RecordingMidiOut midi;
     gui::MainWindow window{prompts, midi};
 };
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 // What a caption needs to be read whole in the fonts of this machine.
 int neededWidth(const QWidget& widget) {
@@ -161,7 +159,7 @@ TEST(WindowStart, ShowsTheSavedSettingsAndTemplates) {
 TEST_F(WindowTest, OpenListsTheInstrumentsAndOffersTheClosestStep) {
     openSong();
 
-    EXPECT_TRUE(prompts.files.empty());
+    EXPECT_TRUE(prompts.fileAnswers.empty());
     EXPECT_TRUE(prompts.errors.empty());
     const auto& list = control<QListWidget>("ListBox1");
     ASSERT_EQ(list.count(), 10);
@@ -245,7 +243,7 @@ TEST_P(WindowConvertTest, ReportsWhetherTheSongFitAndWritesItsFiles) {
 INSTANTIATE_TEST_SUITE_P(Budgets, WindowConvertTest,
                          ::testing::Values(BudgetCase{"Fits", "19797", "Влезло всё:"},
                                            BudgetCase{"DoesNotFit", "1000", "Влезло не всё:"}),
-                         caseName<BudgetCase>);
+                         CaseName{});
 
 TEST_F(WindowTest, BadBudgetShowsTheErrorAndTheWindowGoesOn) {
     openSong();
@@ -285,13 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, WindowPreviewTest,
     ::testing::Values(PreviewCase{"Melodic", "Electric Piano 1", {0x04C0, 0x7F3090, 0x7F3080}},
                       PreviewCase{"Drum", "[D] Bass Drum 1", {0x00C9, 0x7F2499, 0x7F2489}}),
-    caseName<PreviewCase>);
+    CaseName{});
 
 TEST_F(WindowTest, SavedTemplateCanBeChosenLater) {
     openSong();
     chooseRow("Choir Aahs");
     typeIntoMemo("5.0.0.0.0\n-12.20.0.0.0");
-    prompts.inputs.push_back("choir");
+    prompts.inputAnswers.push_back("choir");
     click("Button4");
     ASSERT_TRUE(prompts.errors.empty()) << prompts.errors.front();
     EXPECT_EQ(control<QComboBox>("ComboBox1").findText("choir"), 0);

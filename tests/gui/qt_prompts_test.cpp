@@ -11,7 +11,9 @@
 #include <functional>
 
 #include "gui/qt_prompts.h"
-#include "support/midi_bytes.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat::test {
 namespace {
@@ -45,8 +47,6 @@ struct BoxCase {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
-std::string boxCaseName(const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; }
-
 class QtPromptsBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(QtPromptsBoxTest, ShowsTheTextUnderTheProgramTitleWithOneButton) {
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     Boxes, QtPromptsBoxTest,
     ::testing::Values(BoxCase{"message", &gui::QtPrompts::showMessage, QMessageBox::NoIcon},
                       BoxCase{"error", &gui::QtPrompts::showError, QMessageBox::Critical}),
-    boxCaseName);
+    CaseName{});
 
 TEST(QtPromptsFileDialog, StartsInTheWorkingDirectoryAndLeavesItThere) {
     ScratchDir scratch;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/rtmidi_out.h"
+#include "support/case_names.h"
 
 namespace chirpomat::test {
 namespace {
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"DrumNoteOff", 0x7F2489, {0x89, 0x24, 0x7F}},
                       SplitCase{"ChannelPressure", 0x0040D3, {0xD3, 0x40}},
                       SplitCase{"TopByteIgnored", 0xFF7F30B0, {0xB0, 0x30, 0x7F}}),
-    [](const ::testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
+    CaseName{});
 
 TEST(RtMidiOut, WithoutAPortEverythingIsSilentlyIgnored) {
     gui::RtMidiOut out;

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "state/cp1251.h"
+#include "support/case_names.h"
 
 namespace chirpomat {
 namespace {
 
 struct LineCase {
+    const char* name;
     const char* text;
     TVoiceLine line;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VoiceLineReading : public ::testing::TestWithParam<LineCase> {};
 
@@ -22,17 +28,20 @@ TEST_P(VoiceLineReading, StoresTheNumbersTheEditorReads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, VoiceLineReading,
-    ::testing::Values(LineCase{"0.0.0.0.0", {0, 0, 0, 0, 0}}, LineCase{"-6.0.0.0.1", {-6, 0, 0, 0, 1}},
-                      LineCase{"1-2.3.4.5.6", {-12, 3, 4, 5, 6}},
-                      LineCase{"--3.0.0.0.0", {-3, 0, 0, 0, 0}},
-                      LineCase{"10..2.3.4", {10, 0, 2, 3, 4}},
-                      LineCase{"0.60.1.0.10", {0, 60, 1, 0, 10}},
-                      LineCase{"0.60.1.0.10 ", {0, 60, 1, 0, 84}},
-                      LineCase{"1 2,3x4.5%junk", {1, 2, 3, 4, 5}},
-                      LineCase{"12.34.56", {12, 34, 56, 0, 0}},
-                      LineCase{"123456789", {123456789, 0, 0, 0, 0}},
-                      LineCase{"5000000000.0.0.0.0", {705032704, 0, 0, 0, 0}},
-                      LineCase{"0.0.0.0.я", {0, 0, 0, 0, 255 - 48}}));
+    ::testing::Values(
+        LineCase{"AllZero", "0.0.0.0.0", {0, 0, 0, 0, 0}},
+        LineCase{"NegativeShift", "-6.0.0.0.1", {-6, 0, 0, 0, 1}},
+        LineCase{"MinusInsideANumberNegatesIt", "1-2.3.4.5.6", {-12, 3, 4, 5, 6}},
+        LineCase{"TwoMinusesAreOne", "--3.0.0.0.0", {-3, 0, 0, 0, 0}},
+        LineCase{"EmptyFieldIsZero", "10..2.3.4", {10, 0, 2, 3, 4}},
+        LineCase{"EveryField", "0.60.1.0.10", {0, 60, 1, 0, 10}},
+        LineCase{"TrailingBlankCountsInTheLastNumber", "0.60.1.0.10 ", {0, 60, 1, 0, 84}},
+        LineCase{"AnyCharacterSeparates", "1 2,3x4.5%junk", {1, 2, 3, 4, 5}},
+        LineCase{"MissingFieldsAreZero", "12.34.56", {12, 34, 56, 0, 0}},
+        LineCase{"OneLongNumber", "123456789", {123456789, 0, 0, 0, 0}},
+        LineCase{"WrapsAt32Bits", "5000000000.0.0.0.0", {705032704, 0, 0, 0, 0}},
+        LineCase{"LetterInTheLastNumberCountsByItsCode", "0.0.0.0.я", {0, 0, 0, 0, 255 - 48}}),
+    test::CaseName{});
 
 std::vector<std::string> lines(std::initializer_list<const char*> texts) {
     return {texts.begin(), texts.end()};

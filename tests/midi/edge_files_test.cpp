@@ -6,8 +6,8 @@
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
 #include "state/errors.h"
-#include "support/midi_bytes.h"
 #include "support/recording_listener.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {

@@ -14,33 +14,21 @@
 #include <vector>
 
 #include "state/errors.h"
+#include "support/case_names.h"
+#include "support/midi_bytes.h"
 
 namespace chirpomat {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes text(std::string_view s) {
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes bigEndian32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
-Bytes chunk(std::string_view type, const Bytes& data) {
-    return cat({text(type), bigEndian32(static_cast<std::uint32_t>(data.size())), data});
-}
+using test::ascii;
+using test::bigEndian;
+using test::Bytes;
+using test::cat;
+using test::chunk;
 
 const Bytes kDivision = {0x01, 0xE0};
-const Bytes kEndOfTrack = {0xFF, 0x2F, 0x00};
+// The End-of-Track meta event without its delta, which each case gives.
+const Bytes kEndOfTrackEvent = {0xFF, 0x2F, 0x00};
 
 // A format-1 file with one MTrk chunk per entry of `tracks`.
 Bytes format1(std::initializer_list<Bytes> tracks, const Bytes& division = kDivision) {
@@ -71,14 +59,6 @@ std::string format0(const Bytes& body, const Bytes& division = kDivision) {
 std::string merge(const Bytes& smf) {
     return hex(mergeToFormat0(smf));
 }
-
-// Names each instance of a table of cases after its case.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& c) const {
-        return c.param.name;
-    }
-};
 
 TEST(Format1Merge, InterleavesTracksByAbsoluteTick) {
     const Bytes melody = {0x00, 0x90, 0x3C, 0x40,        // tick 0
@@ -126,7 +106,7 @@ TEST(Format1Merge, ManySimultaneousEventsKeepTheirOrder) {
             expected = cat({expected, event});
         }
     }
-    expected = cat({expected, {0x00}, kEndOfTrack});
+    expected = cat({expected, {0x00}, kEndOfTrackEvent});
     EXPECT_EQ(merge(format1({tracks[0], tracks[1], tracks[2]})), format0(expected));
 }
 
@@ -185,6 +165,10 @@ struct DroppedEvent {
     Bytes bytes;
 };
 
+void PrintTo(const DroppedEvent& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Format1MergeDrops : public testing::TestWithParam<DroppedEvent> {};
 
 // Each dropped event sits between two notes: a wrong idea of its length
@@ -210,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DroppedEvent{"SongPosition", {0xF2, 0x01, 0x02}},
                     DroppedEvent{"SongSelect", {0xF3, 0x03}}, DroppedEvent{"TuneRequest", {0xF6}},
                     DroppedEvent{"TimingClock", {0xF8}}, DroppedEvent{"ActiveSensing", {0xFE}}),
-    CaseName{});
+    test::CaseName{});
 
 TEST(Format1Merge, EndsAtTheLatestTrackEnd) {
     const Bytes conductor = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1,
@@ -229,6 +213,10 @@ struct TrackEnd {
     Bytes expected;
 };
 
+void PrintTo(const TrackEnd& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Format1MergeTrackEnd : public testing::TestWithParam<TrackEnd> {};
 
 TEST_P(Format1MergeTrackEnd, EndsTheMergedSong) {
@@ -242,25 +230,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Format1MergeTrackEnd,
     testing::Values(
         TrackEnd{"NoEndOfTrack", cat({kNoteOn, kNoteOffAt32}),
-                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrack})},
+                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrackEvent})},
         TrackEnd{"DroppedEventStillEndsLater", cat({kNoteOn, {0x20, 0xFF, 0x01, 0x01, 'x'}}),
-                 cat({kNoteOn, {0x20}, kEndOfTrack})},
+                 cat({kNoteOn, {0x20}, kEndOfTrackEvent})},
         TrackEnd{"CutOffChannelMessage", cat({kNoteOn, kNoteOffAt32, {0x40, 0x90, 0x3E}}),
-                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrack})},
+                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrackEvent})},
         TrackEnd{"CutOffDelta", cat({kNoteOn, kNoteOffAt32, {0x81}}),
-                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrack})},
+                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrackEvent})},
         TrackEnd{"CutOffRunningStatus", cat({kNoteOn, kNoteOffAt32, {0x40, 0x3E}}),
-                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrack})},
+                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrackEvent})},
         TrackEnd{"SysexLongerThanChunk", cat({kNoteOn, kNoteOffAt32, {0x40, 0xF0, 0x7F, 0x01}}),
-                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrack})},
+                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrackEvent})},
         TrackEnd{"MetaLongerThanChunk",
                  cat({kNoteOn, kNoteOffAt32, {0x40, 0xFF, 0x51, 0x03, 0x07, 0xA1}}),
-                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrack})},
+                 cat({kNoteOn, kNoteOffAt32, {0x00}, kEndOfTrackEvent})},
         TrackEnd{"EventsAfterEndOfTrackIgnored",
                  cat({kNoteOn, {0x10, 0xFF, 0x2F, 0x00, 0x00, 0x90, 0x3E, 0x40}}),
-                 cat({kNoteOn, {0x10}, kEndOfTrack})},
-        TrackEnd{"EmptyTrack", {}, cat({{0x00}, kEndOfTrack})}),
-    CaseName{});
+                 cat({kNoteOn, {0x10}, kEndOfTrackEvent})},
+        TrackEnd{"EmptyTrack", {}, cat({{0x00}, kEndOfTrackEvent})}),
+    test::CaseName{});
 
 TEST(Format1Merge, SkipsChunksThatAreNotTracks) {
     // The foreign chunk's bytes would read as a note if it were taken for a track.
@@ -268,12 +256,12 @@ TEST(Format1Merge, SkipsChunksThatAreNotTracks) {
         cat({chunk("MThd", {0x00, 0x01, 0x00, 0x02, 0x01, 0xE0}),
              chunk("XFIH", {0x00, 0x90, 0x30, 0x30}), chunk("MTrk", {0x00, 0x90, 0x3C, 0x40}),
              chunk("mtrk", {0x00, 0x90, 0x31, 0x31})});
-    EXPECT_EQ(merge(file), format0(cat({{0x00, 0x90, 0x3C, 0x40, 0x00}, kEndOfTrack})));
+    EXPECT_EQ(merge(file), format0(cat({{0x00, 0x90, 0x3C, 0x40, 0x00}, kEndOfTrackEvent})));
 }
 
 TEST(Format1Merge, HeaderLengthDecidesWhereTracksStart) {
     const Bytes track = chunk("MTrk", {0x00, 0x90, 0x3C, 0x40});
-    const Bytes body = cat({{0x00, 0x90, 0x3C, 0x40, 0x00}, kEndOfTrack});
+    const Bytes body = cat({{0x00, 0x90, 0x3C, 0x40, 0x00}, kEndOfTrackEvent});
 
     const Bytes longer =
         cat({chunk("MThd", {0x00, 0x01, 0x00, 0x01, 0x00, 0x60, 0xAA, 0xBB}), track});
@@ -288,7 +276,7 @@ TEST(Format1Merge, HeaderLengthDecidesWhereTracksStart) {
 TEST(Format1Merge, SongWithoutTracksIsJustEndOfTrack) {
     // A frames-per-second division has its top bit set; it must pass unchanged.
     const Bytes file = chunk("MThd", {0x00, 0x01, 0x00, 0x00, 0xE7, 0x28});
-    EXPECT_EQ(merge(file), format0(cat({{0x00}, kEndOfTrack}), {0xE7, 0x28}));
+    EXPECT_EQ(merge(file), format0(cat({{0x00}, kEndOfTrackEvent}), {0xE7, 0x28}));
 }
 
 TEST(Format1Merge, TicksBeyond32BitsKeepTheirOrder) {
@@ -301,20 +289,24 @@ TEST(Format1Merge, TicksBeyond32BitsKeepTheirOrder) {
         track = cat({track, maxDelta, {0x90, i, 0x40}});
         expected = cat({expected, maxDelta, {0x90, i, 0x40}});
     }
-    expected = cat({expected, {0x00}, kEndOfTrack});
+    expected = cat({expected, {0x00}, kEndOfTrackEvent});
     EXPECT_EQ(merge(format1({track})), format0(expected));
 }
 
 TEST(Format1Merge, RefusesPausesTooLongForADeltaTime) {
     const Bytes longDelta = {0x81, 0x80, 0x80, 0x80, 0x00};  // 0x10000000
     EXPECT_THROW(merge(format1({cat({longDelta, {0x90, 0x3C, 0x40}})})), Error);
-    EXPECT_THROW(merge(format1({cat({longDelta, kEndOfTrack})})), Error);
+    EXPECT_THROW(merge(format1({cat({longDelta, kEndOfTrackEvent})})), Error);
 }
 
 struct Truncated {
     const char* name;
     Bytes file;
 };
+
+void PrintTo(const Truncated& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Format1MergeTruncated : public testing::TestWithParam<Truncated> {};
 
@@ -337,17 +329,17 @@ INSTANTIATE_TEST_SUITE_P(
         Truncated{"NoRoomForDivision", {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x02, 0x00, 0x00}},
         Truncated{
             "HeaderLongerThanFile",
-            cat({text("MThd"), bigEndian32(0xFFFFFFFF), {0x00, 0x01, 0x00, 0x01, 0x01, 0xE0}})},
+            cat({ascii("MThd"), bigEndian(0xFFFFFFFF, 4), {0x00, 0x01, 0x00, 0x01, 0x01, 0xE0}})},
         Truncated{"TrackLongerThanFile",
-                  cat({kHeader, text("MTrk"), bigEndian32(16), {0x00, 0x90, 0x3C, 0x40}})},
+                  cat({kHeader, ascii("MTrk"), bigEndian(16, 4), {0x00, 0x90, 0x3C, 0x40}})},
         Truncated{"TrackLengthWrapsAround",
-                  cat({kHeader, text("MTrk"), bigEndian32(0xFFFFFFFF), {0x00, 0x90}})},
+                  cat({kHeader, ascii("MTrk"), bigEndian(0xFFFFFFFF, 4), {0x00, 0x90}})},
         Truncated{"ForeignChunkLongerThanFile",
-                  cat({kHeader, text("XFIH"), bigEndian32(100), {0x00, 0x00}})},
-        Truncated{"PartialChunkHeader", cat({kHeader, chunk("MTrk", kNoteOn), text("MTrk")})},
+                  cat({kHeader, ascii("XFIH"), bigEndian(100, 4), {0x00, 0x00}})},
+        Truncated{"PartialChunkHeader", cat({kHeader, chunk("MTrk", kNoteOn), ascii("MTrk")})},
         Truncated{"ChunkHeaderOneByteShort",
-                  cat({kHeader, chunk("MTrk", kNoteOn), text("MTrk"), {0x00, 0x00, 0x00}})}),
-    CaseName{});
+                  cat({kHeader, chunk("MTrk", kNoteOn), ascii("MTrk"), {0x00, 0x00, 0x00}})}),
+    test::CaseName{});
 
 // What a reader independent of the merger finds in a file.
 struct Song {

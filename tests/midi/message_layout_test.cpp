@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace chirpomat {
 namespace {
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"TwoBytesLeast", 0x80, {0x81, 0x00}},
                       NumberCase{"FourBytesMost", 0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
                       NumberCase{"FullThirtyTwoBits", 0xFFFFFFFF, {0x8F, 0xFF, 0xFF, 0xFF, 0x7F}}),
-    [](const ::testing::TestParamInfo<NumberCase>& param) { return std::string(param.param.name); });
+    test::CaseName{});
 
 TEST(VariableLength, AnOverlongNumberKeepsItsLowThirtyTwoBits) {
     const std::vector<std::uint8_t> bytes{0x81, 0x80, 0x80, 0x80, 0x80, 0x05};

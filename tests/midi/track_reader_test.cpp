@@ -5,8 +5,11 @@
 
 #include "midi/header_loader.h"
 #include "state/errors.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/midi_bytes.h"
 #include "support/recording_listener.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {
@@ -14,7 +17,7 @@ namespace {
 using test::Bytes;
 using ::testing::ElementsAreArray;
 
-const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+using test::kEndOfTrack;
 
 class TrackReaderTest : public ::testing::Test {
 protected:
@@ -46,6 +49,10 @@ struct EventCase {
     Bytes body;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TrackEvents : public TrackReaderTest, public ::testing::WithParamInterface<EventCase> {};
 
@@ -87,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"KeyAndChannelPressureAreSkipped",
                   {0x00, 0xA0, 0x3C, 0x40, 0x00, 0xD0, 0x10, 0x00, 0x90, 0x3C, 0x40},
                   {"begin", "set 60 0 64", "end"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(TrackReaderTest, EndOfTrackAfterDelta96MakesAllTicksInConversionOnly) {
     const Bytes body = {0x60, 0xFF, 0x2F, 0x00};
@@ -139,6 +146,10 @@ struct RangeCase {
     double range;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BendRange : public TrackReaderTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(BendRange, FollowsDataEntryForRpnZero) {
@@ -159,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2.0},
         RangeCase{"RpnLsbTwiceAdds", {0x00, 0xB0, 100, 1, 0x00, 0xB0, 100, 1, 0x00, 0xB0, 6, 12}, 2.0},
         RangeCase{"CentsKeepWholeSemitones", {0x00, 0xB0, 38, 25, 0x00, 0xB0, 6, 3}, 3.25}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(TrackReaderTest, TempoEventSetsSecondsPerBarAndMicroseconds) {
     read(test::cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack}));

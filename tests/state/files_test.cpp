@@ -10,7 +10,9 @@
 #include <string>
 
 #include "state/errors.h"
+#include "support/byte_files.h"
 #include "support/midi_bytes.h"
+#include "support/scratch_dir.h"
 
 namespace chirpomat {
 namespace {

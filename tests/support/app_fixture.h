@@ -5,34 +5,31 @@
 #include <string>
 
 #include "app/application.h"
+#include "support/byte_files.h"
 #include "support/midi_bytes.h"
+#include "support/recording_midi_out.h"
+#include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
 namespace chirpomat::test {
 
-inline const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
-
-inline Bytes tempoEvent(std::uint32_t micros) {
-    return {0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
-            static_cast<std::uint8_t>(micros >> 8), static_cast<std::uint8_t>(micros)};
-}
-
 // A started program in a scratch directory, with songs written on demand.
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     AppTest() { app.startUp(); }
 
     // Writes a format-0 song and opens it as a person would.
     void open(const std::string& name, int division, const Bytes& body) {
-        writeBytes(name, smf(0, division, {cat({body, kEnd})}));
-        prompts.files.push_back(name);
+        writeBytes(name, smf(0, static_cast<std::uint16_t>(division), {cat({body, kEndOfTrack})}));
+        prompts.fileAnswers.push_back(name);
         app.openSong();
     }
     // Runs a handler as the window does, keeping the error text.
     bool run(void (Application::*handler)()) {
         return app.dispatch([&] { (app.*handler)(); });
     }
-    std::string lastError() const { return prompts.errors.empty() ? "" : prompts.errors.back(); }
+    // The last error shown, empty when there was none.
+    std::string lastError() const { return prompts.lastError(); }
 
     ScratchDir dir;
     ScriptedPrompts prompts;

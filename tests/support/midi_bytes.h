@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <initializer_list>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace chirpomat::test {
@@ -13,30 +12,31 @@ using Bytes = std::vector<std::uint8_t>;
 // Variable-length number as a MIDI file writes it.
 Bytes vlq(std::uint32_t value);
 
-// A Standard MIDI File: header of `format` and `division`, then one MTrk
-// chunk per track body (each body as raw event bytes).
-Bytes smf(int format, int division, const std::vector<Bytes>& tracks);
+// Appends vlq(value) to event bytes being built.
+void appendVlq(Bytes& out, std::uint32_t value);
+
+// The low `width` bytes of `value`, most significant first, as every
+// fixed-size number in a MIDI file is stored.
+Bytes bigEndian(std::uint32_t value, int width);
+
+// The characters of `text`, one byte each: chunk types and meta texts.
+Bytes ascii(std::string_view text);
+
+// A chunk: its four-character type, a 32-bit length, then `data`.
+Bytes chunk(std::string_view type, const Bytes& data);
+
+// A Standard MIDI File: an MThd chunk of `format`, the track count and
+// `division`, then one MTrk chunk per track body (each body as raw event
+// bytes).
+Bytes smf(std::uint16_t format, std::uint16_t division, const std::vector<Bytes>& tracks);
 
 // Joins byte pieces.
 Bytes cat(std::initializer_list<Bytes> parts);
 
-void writeBytes(const std::filesystem::path& path, const Bytes& bytes);
-Bytes readBytes(const std::filesystem::path& path);
-std::string readText(const std::filesystem::path& path);
+// The End-of-Track meta event after a delta of zero.
+inline const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
 
-// A fresh directory made the current one for the life of the object, so the
-// program's fixed file names (set.txt, music.asm, ...) land there.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return dir_; }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path dir_;
-};
+// A tempo meta event of `micros` microseconds a quarter note, after a delta of zero.
+Bytes tempoEvent(std::uint32_t micros);
 
 }  // namespace chirpomat::test

@@ -10,10 +10,13 @@ namespace chirpomat::test {
 // Writes down every call the track reader makes, in order; consecutive tick
 // counts are summed so a test can state them as one number.
 class RecordingListener : public TrackListener {
-public:
+  public:
+    // One line per call, in the words the methods below give.
     std::vector<std::string> calls;
 
+    // Writes "begin".
     void beginout() override { calls.push_back("begin"); }
+    // Writes "tick N", adding to a tick line just before.
     PassProgress dotick(std::uint32_t ticks) override {
         if (!calls.empty() && calls.back().starts_with("tick ")) {
             const auto sum = std::stoull(calls.back().substr(5)) + ticks;
@@ -23,15 +26,21 @@ public:
         }
         return PassProgress::readOn;
     }
+    // Writes "set NOTE CHANNEL VELOCITY".
     void setnote(int note, int channel, int velocity) override {
         calls.push_back("set " + std::to_string(note) + " " + std::to_string(channel) + " " +
                         std::to_string(velocity));
     }
+    // Writes "clear NOTE CHANNEL".
     void clearnote(int note, int channel) override {
         calls.push_back("clear " + std::to_string(note) + " " + std::to_string(channel));
     }
+    // Writes "end".
     void endout() override { calls.push_back("end"); }
-    void showMessage(std::string_view text) override { calls.push_back("message " + std::string(text)); }
+    // Writes "message TEXT".
+    void showMessage(std::string_view text) override {
+        calls.push_back("message " + std::string(text));
+    }
 };
 
 }  // namespace chirpomat::test
