@@ -28,9 +28,13 @@ public:
     // What the last command left.
     const ConversionState& state() const { return app_.state(); }
     // Open, as its button does; false when it failed.
-    bool open() { return app_.dispatch([this] { app_.openSong(); }); }
+    bool open() {
+        return app_.dispatch([this] { app_.openSong(); });
+    }
     // Convert, as its button does; false when it failed.
-    bool convert() { return app_.dispatch([this] { app_.convert(); }); }
+    bool convert() {
+        return app_.dispatch([this] { app_.convert(); });
+    }
     // Chooses the step whose text is `step`; false when Open did not offer it.
     bool selectStep(std::int32_t step);
     // The last error shown, empty when there was none.

@@ -30,7 +30,8 @@ void BM_LongPauseOpen(benchmark::State& state) {
             return;
         }
     }
-    state.counters["steps_offered"] = static_cast<double>(session.app().controls().stepChoice.items.size());
+    state.counters["steps_offered"] =
+        static_cast<double>(session.app().controls().stepChoice.items.size());
 }
 BENCHMARK(BM_LongPauseOpen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -54,12 +55,18 @@ void BM_LongPauseConvert(benchmark::State& state) {
     state.counters["bars"] = st.store.barcount;
     state.counters["bars_in_order_lists"] = st.store.barindex;
     state.counters["rows"] = static_cast<double>(session.rowsOfLastPass());
-    std::string outcome = finished ? "finished: " + session.lastMessage() : "error: " + session.lastError();
+    std::string outcome =
+        finished ? "finished: " + session.lastMessage() : "error: " + session.lastError();
     std::ranges::replace(outcome, '\r', ' ');
     std::ranges::replace(outcome, '\n', ' ');
     state.SetLabel(outcome);
 }
-BENCHMARK(BM_LongPauseConvert)->Arg(0)->Arg(255)->Arg(65535)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongPauseConvert)
+    ->Arg(0)
+    ->Arg(255)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace chirpomat::bench

@@ -50,8 +50,9 @@ void convertSong(benchmark::State& state, const std::filesystem::path& song) {
     state.counters["rows_per_bar"] = st.pass.rowsperbar;
     state.counters["patterns"] = static_cast<double>(st.store.patterns.size());
     state.counters["slot_rows"] = static_cast<double>(work.rows * kVoiceCount);
-    state.counters["slot_rows_per_s"] = benchmark::Counter(
-        static_cast<double>(work.rows * kVoiceCount), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["slot_rows_per_s"] =
+        benchmark::Counter(static_cast<double>(work.rows * kVoiceCount),
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

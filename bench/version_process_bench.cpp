@@ -17,7 +17,7 @@ namespace {
 
 // The output is not what is measured, so it goes nowhere.
 class QuietSpawn {
-  public:
+public:
     QuietSpawn() {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
@@ -28,7 +28,7 @@ class QuietSpawn {
 
     const posix_spawn_file_actions_t* actions() const { return &actions_; }
 
-  private:
+private:
     posix_spawn_file_actions_t actions_;
 };
 

@@ -43,14 +43,14 @@ Bytes worstCaseSong(int bars) {
             appendVlq(track, firstDelta);
             firstDelta = 0;
             const std::uint32_t v = bendOfBar(bar);
-            track.insert(track.end(), {static_cast<std::uint8_t>(0xE0 | ch),
-                                       static_cast<std::uint8_t>(v & 127),
-                                       static_cast<std::uint8_t>(v >> 7)});
+            track.insert(track.end(),
+                         {static_cast<std::uint8_t>(0xE0 | ch), static_cast<std::uint8_t>(v & 127),
+                          static_cast<std::uint8_t>(v >> 7)});
         }
     };
     for (int ch = 0; ch < 16; ++ch) {
-        track.insert(track.end(), {0x00, static_cast<std::uint8_t>(0xC0 | ch),
-                                   static_cast<std::uint8_t>(ch)});
+        track.insert(track.end(),
+                     {0x00, static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(ch)});
     }
     bendAll(0, 0);
     for (int voice = 0; voice < 16; ++voice) {
@@ -211,7 +211,8 @@ void BM_ConversionLookups(benchmark::State& state) {
         PatternList list;
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const std::vector<TRow>& bar = bars[i];
-            const int found = kind == Lookup::hashed ? list.findEqual(bar) : list.findEqualLinear(bar);
+            const int found =
+                kind == Lookup::hashed ? list.findEqual(bar) : list.findEqualLinear(bar);
             if (found < 0) list.append(bar, static_cast<std::int32_t>(i / kVoiceCount));
         }
         benchmark::DoNotOptimize(list.size());

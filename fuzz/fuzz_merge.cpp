@@ -59,7 +59,9 @@ public:
     void setnote(int note, int channel, int velocity) override {
         notes.push_back({tick_, true, note, channel, velocity});
     }
-    void clearnote(int note, int channel) override { notes.push_back({tick_, false, note, channel, 0}); }
+    void clearnote(int note, int channel) override {
+        notes.push_back({tick_, false, note, channel, 0});
+    }
     void endout() override { ended = true; }
     void showMessage(std::string_view) override { require(false); }
 
@@ -121,12 +123,14 @@ void checkDescribedSong(std::span<const std::uint8_t> description) {
         const int channel = (k >> 3) & 15;
         const int kind = k & 7;
         const auto channelMessage = [&](int status, std::initializer_list<int> data) {
-            if (status != running || (k & 0x80) == 0) track.push_back(static_cast<std::uint8_t>(status));
+            if (status != running || (k & 0x80) == 0)
+                track.push_back(static_cast<std::uint8_t>(status));
             running = status;
             for (const int b : data) track.push_back(static_cast<std::uint8_t>(b));
         };
         const auto expect = [&](bool on, int note, int velocity) {
-            expected.push_back({tick, tracks.size() - 1, expected.size(), {tick, on, note, channel, velocity}});
+            expected.push_back(
+                {tick, tracks.size() - 1, expected.size(), {tick, on, note, channel, velocity}});
         };
         switch (kind) {
             case 0:
@@ -153,7 +157,8 @@ void checkDescribedSong(std::span<const std::uint8_t> description) {
                 break;
             default:  // a tempo or a text; neither breaks running status
                 if ((v & 1) != 0) {
-                    track.insert(track.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, static_cast<std::uint8_t>(v)});
+                    track.insert(track.end(),
+                                 {0xFF, 0x51, 0x03, 0x07, 0xA1, static_cast<std::uint8_t>(v)});
                 } else {
                     track.insert(track.end(), {0xFF, 0x01, 0x02, 'h', 'i'});
                 }

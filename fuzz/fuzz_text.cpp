@@ -77,7 +77,8 @@ void voiceLines(std::string_view text) {
 
 void templates(std::string_view rest) {
     const std::size_t nameLength =
-        rest.empty() ? 0 : std::min<std::size_t>(static_cast<std::uint8_t>(rest[0]), rest.size() - 1);
+        rest.empty() ? 0
+                     : std::min<std::size_t>(static_cast<std::uint8_t>(rest[0]), rest.size() - 1);
     const std::string_view name = rest.substr(rest.empty() ? 0 : 1, nameLength);
     const std::string_view file = rest.substr(rest.empty() ? 0 : 1 + nameLength);
     writeFile(kTemplatesFile, file);

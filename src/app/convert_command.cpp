@@ -23,8 +23,7 @@ std::string report(std::string_view heading, std::int32_t bars, std::int32_t byt
                    std::int32_t rowsperbar) {
     const std::int32_t rows = wrap32(std::int64_t{bars} * rowsperbar);
     return std::string(heading) + "\r\n" + std::to_string(bars) + " тактов\r\n" +
-           std::to_string(bytes) + " байт\r\n" + std::to_string(playingSeconds(rows)) +
-           " секунд";
+           std::to_string(bytes) + " байт\r\n" + std::to_string(playingSeconds(rows)) + " секунд";
 }
 
 }  // namespace
@@ -60,7 +59,8 @@ void Application::relabelInstrumentList() {
         // An instrument left without lines is shown as if it had one, so its
         // row still tells how often it was struck.
         const int lines = inst.lineCount() > 0 ? inst.lineCount() : 1;
-        std::string text = state_.instruments.names[b] + "  -  " + std::to_string(inst.notes / lines);
+        std::string text =
+            state_.instruments.names[b] + "  -  " + std::to_string(inst.notes / lines);
         if (inst.peak != 0) {
             text += '\\';
             text += formatGeneral(static_cast<double>(inst.peak) / lines);
@@ -70,8 +70,8 @@ void Application::relabelInstrumentList() {
 }
 
 void Application::convert() {
-    writeSettings(kSettingsFile, Settings{controls_.budgetText,
-                                          controls_.byteDirectives == ByteDirectives::db});
+    writeSettings(kSettingsFile,
+                  Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
     state_.song.bendrange.fill(2.0);
     storeEditedInstrument();
     clearCounters();
@@ -86,8 +86,8 @@ void Application::convert() {
 
     const PatternStore& store = state_.store;
     if (store.overbar == -1) {
-        prompts_.showMessage(report("Влезло всё:", store.barcount, store.usedbytes,
-                                    settings.rowsperbar));
+        prompts_.showMessage(
+            report("Влезло всё:", store.barcount, store.usedbytes, settings.rowsperbar));
         return;
     }
 

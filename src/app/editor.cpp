@@ -25,7 +25,8 @@ void Application::editInstrument(int index) {
     const TInstrument& inst = state_.instruments[index];
     controls_.editedInstrumentName = state_.instruments.names[index];
     controls_.useInstrument = inst.use;
-    for (int l = 0; l <= inst.lastline; ++l) controls_.voiceLinesText.push_back(formatVoiceLine(inst.lines[l]));
+    for (int l = 0; l <= inst.lastline; ++l)
+        controls_.voiceLinesText.push_back(formatVoiceLine(inst.lines[l]));
 }
 
 void Application::chooseInstrument(int row) {

@@ -52,7 +52,8 @@ void Application::makeshag() {
 
 void Application::showStepSpeed() {
     const std::int32_t step = parseInteger(controls_.stepChoice.chosenText());
-    controls_.speedText = speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, step));
+    controls_.speedText =
+        speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, step));
 }
 
 }  // namespace chirpomat

@@ -14,7 +14,8 @@ Settings readSettings(const std::filesystem::path& path) {
 }
 
 void writeSettings(const std::filesystem::path& path, const Settings& settings) {
-    writeFileAtomically(path, encodeTextLines({settings.budgetText, settings.dbDirectives ? "0" : "1"}));
+    writeFileAtomically(path,
+                        encodeTextLines({settings.budgetText, settings.dbDirectives ? "0" : "1"}));
 }
 
 }  // namespace chirpomat

@@ -40,6 +40,8 @@ std::string speedCaption(std::int64_t percent) {
     return "Скорость:  " + std::to_string(percent) + "% от оригинала";
 }
 
-std::int64_t playingSeconds(std::int32_t rows) { return roundHalfEven(std::int64_t{rows} * 10, 118); }
+std::int64_t playingSeconds(std::int32_t rows) {
+    return roundHalfEven(std::int64_t{rows} * 10, 118);
+}
 
 }  // namespace chirpomat

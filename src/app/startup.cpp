@@ -58,8 +58,8 @@ void Application::startUp() {
     if (!isMissing(kTemplatesFile)) {
         try {
             const auto names = templates_.names();
-            controls_.templateChoice.items.insert(controls_.templateChoice.items.end(), names.begin(),
-                                             names.end());
+            controls_.templateChoice.items.insert(controls_.templateChoice.items.end(),
+                                                  names.begin(), names.end());
         } catch (const Error&) {
             if (!firstError) firstError = std::current_exception();
         }
@@ -74,7 +74,8 @@ void Application::clearCounters() { chirpomat::clearCounters(state_); }
 void Application::readSong(MidiFile& song, PatternEngine* engine) {
     song.rewind();
     loadeng(state_, song);
-    PassListener listener(state_, [this] { return noteSwitches(); }, prompts_, engine);
+    PassListener listener(
+        state_, [this] { return noteSwitches(); }, prompts_, engine);
     dotrack(state_, song, listener);
 }
 

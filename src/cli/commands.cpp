@@ -257,11 +257,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     convert->add_flag("--drums-only", o.drumsOnly, "convert only the drum channel");
     convert->add_flag("--takeover", o.takeover, "take over a busy voice when all 16 are in use");
     std::vector<std::string> voices, offs, ons, templates;
-    auto* voicesOpt = convert->add_option("--voices", voices, "I=L1,L2,...: voice lines of instrument I");
+    auto* voicesOpt =
+        convert->add_option("--voices", voices, "I=L1,L2,...: voice lines of instrument I");
     auto* offOpt = convert->add_option("--off", offs, "I: do not convert instrument I");
     auto* onOpt = convert->add_option("--on", ons, "I: convert instrument I");
-    auto* templateOpt =
-        convert->add_option("--template", templates, "I=NAME: load template NAME into instrument I");
+    auto* templateOpt = convert->add_option("--template", templates,
+                                            "I=NAME: load template NAME into instrument I");
 
     std::string merged;
     auto* merge = cli.add_subcommand(
@@ -290,9 +291,11 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                 auto [i, lines] = instrumentAssignment(voices[vi++], "--voices");
                 edits.push_back({InstrumentEdit::Kind::Voices, i, lines});
             } else if (opt == offOpt) {
-                edits.push_back({InstrumentEdit::Kind::Off, instrumentIndex(offs[offi++], "--off"), {}});
+                edits.push_back(
+                    {InstrumentEdit::Kind::Off, instrumentIndex(offs[offi++], "--off"), {}});
             } else if (opt == onOpt) {
-                edits.push_back({InstrumentEdit::Kind::On, instrumentIndex(ons[oni++], "--on"), {}});
+                edits.push_back(
+                    {InstrumentEdit::Kind::On, instrumentIndex(ons[oni++], "--on"), {}});
             } else if (opt == templateOpt) {
                 auto [i, name] = instrumentAssignment(templates[ti++], "--template");
                 edits.push_back({InstrumentEdit::Kind::Template, i, name});

@@ -75,8 +75,8 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
     const std::int64_t rowsPerBar = st.pass.rowsperbar;
     // The last bar to skip is always sampled row by row, so the bar buffers
     // end up exactly as if every skipped row had been sampled.
-    std::int64_t bars = std::min<std::int64_t>(st.store.barsToDrop - 1,
-                                               (left - gap - 1 + st.pass.shag) / (rowsPerBar * st.pass.shag));
+    std::int64_t bars = std::min<std::int64_t>(
+        st.store.barsToDrop - 1, (left - gap - 1 + st.pass.shag) / (rowsPerBar * st.pass.shag));
     // Rows during which no voice changes state: a delay does not end early,
     // no length runs out, and no counter wraps around.
     const auto rowsUntilChange = [](const TVoice& v) {
@@ -99,7 +99,8 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
         const std::int32_t pitchbyte = v.wait != 0 ? 0 : v.pitchbyte;
         if (v.wait != 0) v.wait = static_cast<std::int32_t>(v.wait - rows);
         v.life = static_cast<std::int32_t>(v.life - rows);
-        for (std::int32_t r = 0; r < st.pass.rowsperbar; ++r) st.store.chanrows[s][r].pitchbyte = pitchbyte;
+        for (std::int32_t r = 0; r < st.pass.rowsperbar; ++r)
+            st.store.chanrows[s][r].pitchbyte = pitchbyte;
     }
     st.store.barcount = wrap32(std::int64_t{st.store.barcount} + bars);
     st.store.barsToDrop = static_cast<std::int32_t>(st.store.barsToDrop - bars);
@@ -187,7 +188,8 @@ void PatternEngine::addbytes(std::int32_t n) {
     ConversionState& st = state_;
     if (st.store.usedbytes >= st.pass.memlimit) return;
     st.store.usedbytes = wrap32(std::int64_t{st.store.usedbytes} + n);
-    if (st.store.usedbytes >= st.pass.memlimit && st.pass.checkover) st.store.overbar = std::max(st.store.prevbar, 0);
+    if (st.store.usedbytes >= st.pass.memlimit && st.pass.checkover)
+        st.store.overbar = std::max(st.store.prevbar, 0);
 }
 
 void PatternEngine::chargeBar(const TPattern& pattern) {
@@ -261,8 +263,8 @@ void PatternEngine::endout() {
     // entries charged so far given back, is what the order lists may take:
     // every list is cut to the bars whose entries (two bytes a voice) fit.
     // Without a budget the cut never bites.
-    const std::int64_t free =
-        std::int64_t{st.pass.memlimit} - st.store.usedbytes + std::int64_t{kBarEntryBytes} * st.store.lastbar;
+    const std::int64_t free = std::int64_t{st.pass.memlimit} - st.store.usedbytes +
+                              std::int64_t{kBarEntryBytes} * st.store.lastbar;
     const std::int64_t c = free / kBarEntryBytes;  // truncates toward zero
     if (c < st.store.barindex) {
         st.store.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));

@@ -18,8 +18,7 @@ namespace chirpomat {
 // file only replaces an earlier one when the pass completes.
 class PatternEngine {
 public:
-    explicit PatternEngine(ConversionState& state,
-                           std::filesystem::path output = "music.asm");
+    explicit PatternEngine(ConversionState& state, std::filesystem::path output = "music.asm");
     // The same pass with the text kept in text() alone: no file is made.
     static PatternEngine withoutFile(ConversionState& state);
 

@@ -13,7 +13,8 @@ constexpr long double kPeriodClock = 12800000.0L;
 }  // namespace
 
 double notefreq(double x) {
-    return static_cast<double>(440.0L * std::exp(kLn2 * (static_cast<long double>(x) - 45.0L) / 12.0L));
+    return static_cast<double>(440.0L *
+                               std::exp(kLn2 * (static_cast<long double>(x) - 45.0L) / 12.0L));
 }
 
 std::int32_t periodOf(double x) {

@@ -26,12 +26,8 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void setCaption(QAbstractButton& button, const QString& caption) {
-    button.setText(caption);
-}
-void setCaption(QLabel& label, const QString& caption) {
-    label.setText(caption);
-}
+void setCaption(QAbstractButton& button, const QString& caption) { button.setText(caption); }
+void setCaption(QLabel& label, const QString& caption) { label.setText(caption); }
 // The form table gives no other widget a caption.
 void setCaption(QWidget&, const QString&) {}
 

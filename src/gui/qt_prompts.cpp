@@ -38,9 +38,9 @@ std::optional<std::string> QtPrompts::chooseMidiFile() {
     if (nextFile_) return std::exchange(nextFile_, std::nullopt);
     // Qt's dialog leaves the working directory alone, which matters because
     // set.txt, templates.txt and music.asm are found through it.
-    const QString file = QFileDialog::getOpenFileName(
-        QApplication::activeWindow(), QString(), QDir::currentPath(),
-        QStringLiteral("MIDI файлы (*.mid);;Все файлы (*)"));
+    const QString file =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QDir::currentPath(),
+                                     QStringLiteral("MIDI файлы (*.mid);;Все файлы (*)"));
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
 }

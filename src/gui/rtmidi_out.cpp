@@ -1,4 +1,3 @@
-#include "midi/message_layout.h"
 #include "gui/rtmidi_out.h"
 
 #include <RtMidi.h>
@@ -6,6 +5,8 @@
 
 #include <iostream>
 #include <streambuf>
+
+#include "midi/message_layout.h"
 
 namespace chirpomat::gui {
 

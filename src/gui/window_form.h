@@ -120,7 +120,7 @@ struct FormControl {
 // window_form.cpp is the one place that says where each goes, what it shows
 // and what it runs; everything else reaches the widgets through it.
 class FormWidgets {
-  public:
+public:
     // Creates every widget on `window`, not yet placed.
     explicit FormWidgets(QWidget& window) : window_(window) {}
     FormWidgets(const FormWidgets&) = delete;
@@ -132,7 +132,7 @@ class FormWidgets {
     // The widget that `control` describes.
     QWidget& widget(const FormControl& control);
 
-  private:
+private:
     QWidget& window_;
 
     // Members in creation order: a child must come after its parent so it is

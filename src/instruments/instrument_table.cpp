@@ -89,7 +89,8 @@ void clearin(ConversionState& state) {
 }
 
 void bolda(ConversionState& state) {
-    for (std::size_t i = 0; i < kProgramNames.size(); ++i) state.instruments.names[i] = kProgramNames[i];
+    for (std::size_t i = 0; i < kProgramNames.size(); ++i)
+        state.instruments.names[i] = kProgramNames[i];
     for (std::size_t k = 0; k < kDrumNames.size(); ++k) {
         state.instruments.names[kFirstDrumInstrument + kFirstNamedDrumKey + k] = kDrumNames[k];
     }

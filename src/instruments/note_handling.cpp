@@ -33,8 +33,7 @@ int victimSlot(const ConversionState& state) {
     return candidate;
 }
 
-void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex,
-                bool replacing) {
+void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex, bool replacing) {
     const std::uint8_t instrIndex = on.instrument;
     TInstrument& instrument = state.instruments[instrIndex];
     const TVoiceLine& line = instrument.lines[lineIndex];

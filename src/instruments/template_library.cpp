@@ -16,7 +16,8 @@ std::vector<std::string> TemplateLibrary::load(std::string_view name) const {
     const auto lines = readTextLines(path_);
     std::vector<std::string> result;
     std::size_t i = 0;
-    while (i < lines.size() && !(lines[i].starts_with('*') && std::string_view(lines[i]).substr(1) == name)) {
+    while (i < lines.size() &&
+           !(lines[i].starts_with('*') && std::string_view(lines[i]).substr(1) == name)) {
         ++i;
     }
     for (++i; i < lines.size() && !lines[i].starts_with('*'); ++i) result.push_back(lines[i]);

@@ -29,7 +29,7 @@ struct Event {
 // Walks the chunk structure, where running out of bytes means the file is
 // truncated and the whole conversion fails.
 class ChunkReader {
-  public:
+public:
     explicit ChunkReader(Bytes bytes) : bytes_(bytes) {}
 
     bool atEnd() const { return pos_ == bytes_.size(); }
@@ -49,7 +49,7 @@ class ChunkReader {
                std::uint32_t{b[3]};
     }
 
-  private:
+private:
     Bytes bytes_;
     std::size_t pos_ = 0;
 };
@@ -58,7 +58,7 @@ class ChunkReader {
 // error: files cut short inside a track are common enough that we keep what
 // is complete and treat the rest as missing.
 class TrackReader {
-  public:
+public:
     explicit TrackReader(Bytes chunk) : bytes_(chunk) {}
 
     bool atEnd() const { return pos_ == bytes_.size(); }
@@ -85,7 +85,7 @@ class TrackReader {
         return readVariableLength([this] { return byte(); });
     }
 
-  private:
+private:
     Bytes bytes_;
     std::size_t pos_ = 0;
 };
@@ -165,7 +165,7 @@ void writeText(std::vector<std::uint8_t>& out, std::string_view text) {
 }
 
 class TrackWriter {
-  public:
+public:
     void channel(const Event& e) {
         delta(e.tick);
         body_.push_back(e.status);
@@ -191,7 +191,7 @@ class TrackWriter {
 
     const std::vector<std::uint8_t>& body() const { return body_; }
 
-  private:
+private:
     void delta(std::uint64_t tick) {
         const std::uint64_t gap = tick - last_;
         // Splitting the gap with filler events would change what the player

@@ -42,7 +42,9 @@ bool convert(iconv_t cd, std::string_view in, std::string& out, std::string_view
         out.append(replacement);
         // Skip one whole UTF-8 sequence (or one stray byte).
         std::size_t skip = 1;
-        while (utf8Input && skip < srcLeft && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80) ++skip;
+        while (utf8Input && skip < srcLeft &&
+               (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
+            ++skip;
         src += skip;
         srcLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -46,7 +46,9 @@ IoError IoError::fromErrno(int code, const std::filesystem::path& path) {
 }
 
 ConvertError::ConvertError(std::string_view text)
-    : Error(std::string("'").append(escapeUnprintable(text)).append("' is not a valid integer value")) {}
+    : Error(std::string("'")
+                .append(escapeUnprintable(text))
+                .append("' is not a valid integer value")) {}
 
 int parseInteger(std::string_view text) {
     std::size_t i = 0;

@@ -48,8 +48,8 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
     if (::fstat(file.get(), &info) != 0) throw IoError::fromErrno(errno, path);
     if (!S_ISREG(info.st_mode)) throw notRegular();
     const auto tooLarge = [&] {
-        return IoError("File too large: " + escapeUnprintable(path.string()) +
-                       " holds more than " + std::to_string(limit) + " bytes");
+        return IoError("File too large: " + escapeUnprintable(path.string()) + " holds more than " +
+                       std::to_string(limit) + " bytes");
     };
     if (static_cast<std::uintmax_t>(info.st_size) > limit) throw tooLarge();
 

@@ -12,19 +12,19 @@ inline constexpr std::int32_t kNoMemLimit = 1000000;
 // How one pass over the song runs. The commands set it before the pass; the
 // reader, the note handling and the pattern engine only read it.
 struct PassSettings {
-    bool converting = false;     // false: the analysis pass, which only counts notes
-    std::int32_t shag = 0;       // MIDI ticks per sampled row (the step)
-    std::int32_t rowsperbar = 0; // rows in a bar of four quarter notes
-    std::int32_t phase = 0;      // the tick within each step that is sampled
+    bool converting = false;      // false: the analysis pass, which only counts notes
+    std::int32_t shag = 0;        // MIDI ticks per sampled row (the step)
+    std::int32_t rowsperbar = 0;  // rows in a bar of four quarter notes
+    std::int32_t phase = 0;       // the tick within each step that is sampled
     // Semitones added to every MIDI note: what is typed, less 24, since the
     // sampler counts notes two octaves below MIDI (A at 440 Hz is 45, not 69).
     std::int32_t transpose = 0;
-    std::int32_t skipbars = 0;   // bars to drop at the start of the song
+    std::int32_t skipbars = 0;            // bars to drop at the start of the song
     std::int32_t barlimit = kNoBarLimit;  // the bar at which a new pattern stops the pass
     std::int32_t memlimit = kNoMemLimit;  // the byte budget
-    bool checkover = false;      // the pass notes the bar at which the budget runs out
-    std::string bytedir;         // directive for a row's bytes: "db" or ".byte"
-    std::string worddir;         // directive for an order list entry: "dw" or ".word"
+    bool checkover = false;               // the pass notes the bar at which the budget runs out
+    std::string bytedir;                  // directive for a row's bytes: "db" or ".byte"
+    std::string worddir;                  // directive for an order list entry: "dw" or ".word"
 };
 
 // Where a pass stands after some ticks: it reads on, or it has come to a new

@@ -15,8 +15,8 @@ std::uint64_t PatternList::hashPeriods(std::span<const TRow> bar) {
     // hash as slow as comparing the bar. Buckets are always checked row by
     // row, so the hash only has to spread bars, not tell them apart.
     constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-    std::uint64_t lanes[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL,
-                              0x9e3779b97f4a7c15ULL, 0xbf58476d1ce4e5b9ULL};
+    std::uint64_t lanes[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9e3779b97f4a7c15ULL,
+                              0xbf58476d1ce4e5b9ULL};
     std::size_t i = 0;
     for (; i + 4 <= bar.size(); i += 4) {
         for (std::size_t k = 0; k < 4; ++k) {

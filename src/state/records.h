@@ -30,11 +30,11 @@ struct TVoiceLine {
 };
 
 struct TInstrument {
-    bool use = false;            // its notes are converted
-    std::int32_t notes = 0;      // notes struck in the last pass
-    std::int32_t sounding = 0;   // its voices sounding now
-    std::int32_t peak = 0;       // the most that sounded at once
-    std::int32_t lastline = 0;   // index of its last line; -1: none, it starts no voices
+    bool use = false;           // its notes are converted
+    std::int32_t notes = 0;     // notes struck in the last pass
+    std::int32_t sounding = 0;  // its voices sounding now
+    std::int32_t peak = 0;      // the most that sounded at once
+    std::int32_t lastline = 0;  // index of its last line; -1: none, it starts no voices
     std::array<TVoiceLine, kMaxVoiceLines> lines{};  // lines 0 to lastline are in use
 
     int lineCount() const { return lastline + 1; }
@@ -42,11 +42,11 @@ struct TInstrument {
 
 // One of the sixteen voice slots; free exactly when note == kFreeNote.
 struct TVoice {
-    std::uint8_t instr = 0;          // the instrument that started it
-    std::uint8_t chan = 0;           // the MIDI channel of its note
-    std::int32_t line = 0;           // the instrument's voice line it plays
-    std::int32_t note = kFreeNote;   // the MIDI note (60 for every drum); kFreeNote: free
-    std::int32_t pitchbyte = 0;      // copied from its line
+    std::uint8_t instr = 0;         // the instrument that started it
+    std::uint8_t chan = 0;          // the MIDI channel of its note
+    std::int32_t line = 0;          // the instrument's voice line it plays
+    std::int32_t note = kFreeNote;  // the MIDI note (60 for every drum); kFreeNote: free
+    std::int32_t pitchbyte = 0;     // copied from its line
     // Signed row counters that wrap around at 32 bits:
     std::int32_t life = 0;  // rows until it ends by itself; 0 or less: held until released
     std::int32_t wait = 0;  // rows of delay left before it sounds; counts down while not 0

@@ -16,8 +16,8 @@ struct SongState {
     // speed figures can be exact.
     std::uint32_t tempoMicros = 0;
     std::array<std::uint8_t, kChannelCount> programs{};  // each channel's instrument
-    std::array<double, kChannelCount> bend{};       // pitch wheel, -1 to almost 1
-    std::array<double, kChannelCount> bendrange{};  // semitones the full wheel bends
+    std::array<double, kChannelCount> bend{};            // pitch wheel, -1 to almost 1
+    std::array<double, kChannelCount> bendrange{};       // semitones the full wheel bends
 };
 
 }  // namespace chirpomat

@@ -9,10 +9,10 @@ namespace chirpomat {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using test::AppTest;
 using test::Bytes;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // One note held for `bars` bars of four quarters at division 96.
 Bytes heldNote(std::uint32_t bars) {
@@ -44,7 +44,8 @@ TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     openWithStep24(heldNote(100));
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     // two patterns (the held note, the silence), one bar charge
-    EXPECT_THAT(prompts.messages, ElementsAre("Влезло всё:\r\n100 тактов\r\n88 байт\r\n136 секунд"));
+    EXPECT_THAT(prompts.messages,
+                ElementsAre("Влезло всё:\r\n100 тактов\r\n88 байт\r\n136 секунд"));
     EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano  -  1\\1"));
     EXPECT_TRUE(fs::exists("music.asm"));
 }
@@ -102,7 +103,8 @@ TEST_F(ConvertTest, DirectivesFollowTheRadioButton) {
 
 TEST_F(ConvertTest, TranspositionIsTheTextMinus24) {
     openWithStep24(heldNote(1));
-    for (const auto& [text, transpose] : {std::pair{"0", -24}, std::pair{"24", 0}, std::pair{"-5", -29}}) {
+    for (const auto& [text, transpose] :
+         {std::pair{"0", -24}, std::pair{"24", 0}, std::pair{"-5", -29}}) {
         app.controls().transposeText = text;
         ASSERT_TRUE(run(&Application::convert));
         EXPECT_EQ(app.state().pass.transpose, transpose) << text;
@@ -111,9 +113,8 @@ TEST_F(ConvertTest, TranspositionIsTheTextMinus24) {
 
 TEST_F(ConvertTest, StatisticsPerNoteAndPeakPerLine) {
     // Line 2 never sounds (its threshold is above every velocity) but counts.
-    open("song.mid", 96,
-         {0x00, 0x90, 45, 0x40, 0x10, 0x80, 45, 0x40, 0x00, 0x90, 47, 0x40, 0x10, 0x80, 47, 0x40,
-          0x00, 0x99, 36, 0x40});
+    open("song.mid", 96, {0x00, 0x90, 45,   0x40, 0x10, 0x80, 45,   0x40, 0x00, 0x90,
+                          47,   0x40, 0x10, 0x80, 47,   0x40, 0x00, 0x99, 36,   0x40});
     app.chooseInstrument(0);
     app.controls().voiceLinesText = {"0.0.0.0.0", "12.127.0.0.0"};
     ASSERT_TRUE(run(&Application::convert)) << lastError();

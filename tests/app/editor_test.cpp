@@ -8,8 +8,8 @@ namespace chirpomat {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
 using test::AppTest;
+using ::testing::ElementsAre;
 
 class EditorTest : public AppTest {
 protected:
@@ -17,9 +17,7 @@ protected:
     void openTwoInstruments() {
         open("song.mid", 96, {0x00, 0x90, 0x3C, 0x40, 0x00, 0xC1, 33, 0x00, 0x91, 0x30, 0x40});
     }
-    void choose(int row) {
-        app.chooseInstrument(row);
-    }
+    void choose(int row) { app.chooseInstrument(row); }
     void writeTemplates(const std::string& bytes) {
         test::writeBytes("templates.txt", test::Bytes(bytes.begin(), bytes.end()));
     }
@@ -81,10 +79,12 @@ TEST_F(EditorTest, NoLinesStoresMinusOneAndShowsAnEmptyText) {
 }
 
 TEST_F(EditorTest, TemplatesLoadTheFirstOfANameUpToTheNextName) {
-    writeTemplates("*Bass\r\n0.0.0.0.0\r\n-12.0.0.2.0\r\n*Chord\r\n0.0.0.0.0\r\n\r\n7.0.0.0.0\r\n"
-                   "*Bass\r\n9.9.9.9.9\r\n*Empty\r\n*Last\n4.0.0.0.0");
+    writeTemplates(
+        "*Bass\r\n0.0.0.0.0\r\n-12.0.0.2.0\r\n*Chord\r\n0.0.0.0.0\r\n\r\n7.0.0.0.0\r\n"
+        "*Bass\r\n9.9.9.9.9\r\n*Empty\r\n*Last\n4.0.0.0.0");
     app.startUp();
-    EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Bass", "Chord", "Bass", "Empty", "Last"));
+    EXPECT_THAT(app.controls().templateChoice.items,
+                ElementsAre("Bass", "Chord", "Bass", "Empty", "Last"));
     loadTemplate(2);
     EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("0.0.0.0.0", "-12.0.0.2.0"));
     loadTemplate(1);
@@ -174,7 +174,8 @@ TEST_F(EditorTest, PreviewPlaysTheChosenRowAndEndsItOnRelease) {
     app.controls().instrumentRows.itemIndex = 1;
     app.startPreview();
     app.stopPreview();
-    EXPECT_THAT(midiOut.sent, ElementsAre(0x21C0u, 8335504u, 0x7F3080u, 0xC9u, 0x7F2399u, 0x7F2389u));
+    EXPECT_THAT(midiOut.sent,
+                ElementsAre(0x21C0u, 8335504u, 0x7F3080u, 0xC9u, 0x7F2399u, 0x7F2389u));
 }
 
 }  // namespace

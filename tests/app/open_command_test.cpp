@@ -6,10 +6,10 @@
 namespace chirpomat {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using test::AppTest;
 using test::Bytes;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 const Bytes kOneNote = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40};
 
@@ -57,9 +57,8 @@ TEST_F(AppTest, DivisionZeroListsInstrumentsThenFailsOnTheEmptyStepList) {
 }
 
 TEST_F(AppTest, InstrumentsAreListedInIndexOrderDrumsLast) {
-    open("a.mid", 96,
-         {0x00, 0x99, 30, 0x40, 0x00, 0x99, 36, 0x40, 0x00, 0xC1, 70, 0x00, 0x91, 0x3C, 0x40, 0x00,
-          0xC2, 5, 0x00, 0x92, 0x3C, 0x40});
+    open("a.mid", 96, {0x00, 0x99, 30,   0x40, 0x00, 0x99, 36, 0x40, 0x00, 0xC1, 70,
+                       0x00, 0x91, 0x3C, 0x40, 0x00, 0xC2, 5,  0x00, 0x92, 0x3C, 0x40});
     EXPECT_THAT(app.controls().instrumentRows.items,
                 ElementsAre("Electric Piano 2", "Basson", "", "[D] Bass Drum 1"));
     EXPECT_THAT(app.listedInstruments(), ElementsAre(5, 70, 158, 164));

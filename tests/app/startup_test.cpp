@@ -42,9 +42,9 @@ TEST_F(StartupTest, OnlyASecondLineOfExactlyZeroChoosesDbDw) {
         const char* file;
         bool db;
     };
-    for (const Case& c : {Case{"100\r\n0\r\n", true}, Case{"100\n0", true}, Case{"100\r\n1\r\n", false},
-                          Case{"100\r\n00\r\n", false}, Case{"100\r\n 0\r\n", false},
-                          Case{"100\r\n", false}}) {
+    for (const Case& c :
+         {Case{"100\r\n0\r\n", true}, Case{"100\n0", true}, Case{"100\r\n1\r\n", false},
+          Case{"100\r\n00\r\n", false}, Case{"100\r\n 0\r\n", false}, Case{"100\r\n", false}}) {
         write("set.txt", c.file);
         test::ScriptedPrompts p;
         Application fresh{p, midiOut};

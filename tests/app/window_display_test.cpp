@@ -16,9 +16,7 @@ struct DisplayCase {
     bool hasDisplay;
 };
 
-void PrintTo(const DisplayCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowDisplayTest : public ::testing::TestWithParam<DisplayCase> {};
 

@@ -39,12 +39,14 @@ TEST_F(CliTest, ConvertPrintsStatisticsAndTheReport) {
 }
 
 TEST_F(CliTest, OptionsActAsTheControlsWould) {
-    const Result r = run("convert song.mid --step 24 --transpose 24 --budget 40000 --byte "
-                         "--voices 0=0.0.0.0.0,12.0.0.0.0 --off 164");
+    const Result r =
+        run("convert song.mid --step 24 --transpose 24 --budget 40000 --byte "
+            "--voices 0=0.0.0.0.0,12.0.0.0.0 --off 164");
     ASSERT_EQ(r.status, 0) << r.err;
     // Two lines: one voice each, so per note the counts stay 1.
-    EXPECT_EQ(r.out, "0\tAcoustic Grand Piano  -  1\\1\n164\t[D] Bass Drum 1  -  0\n"
-                     "Влезло всё:\n1 тактов\n100 байт\n1 секунд\n");
+    EXPECT_EQ(r.out,
+              "0\tAcoustic Grand Piano  -  1\\1\n164\t[D] Bass Drum 1  -  0\n"
+              "Влезло всё:\n1 тактов\n100 байт\n1 секунд\n");
     EXPECT_EQ(readText("set.txt"), "40000\r\n1\r\n");
     EXPECT_THAT(readText("music.asm"), HasSubstr("fpat1:;0\r\n   .byte 228,23,0,0,16,72\r\n"));
 }

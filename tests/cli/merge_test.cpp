@@ -13,18 +13,14 @@ namespace chirpomat::test {
 namespace {
 
 namespace fs = std::filesystem;
-Bytes dataFile(const char* relative) {
-    return readBytes(fs::path(CHIRPOMAT_TEST_DATA) / relative);
-}
+Bytes dataFile(const char* relative) { return readBytes(fs::path(CHIRPOMAT_TEST_DATA) / relative); }
 
 struct SongCase {
     const char* name;
     Bytes (*song)();
 };
 
-void PrintTo(const SongCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
 
 class MergeTest : public CliTest, public ::testing::WithParamInterface<SongCase> {};
 
@@ -58,9 +54,7 @@ struct RefusedCase {
     const char* message;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class MergeRefusesTest : public CliTest, public ::testing::WithParamInterface<RefusedCase> {};
 

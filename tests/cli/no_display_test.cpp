@@ -19,12 +19,8 @@ struct WindowRequest {
     std::vector<std::string> args;
 };
 
-void PrintTo(const DisplaylessEnvironment& e, std::ostream* os) {
-    *os << e.name;
-}
-void PrintTo(const WindowRequest& r, std::ostream* os) {
-    *os << r.name;
-}
+void PrintTo(const DisplaylessEnvironment& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const WindowRequest& r, std::ostream* os) { *os << r.name; }
 
 class NoDisplayTest
     : public CliTest,

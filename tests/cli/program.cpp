@@ -65,8 +65,8 @@ private:
 }  // namespace
 
 Program::Program(const std::vector<std::string>& args,
-                 const std::optional<std::vector<std::string>>& environment,
-                 const RunPlace& place, const std::filesystem::path& executable) {
+                 const std::optional<std::vector<std::string>>& environment, const RunPlace& place,
+                 const std::filesystem::path& executable) {
     std::vector<std::string> argv{executable.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto argPointers = cStrings(argv);
@@ -100,8 +100,8 @@ std::optional<int> Program::waitFor(std::chrono::milliseconds limit) {
 }
 
 Result runProgram(const std::vector<std::string>& args,
-                  const std::optional<std::vector<std::string>>& environment,
-                  const RunPlace& place, const std::filesystem::path& executable) {
+                  const std::optional<std::vector<std::string>>& environment, const RunPlace& place,
+                  const std::filesystem::path& executable) {
     Program program(args, environment, place, executable);
     const auto status = program.waitFor(std::chrono::minutes(1));
     if (!status) throw std::runtime_error("the program did not end within a minute");

@@ -25,9 +25,7 @@ struct WindowRequest {
     std::vector<std::string> args;
 };
 
-void PrintTo(const WindowRequest& r, std::ostream* os) {
-    *os << r.name;
-}
+void PrintTo(const WindowRequest& r, std::ostream* os) { *os << r.name; }
 
 const auto kWindowRequests =
     ::testing::Values(WindowRequest{"NoSong", {}}, WindowRequest{"Song", {"song.mid"}},
@@ -43,7 +41,7 @@ std::string requestName(const ::testing::TestParamInfo<WindowRequest>& info) {
 // Tells when anyone opens a file: the window's first reads show it is up
 // without a display to look at.
 class OpenWatch {
-  public:
+public:
     explicit OpenWatch(const fs::path& file) : fd_(::inotify_init1(IN_CLOEXEC)) {
         if (fd_ < 0 || ::inotify_add_watch(fd_, file.c_str(), IN_OPEN) < 0) {
             throw std::runtime_error("cannot watch " + file.string());
@@ -64,7 +62,7 @@ class OpenWatch {
         return false;
     }
 
-  private:
+private:
     int fd_;
 };
 

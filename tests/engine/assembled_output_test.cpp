@@ -265,17 +265,17 @@ TEST_P(AssembledOutputTest, PatternsAndOrderListsFillTheImageWithinTheBudget) {
     EXPECT_LE(image.bytes.size(), static_cast<std::size_t>(std::stoi(song.budget)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Songs, AssembledOutputTest,
-    ::testing::Combine(::testing::ValuesIn(kSongs),
-                       ::testing::Values(Form::DbForPasmo, Form::ByteForGnuAs)),
-    [](const ::testing::TestParamInfo<std::tuple<SongCase, Form>>& p) {
-        return std::string(std::get<0>(p.param).name) +
-               (std::get<1>(p.param) == Form::DbForPasmo ? "_Pasmo" : "_GnuAs");
-    });
+INSTANTIATE_TEST_SUITE_P(Songs, AssembledOutputTest,
+                         ::testing::Combine(::testing::ValuesIn(kSongs),
+                                            ::testing::Values(Form::DbForPasmo,
+                                                              Form::ByteForGnuAs)),
+                         [](const ::testing::TestParamInfo<std::tuple<SongCase, Form>>& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    (std::get<1>(p.param) == Form::DbForPasmo ? "_Pasmo"
+                                                                              : "_GnuAs");
+                         });
 
-class AssembledFormsTest : public AssembledOutputBase,
-                           public ::testing::TestWithParam<SongCase> {};
+class AssembledFormsTest : public AssembledOutputBase, public ::testing::TestWithParam<SongCase> {};
 
 // The directive spelling is the only difference between the two forms, so
 // the bytes must not depend on it.

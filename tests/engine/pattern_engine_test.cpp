@@ -240,12 +240,9 @@ TEST_F(WorkedExample, WritesPatternsRunsAndOrderLists) {
     const auto lines = output();
     const std::vector<std::string> pattern0 = {"fpat0:;0", "   db 209,56,0,3,8,57",
                                                "   db 255,255,255,0,0,0", ""};
-    const std::vector<std::string> pattern2 = {"fpat2:;1",
-                                               "   db 163,113,0,3,4,45",
-                                               "   db 209,56,0,3,2,57",
-                                               "   db 0,0,0,0,2,0",
-                                               "   db 255,255,255,0,0,0",
-                                               ""};
+    const std::vector<std::string> pattern2 = {
+        "fpat2:;1",          "   db 163,113,0,3,4,45",  "   db 209,56,0,3,2,57",
+        "   db 0,0,0,0,2,0", "   db 255,255,255,0,0,0", ""};
     EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 4), ElementsAreArray(pattern0));
     EXPECT_THAT(std::vector(lines.begin() + 8, lines.begin() + 14), ElementsAreArray(pattern2));
     const std::vector<std::string> ch1 = {"ch1:", "   dw fpat0;0", "   dw fpat2;1", "   dw fpat0;0",
@@ -266,9 +263,7 @@ struct BudgetCase {
     std::int32_t bars;  // kept in the order lists
 };
 
-void PrintTo(const BudgetCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
 
 class Budget : public PatternEngineTest, public ::testing::WithParamInterface<BudgetCase> {};
 
@@ -289,16 +284,16 @@ TEST_P(Budget, ChargesAndCutsTheOrderLists) {
     EXPECT_EQ(state.store.barindex, c.bars);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, Budget,
-    ::testing::Values(BudgetCase{"NeverReached", 1000, 176, -1, 3},
-                      BudgetCase{"ReachedInBar2", 170, 170, 1, 2},
-                      BudgetCase{"ExactlyReachedCountsAndLeavesLessThanABar", 176, 176, 1, 2},
-                      BudgetCase{"ReachedInBar0Patterns", 80, 82, 0, 1},
-                      BudgetCase{"ReachedAtBar1Charge", 100, 120, 0, 1},
-                      BudgetCase{"TerminatorsAloneReachIt", 32, 32, 0, 2},
-                      BudgetCase{"NegativeBudget", -5, 32, 0, 0}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Engine, Budget,
+                         ::testing::Values(BudgetCase{"NeverReached", 1000, 176, -1, 3},
+                                           BudgetCase{"ReachedInBar2", 170, 170, 1, 2},
+                                           BudgetCase{"ExactlyReachedCountsAndLeavesLessThanABar",
+                                                      176, 176, 1, 2},
+                                           BudgetCase{"ReachedInBar0Patterns", 80, 82, 0, 1},
+                                           BudgetCase{"ReachedAtBar1Charge", 100, 120, 0, 1},
+                                           BudgetCase{"TerminatorsAloneReachIt", 32, 32, 0, 2},
+                                           BudgetCase{"NegativeBudget", -5, 32, 0, 0}),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat
@@ -326,9 +321,9 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
         engine.beginout();
         state.voices[0] = TVoice{0, 0, 0, 50, 5, 0, 0};
         state.voices[1] = TVoice{0, 0, 0, 52, 6, 0, 0};
-        state.voices[2] = TVoice{0, 0, 0, 54, 7, 60, 21};  // sounds from row 21 to 59
-        state.voices[3] = TVoice{0, 0, 0, 56, 8, 21, 0};  // sounds for 21 rows
-        state.voices[4] = TVoice{0, 0, 0, 58, 9, 0, -1};  // a negative delay never ends
+        state.voices[2] = TVoice{0, 0, 0, 54, 7, 60, 21};   // sounds from row 21 to 59
+        state.voices[3] = TVoice{0, 0, 0, 56, 8, 21, 0};    // sounds for 21 rows
+        state.voices[4] = TVoice{0, 0, 0, 58, 9, 0, -1};    // a negative delay never ends
         state.voices[5] = TVoice{0, 0, 0, 60, 10, 41, 41};  // silent for 41 rows, then free
         const auto tick = [&](std::uint32_t n) {
             if (oneStep) {
@@ -347,9 +342,9 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
             }
         }
         engine.endout();
-        return std::tuple(test::readText("music.asm"), state.store.barcount, state.store.barsToDrop, state.store.tick,
-                          state.voices[0].life, state.voices[4].wait, state.store.barindex,
-                          state.instruments[0].sounding, buffers);
+        return std::tuple(test::readText("music.asm"), state.store.barcount, state.store.barsToDrop,
+                          state.store.tick, state.voices[0].life, state.voices[4].wait,
+                          state.store.barindex, state.instruments[0].sounding, buffers);
     };
     EXPECT_EQ(convert(true), convert(false));
 }

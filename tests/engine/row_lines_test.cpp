@@ -117,7 +117,8 @@ TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
     state.pass.rowsperbar = 600;
     PatternEngine engine(state);
     engine.beginout();
-    for (std::int32_t r = 0; r < 600; ++r) state.store.chanrows[0][r] = TRow{29091, r * 7 % 256, r % 256};
+    for (std::int32_t r = 0; r < 600; ++r)
+        state.store.chanrows[0][r] = TRow{29091, r * 7 % 256, r % 256};
     engine.recordBar();
     engine.endout();
 

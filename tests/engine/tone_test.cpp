@@ -17,9 +17,9 @@ TEST(PeriodOf, MatchesThePlayersTable) {
         double x;
         std::int32_t period;
     };
-    for (const Case& c : {Case{0, 391399}, Case{12, 195700}, Case{24, 97850}, Case{33, 58182},
-                          Case{45, 29091}, Case{57, 14545}, Case{69, 7273}, Case{127, 255},
-                          Case{-2, 439331}, Case{43, 32653}}) {
+    for (const Case& c :
+         {Case{0, 391399}, Case{12, 195700}, Case{24, 97850}, Case{33, 58182}, Case{45, 29091},
+          Case{57, 14545}, Case{69, 7273}, Case{127, 255}, Case{-2, 439331}, Case{43, 32653}}) {
         EXPECT_EQ(periodOf(c.x), c.period) << c.x;
     }
 }

@@ -1,3 +1,5 @@
+#include "gui/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,7 +19,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "gui/main_window.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/recording_midi_out.h"
@@ -45,7 +46,9 @@ protected:
         return *widget;
     }
 
-    void click(const char* button) { QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button) {
+        QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton);
+    }
 
     void openSong() {
         prompts.fileAnswers.push_back(kSong.string());
@@ -129,18 +132,18 @@ TEST_F(WindowTest, TabVisitsTheControlsInTheirOrder) {
         visited.push_back(focus->objectName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QStringList expected = {
-        "Button1",  "Button2",   "ComboBox2", "RadioButton2", "Edit3",     "CheckBox1", "Memo2",
-        "Button8",  "ComboBox1", "Button4",   "Button3",      "Edit1",     "CheckBox2", "CheckBox3",
-        "ListBox1", "Edit8",     "CheckBox4", "TrackBar1",    "Button1",   "Button2"};
+    const QStringList expected = {"Button1",   "Button2",   "ComboBox2", "RadioButton2", "Edit3",
+                                  "CheckBox1", "Memo2",     "Button8",   "ComboBox1",    "Button4",
+                                  "Button3",   "Edit1",     "CheckBox2", "CheckBox3",    "ListBox1",
+                                  "Edit8",     "CheckBox4", "TrackBar1", "Button1",      "Button2"};
     EXPECT_EQ(visited.join(' ').toStdString(), expected.join(' ').toStdString());
 }
 
 TEST(WindowStart, ShowsTheSavedSettingsAndTemplates) {
     ScratchDir scratch;
     writeBytes("set.txt", {'5', '0', '0', '\r', '\n', '0', '\r', '\n'});
-    writeBytes("templates.txt", {'*', 'b', 'a', 's', 's', '\r', '\n', '1', '.', '0', '.', '0',
-                                 '.', '0', '.', '0', '\r', '\n'});
+    writeBytes("templates.txt", {'*', 'b', 'a', 's', 's', '\r', '\n', '1', '.', '0', '.', '0', '.',
+                                 '0', '.', '0', '\r', '\n'});
     ScriptedPrompts prompts;
     SilentMidiOut midi;
     gui::MainWindow window(prompts, midi);

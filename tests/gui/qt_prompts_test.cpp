@@ -1,3 +1,5 @@
+#include "gui/qt_prompts.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "gui/qt_prompts.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"

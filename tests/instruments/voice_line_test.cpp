@@ -14,9 +14,7 @@ struct LineCase {
     TVoiceLine line;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class VoiceLineReading : public ::testing::TestWithParam<LineCase> {};
 

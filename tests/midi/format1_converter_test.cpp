@@ -56,9 +56,7 @@ std::string format0(const Bytes& body, const Bytes& division = kDivision) {
         cat({chunk("MThd", cat({{0x00, 0x00, 0x00, 0x01}, division})), chunk("MTrk", body)}));
 }
 
-std::string merge(const Bytes& smf) {
-    return hex(mergeToFormat0(smf));
-}
+std::string merge(const Bytes& smf) { return hex(mergeToFormat0(smf)); }
 
 TEST(Format1Merge, InterleavesTracksByAbsoluteTick) {
     const Bytes melody = {0x00, 0x90, 0x3C, 0x40,        // tick 0
@@ -165,9 +163,7 @@ struct DroppedEvent {
     Bytes bytes;
 };
 
-void PrintTo(const DroppedEvent& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DroppedEvent& c, std::ostream* os) { *os << c.name; }
 
 class Format1MergeDrops : public testing::TestWithParam<DroppedEvent> {};
 
@@ -213,9 +209,7 @@ struct TrackEnd {
     Bytes expected;
 };
 
-void PrintTo(const TrackEnd& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const TrackEnd& c, std::ostream* os) { *os << c.name; }
 
 class Format1MergeTrackEnd : public testing::TestWithParam<TrackEnd> {};
 
@@ -304,9 +298,7 @@ struct Truncated {
     Bytes file;
 };
 
-void PrintTo(const Truncated& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const Truncated& c, std::ostream* os) { *os << c.name; }
 
 class Format1MergeTruncated : public testing::TestWithParam<Truncated> {};
 

@@ -50,9 +50,7 @@ struct EventCase {
     std::vector<std::string> calls;
 };
 
-void PrintTo(const EventCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
 class TrackEvents : public TrackReaderTest, public ::testing::WithParamInterface<EventCase> {};
 
@@ -63,37 +61,42 @@ TEST_P(TrackEvents, CallsReceiversInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dispatch, TrackEvents,
-    ::testing::Values(
-        EventCase{"RunningStatusAfterNoteOn",
-                  {0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0x40},
-                  {"begin", "set 60 0 64", "set 62 0 64", "end"}},
-        EventCase{"RunningStatusAfterControllerIsANote",
-                  {0x00, 0xB1, 0x07, 0x64, 0x00, 0x0A, 0x40},
-                  {"begin", "set 10 1 64", "end"}},
-        EventCase{"DataByteBeforeAnyStatusIsChannel0", {0x00, 0x3C, 0x40}, {"begin", "set 60 0 64", "end"}},
-        EventCase{"DataByteAfterMetaIsChannel15",
-                  {0x00, 0xFF, 0x01, 0x00, 0x00, 0x3C, 0x40},
-                  {"begin", "set 60 15 64", "end"}},
-        EventCase{"NoteOnVelocity0Clears", {0x00, 0x92, 0x3C, 0x00}, {"begin", "clear 60 2", "end"}},
-        EventCase{"NoteOffIgnoresVelocity", {0x05, 0x83, 0x3C, 0x7F}, {"begin", "tick 5", "clear 60 3", "end"}},
-        EventCase{"StatusF7ReadsNothingMore",
-                  {0x00, 0xF7, 0x03, 0x90, 0x3C, 0x40},
-                  {"begin", "tick 3", "set 60 0 64", "end"}},
-        EventCase{"SysExOfLength0ReadsNoData",
-                  {0x00, 0xF0, 0x00, 0x00, 0x90, 0x3C, 0x40},
-                  {"begin", "set 60 0 64", "end"}},
-        EventCase{"SysExSkipsItsData",
-                  {0x00, 0xF0, 0x02, 0x90, 0x3C, 0x01, 0x90, 0x3D, 0x40},
-                  {"begin", "tick 1", "set 61 0 64", "end"}},
-        EventCase{"TextEventIsSkipped",
-                  {0x00, 0xFF, 0x03, 0x02, 'h', 'i', 0x00, 0x90, 0x3C, 0x40},
-                  {"begin", "set 60 0 64", "end"}},
-        EventCase{"NegativeDeltaElapsesNothing",
-                  {0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40},
-                  {"begin", "set 60 0 64", "end"}},
-        EventCase{"KeyAndChannelPressureAreSkipped",
-                  {0x00, 0xA0, 0x3C, 0x40, 0x00, 0xD0, 0x10, 0x00, 0x90, 0x3C, 0x40},
-                  {"begin", "set 60 0 64", "end"}}),
+    ::testing::Values(EventCase{"RunningStatusAfterNoteOn",
+                                {0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0x40},
+                                {"begin", "set 60 0 64", "set 62 0 64", "end"}},
+                      EventCase{"RunningStatusAfterControllerIsANote",
+                                {0x00, 0xB1, 0x07, 0x64, 0x00, 0x0A, 0x40},
+                                {"begin", "set 10 1 64", "end"}},
+                      EventCase{"DataByteBeforeAnyStatusIsChannel0",
+                                {0x00, 0x3C, 0x40},
+                                {"begin", "set 60 0 64", "end"}},
+                      EventCase{"DataByteAfterMetaIsChannel15",
+                                {0x00, 0xFF, 0x01, 0x00, 0x00, 0x3C, 0x40},
+                                {"begin", "set 60 15 64", "end"}},
+                      EventCase{"NoteOnVelocity0Clears",
+                                {0x00, 0x92, 0x3C, 0x00},
+                                {"begin", "clear 60 2", "end"}},
+                      EventCase{"NoteOffIgnoresVelocity",
+                                {0x05, 0x83, 0x3C, 0x7F},
+                                {"begin", "tick 5", "clear 60 3", "end"}},
+                      EventCase{"StatusF7ReadsNothingMore",
+                                {0x00, 0xF7, 0x03, 0x90, 0x3C, 0x40},
+                                {"begin", "tick 3", "set 60 0 64", "end"}},
+                      EventCase{"SysExOfLength0ReadsNoData",
+                                {0x00, 0xF0, 0x00, 0x00, 0x90, 0x3C, 0x40},
+                                {"begin", "set 60 0 64", "end"}},
+                      EventCase{"SysExSkipsItsData",
+                                {0x00, 0xF0, 0x02, 0x90, 0x3C, 0x01, 0x90, 0x3D, 0x40},
+                                {"begin", "tick 1", "set 61 0 64", "end"}},
+                      EventCase{"TextEventIsSkipped",
+                                {0x00, 0xFF, 0x03, 0x02, 'h', 'i', 0x00, 0x90, 0x3C, 0x40},
+                                {"begin", "set 60 0 64", "end"}},
+                      EventCase{"NegativeDeltaElapsesNothing",
+                                {0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40},
+                                {"begin", "set 60 0 64", "end"}},
+                      EventCase{"KeyAndChannelPressureAreSkipped",
+                                {0x00, 0xA0, 0x3C, 0x40, 0x00, 0xD0, 0x10, 0x00, 0x90, 0x3C, 0x40},
+                                {"begin", "set 60 0 64", "end"}}),
     test::CaseName{});
 
 TEST_F(TrackReaderTest, EndOfTrackAfterDelta96MakesAllTicksInConversionOnly) {
@@ -146,9 +149,7 @@ struct RangeCase {
     double range;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
 class BendRange : public TrackReaderTest, public ::testing::WithParamInterface<RangeCase> {};
 
@@ -168,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"OtherRpnChangesNothing",
                   {0x00, 0xB0, 101, 127, 0x00, 0xB0, 100, 127, 0x00, 0xB0, 6, 12},
                   2.0},
-        RangeCase{"RpnLsbTwiceAdds", {0x00, 0xB0, 100, 1, 0x00, 0xB0, 100, 1, 0x00, 0xB0, 6, 12}, 2.0},
+        RangeCase{
+            "RpnLsbTwiceAdds", {0x00, 0xB0, 100, 1, 0x00, 0xB0, 100, 1, 0x00, 0xB0, 6, 12}, 2.0},
         RangeCase{"CentsKeepWholeSemitones", {0x00, 0xB0, 38, 25, 0x00, 0xB0, 6, 3}, 3.25}),
     test::CaseName{});
 

@@ -62,7 +62,8 @@ TEST(ReadRegularFile, ReadsTheWholeFileUpToItsLimit) {
 
 TEST(ReadRegularFile, FileWithoutAStatedSizeIsStillBounded) {
     // Files under /proc say they are empty however much they hold.
-    EXPECT_EQ(readError("/proc/self/maps", 8), "File too large: /proc/self/maps holds more than 8 bytes");
+    EXPECT_EQ(readError("/proc/self/maps", 8),
+              "File too large: /proc/self/maps holds more than 8 bytes");
     EXPECT_FALSE(readRegularFile("/proc/self/maps", 1 << 20).empty());
 }
 
@@ -82,12 +83,12 @@ TEST(EscapeUnprintable, KeepsTextAndEscapesRawBytes) {
         const char* raw;
         const char* shown;
     };
-    for (const Case& c : {Case{"MTrk", "MTrk"}, Case{"Rhythm 1", "Rhythm 1"},
-                          Case{"\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f", "Песня"},
-                          Case{"\x01\x02", "\\x01\\x02"}, Case{"a\nb\tc\x7f", "a\\x0ab\\x09c\\x7f"},
-                          Case{"\x1b[2J", "\\x1b[2J"}, Case{"\xff\xfe", "\\xff\\xfe"},
-                          Case{"\xd0", "\\xd0"}, Case{"\xc2\x9b", "\\xc2\\x9b"},
-                          Case{"\xc0\xaf", "\\xc0\\xaf"}, Case{"\xed\xa0\x80", "\\xed\\xa0\\x80"}}) {
+    for (const Case& c :
+         {Case{"MTrk", "MTrk"}, Case{"Rhythm 1", "Rhythm 1"},
+          Case{"\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f", "Песня"}, Case{"\x01\x02", "\\x01\\x02"},
+          Case{"a\nb\tc\x7f", "a\\x0ab\\x09c\\x7f"}, Case{"\x1b[2J", "\\x1b[2J"},
+          Case{"\xff\xfe", "\\xff\\xfe"}, Case{"\xd0", "\\xd0"}, Case{"\xc2\x9b", "\\xc2\\x9b"},
+          Case{"\xc0\xaf", "\\xc0\\xaf"}, Case{"\xed\xa0\x80", "\\xed\\xa0\\x80"}}) {
         EXPECT_EQ(escapeUnprintable(c.raw), c.shown) << c.shown;
     }
     EXPECT_EQ(escapeUnprintable(std::string_view("a\0b", 3)), "a\\x00b");

@@ -13,9 +13,9 @@ TEST(ParseInteger, AcceptsSignAndDigitsWithin32Bits) {
         const char* text;
         int value;
     };
-    for (const Case& c : {Case{"0", 0}, Case{"19797", 19797}, Case{"-5", -5}, Case{"+7", 7},
-                          Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN},
-                          Case{"007", 7}}) {
+    for (const Case& c :
+         {Case{"0", 0}, Case{"19797", 19797}, Case{"-5", -5}, Case{"+7", 7},
+          Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN}, Case{"007", 7}}) {
         EXPECT_EQ(parseInteger(c.text), c.value) << c.text;
     }
 }
@@ -26,7 +26,8 @@ TEST(ParseInteger, RefusesAnythingElseWithTheText) {
             parseInteger(text);
             FAIL() << "accepted '" << text << "'";
         } catch (const ConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(text) + "' is not a valid integer value");
         }
     }
 }
@@ -35,9 +36,9 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbour) {
     struct Case {
         std::int64_t num, den, result;
     };
-    for (const Case& c : {Case{5, 2, 2}, Case{7, 2, 4}, Case{1, 2, 0}, Case{3, 2, 2}, Case{-5, 2, -2},
-                          Case{-7, 2, -4}, Case{1600, 118, 14}, Case{16000, 118, 136},
-                          Case{14, 10, 1}, Case{16, 10, 2}}) {
+    for (const Case& c : {Case{5, 2, 2}, Case{7, 2, 4}, Case{1, 2, 0}, Case{3, 2, 2},
+                          Case{-5, 2, -2}, Case{-7, 2, -4}, Case{1600, 118, 14},
+                          Case{16000, 118, 136}, Case{14, 10, 1}, Case{16, 10, 2}}) {
         EXPECT_EQ(roundHalfEven(c.num, c.den), c.result) << c.num << "/" << c.den;
     }
 }

@@ -15,7 +15,7 @@ namespace chirpomat::test {
 
 // A started program in a scratch directory, with songs written on demand.
 class AppTest : public ::testing::Test {
-  protected:
+protected:
     AppTest() { app.startUp(); }
 
     // Writes a format-0 song and opens it as a person would.

@@ -106,7 +106,8 @@ PlayerView readAsPlayer(const AsmImage& image) {
             order.entries.push_back(word);
         }
         for (const std::uint16_t entry : order.entries) {
-            if (!view.patterns.contains(entry)) view.patterns.emplace(entry, readPattern(image, entry));
+            if (!view.patterns.contains(entry))
+                view.patterns.emplace(entry, readPattern(image, entry));
         }
     }
     for (const auto& [name, address] : image.labels) {

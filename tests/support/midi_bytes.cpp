@@ -25,9 +25,7 @@ Bytes bigEndian(std::uint32_t value, int width) {
     return out;
 }
 
-Bytes ascii(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes ascii(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes chunk(std::string_view type, const Bytes& data) {
     // A type of another length would shift every byte after it; no test means that.

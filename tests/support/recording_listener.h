@@ -10,7 +10,7 @@ namespace chirpomat::test {
 // Writes down every call the track reader makes, in order; consecutive tick
 // counts are summed so a test can state them as one number.
 class RecordingListener : public TrackListener {
-  public:
+public:
     // One line per call, in the words the methods below give.
     std::vector<std::string> calls;
 

@@ -9,7 +9,7 @@ namespace chirpomat::test {
 
 // A MIDI output that keeps every short message and whether the port is open.
 class RecordingMidiOut final : public MidiOut {
-  public:
+public:
     // Every message sent, in order, open or not.
     std::vector<std::uint32_t> sent;
     // Whether the port is open: open() was called after the last close().

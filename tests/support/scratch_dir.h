@@ -12,7 +12,7 @@ namespace chirpomat::test {
 // current directory, so a test or a fuzzer works in a fresh directory of its
 // own, made the current one for the life of this object.
 class ScratchDir {
-  public:
+public:
     // Makes a directory no other process uses under the system's temporary one and enters it.
     ScratchDir();
     // Returns to the directory that was current before and removes this one with all it holds.
@@ -27,7 +27,7 @@ class ScratchDir {
     // The names in the directory that are not in `expected`, in no particular order.
     std::vector<std::string> namesOtherThan(std::initializer_list<std::string_view> expected) const;
 
-  private:
+private:
     std::filesystem::path previous_;
     std::filesystem::path dir_;
 };

@@ -29,16 +29,10 @@ std::optional<std::string> ScriptedPrompts::inputBox(std::string_view, std::stri
     return nextAnswer(inputAnswers, standingInputAnswer);
 }
 
-void ScriptedPrompts::showError(std::string_view text) {
-    errors.emplace_back(text);
-}
+void ScriptedPrompts::showError(std::string_view text) { errors.emplace_back(text); }
 
-std::string ScriptedPrompts::lastError() const {
-    return errors.empty() ? "" : errors.back();
-}
+std::string ScriptedPrompts::lastError() const { return errors.empty() ? "" : errors.back(); }
 
-std::string ScriptedPrompts::lastMessage() const {
-    return messages.empty() ? "" : messages.back();
-}
+std::string ScriptedPrompts::lastMessage() const { return messages.empty() ? "" : messages.back(); }
 
 }  // namespace chirpomat::test

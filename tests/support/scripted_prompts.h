@@ -15,7 +15,7 @@ namespace chirpomat::test {
 // is asked to show. Once a script runs out, each further question gets the
 // standing answer, which by default cancels as a person may.
 class ScriptedPrompts final : public UserPrompts {
-  public:
+public:
     // Answers to the file dialog, used one per question; nullopt cancels.
     std::deque<std::optional<std::string>> fileAnswers;
     // Answers to the input box, used one per question; nullopt cancels.
