@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     qt6-base-dev librtmidi-dev libasound2-dev fonts-dejavu-core fonts-dejavu-extra
     pasmo binutils-z80
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
