@@ -3,19 +3,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "midi/message_layout.h"
+
 namespace chirpomat::test {
 
 Bytes vlq(std::uint32_t value) {
-    Bytes out{static_cast<std::uint8_t>(value & 127)};
-    while ((value >>= 7) != 0)
-        out.insert(out.begin(), static_cast<std::uint8_t>(128 | (value & 127)));
+    Bytes out;
+    appendVariableLength(out, value);
     return out;
 }
 
-void appendVlq(Bytes& out, std::uint32_t value) {
-    const Bytes digits = vlq(value);
-    out.insert(out.end(), digits.begin(), digits.end());
-}
+void appendVlq(Bytes& out, std::uint32_t value) { appendVariableLength(out, value); }
 
 Bytes bigEndian(std::uint32_t value, int width) {
     Bytes out;
