@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-    qt6-base-dev librtmidi-dev libasound2-dev fonts-dejavu-core fonts-dejavu-extra
+    qt6-base-dev qt6-multimedia-dev librtmidi-dev libasound2-dev libsndfile1-dev
+    fonts-dejavu-core fonts-dejavu-extra
     pasmo binutils-z80
     clang libclang-rt-14-dev clang-format
 )
