@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/controls.h"
+#include "app/conversion_summary.h"
 #include "app/user_prompts.h"
 #include "instruments/note_handling.h"
 #include "instruments/preview.h"
@@ -38,6 +40,8 @@ public:
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
     // The instrument in the editor; -1 before one is chosen.
     int editedInstrument() const { return editedInstrument_; }
+    // The report's figures of the last Convert; none while one runs or after one failed.
+    const std::optional<ConversionSummary>& lastConversion() const { return lastConversion_; }
 
     // Runs a handler as the window's event dispatcher does: an error ends the
     // handler and is shown in the error box; the program goes on.
@@ -101,6 +105,7 @@ private:
     std::string songPath_;
     std::vector<std::uint8_t> listedInstruments_;
     int editedInstrument_ = -1;
+    std::optional<ConversionSummary> lastConversion_;
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
 };
 

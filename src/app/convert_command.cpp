@@ -19,11 +19,17 @@ std::string formatGeneral(double value) {
     return buffer;
 }
 
-std::string report(std::string_view heading, std::int32_t bars, std::int32_t bytes,
-                   std::int32_t rowsperbar) {
+// What the report of a pass says, before it is put in words.
+ConversionSummary summarize(const std::string& songPath, bool everythingFitted, std::int32_t bars,
+                            std::int32_t bytes, std::int32_t rowsperbar) {
     const std::int32_t rows = wrap32(std::int64_t{bars} * rowsperbar);
-    return std::string(heading) + "\r\n" + std::to_string(bars) + " тактов\r\n" +
-           std::to_string(bytes) + " байт\r\n" + std::to_string(playingSeconds(rows)) + " секунд";
+    return ConversionSummary{songPath, bars, bytes, playingSeconds(rows), everythingFitted};
+}
+
+std::string report(const ConversionSummary& summary) {
+    return std::string(summary.everythingFitted ? "Влезло всё:" : "Влезло не всё:") + "\r\n" +
+           std::to_string(summary.bars) + " тактов\r\n" + std::to_string(summary.bytes) +
+           " байт\r\n" + std::to_string(summary.seconds) + " секунд";
 }
 
 }  // namespace
@@ -70,6 +76,7 @@ void Application::relabelInstrumentList() {
 }
 
 void Application::convert() {
+    lastConversion_.reset();
     writeSettings(kSettingsFile,
                   Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
     state_.song.bendrange.fill(2.0);
@@ -86,8 +93,9 @@ void Application::convert() {
 
     const PatternStore& store = state_.store;
     if (store.overbar == -1) {
-        prompts_.showMessage(
-            report("Влезло всё:", store.barcount, store.usedbytes, settings.rowsperbar));
+        lastConversion_ =
+            summarize(songPath_, true, store.barcount, store.usedbytes, settings.rowsperbar);
+        prompts_.showMessage(report(*lastConversion_));
         return;
     }
 
@@ -98,8 +106,9 @@ void Application::convert() {
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);
     runPass(song);
-    prompts_.showMessage(
-        report("Влезло не всё:", settings.barlimit, store.usedbytes, settings.rowsperbar));
+    lastConversion_ =
+        summarize(songPath_, false, settings.barlimit, store.usedbytes, settings.rowsperbar);
+    prompts_.showMessage(report(*lastConversion_));
 }
 
 }  // namespace chirpomat

@@ -1,11 +1,20 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 
 #include "state/errors.h"
 #include "support/app_fixture.h"
 
 namespace chirpomat {
+
+// Says the figures when a comparison fails, instead of dumping their bytes.
+void PrintTo(const ConversionSummary& s, std::ostream* os) {
+    *os << "{" << s.songPath << ", " << s.bars << " bars, " << s.bytes << " bytes, " << s.seconds
+        << " s, " << (s.everythingFitted ? "all" : "part") << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,6 +55,7 @@ TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     // two patterns (the held note, the silence), one bar charge
     EXPECT_THAT(prompts.messages,
                 ElementsAre("Влезло всё:\r\n100 тактов\r\n88 байт\r\n136 секунд"));
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 100, 88, 136, true}));
     EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano  -  1\\1"));
     EXPECT_TRUE(fs::exists("music.asm"));
 }
@@ -68,6 +78,7 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     // last one charged. The second pass stops at the new pattern of bar 10.
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "Влезло не всё:\r\n10 тактов\r\n528 байт\r\n14 секунд");
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 10, 528, 14, false}));
     EXPECT_EQ(app.state().pass.barlimit, 10);
     EXPECT_EQ(app.state().pass.memlimit, kNoMemLimit);
     const std::string asmText = test::readText("music.asm");
@@ -86,6 +97,16 @@ TEST_F(ConvertTest, SettingsAreSavedBeforeTheBudgetIsRead) {
     app.controls().byteDirectives = ByteDirectives::dotByte;
     ASSERT_TRUE(run(&Application::convert));
     EXPECT_EQ(test::readText("set.txt"), "19797\r\n1\r\n");
+}
+
+TEST_F(ConvertTest, FailedConvertForgetsTheFiguresOfTheOneBefore) {
+    EXPECT_EQ(app.lastConversion(), std::nullopt);
+    openWithStep24(heldNote(1));
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    ASSERT_TRUE(app.lastConversion().has_value());
+    app.controls().budgetText = "abc";
+    EXPECT_FALSE(run(&Application::convert));
+    EXPECT_EQ(app.lastConversion(), std::nullopt);
 }
 
 TEST_F(ConvertTest, DirectivesFollowTheRadioButton) {
