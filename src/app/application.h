@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "instruments/note_handling.h"
 #include "instruments/preview.h"
 #include "instruments/template_library.h"
+#include "song/converted_song.h"
 #include "state/conversion_state.h"
 
 namespace chirpomat {
@@ -38,6 +40,9 @@ public:
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
     // The instrument in the editor; -1 before one is chosen.
     int editedInstrument() const { return editedInstrument_; }
+    // The song the last successful Convert wrote to music.asm; none before one or after a failed
+    // one.
+    const std::optional<ConvertedSong>& convertedSong() const { return convertedSong_; }
 
     // Runs a handler as the window's event dispatcher does: an error ends the
     // handler and is shown in the error box; the program goes on.
@@ -101,7 +106,8 @@ private:
     std::string songPath_;
     std::vector<std::uint8_t> listedInstruments_;
     int editedInstrument_ = -1;
-    std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
+    std::optional<ConvertedSong> convertedSong_;  // what the last successful Convert wrote
+    std::uint32_t previewNoteOn_ = 0;             // the last note the preview started; 0: none yet
 };
 
 }  // namespace chirpomat

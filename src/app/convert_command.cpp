@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/speed.h"
 #include "engine/pattern_engine.h"
+#include "engine/song_handover.h"
 #include "midi/midi_file.h"
 #include "midi/track_reader.h"
 #include "state/errors.h"
@@ -70,6 +71,7 @@ void Application::relabelInstrumentList() {
 }
 
 void Application::convert() {
+    convertedSong_.reset();
     writeSettings(kSettingsFile,
                   Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
     state_.song.bendrange.fill(2.0);
@@ -86,6 +88,7 @@ void Application::convert() {
 
     const PatternStore& store = state_.store;
     if (store.overbar == -1) {
+        convertedSong_ = convertedSongOf(store);
         prompts_.showMessage(
             report("Влезло всё:", store.barcount, store.usedbytes, settings.rowsperbar));
         return;
@@ -98,6 +101,7 @@ void Application::convert() {
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);
     runPass(song);
+    convertedSong_ = convertedSongOf(store);
     prompts_.showMessage(
         report("Влезло не всё:", settings.barlimit, store.usedbytes, settings.rowsperbar));
 }
