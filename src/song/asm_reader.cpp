@@ -134,7 +134,9 @@ public:
         }
         atEnd_ = true;
         current_ = {};
-        ++number_;  // the end is counted as the line after the last
+        // The end lies on the line after the last line break, where the
+        // next line would start.
+        number_ = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
         return false;
     }
     bool atEnd() const { return atEnd_; }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -92,6 +93,25 @@ TEST(AsmReaderTest, LoadNamesTheFileAsItWasGiven) {
         EXPECT_THAT(e.what(), ::testing::StartsWith("out/music.asm:12: "));
     }
     EXPECT_THROW(loadConvertedSong("missing.asm"), IoError);
+}
+
+// A file cut short anywhere, as by a full disk or an interrupted copy, must
+// be refused with a line inside it, never read past its end.
+TEST(AsmReaderTest, EveryCutShortFileIsRefusedWithinIt) {
+    const std::string text = twoBarSong("db", "dw");
+    const std::size_t lastEntryEnd = text.rfind("65535") + 5;
+    for (std::size_t size = 0; size < lastEntryEnd; ++size) {
+        const std::string cut = text.substr(0, size);
+        try {
+            readConvertedSong(cut, "music.asm");
+            ADD_FAILURE() << "read the first " << size << " bytes";
+        } catch (const SongFormatError& e) {
+            const std::size_t lines = std::count(cut.begin(), cut.end(), '\n');
+            const std::size_t line = std::stoul(std::string(e.what()).substr(10));
+            EXPECT_LE(line, lines + 1) << e.what();
+        }
+    }
+    EXPECT_EQ(readConvertedSong(text.substr(0, lastEntryEnd), "music.asm"), twoBarModel());
 }
 
 // A change to the two-bar song and where and how the reader must refuse it.
