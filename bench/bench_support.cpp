@@ -6,8 +6,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/row_lines.h"
-
 namespace chirpomat::bench {
 
 Session::Session(const std::filesystem::path& song) : app_(prompts_, midiOut_) {
@@ -39,22 +37,6 @@ double peakRssMiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-ConvertedSong convertedSongOf(const PatternStore& store) {
-    ConvertedSong song;
-    for (const TPattern& pattern : store.patterns) {
-        SongPattern& converted = song.patterns.emplace_back();
-        converted.id = pattern.id;
-        converted.bar = pattern.bar;
-        forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
-            converted.runs.push_back(RowRun{pattern.periods[first], pattern.pitchbytes[first],
-                                            static_cast<std::int32_t>(rows),
-                                            pattern.notes[first + rows - 1]});
-        });
-    }
-    song.orders = store.order;
-    return song;
 }
 
 }  // namespace chirpomat::bench

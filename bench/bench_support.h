@@ -61,8 +61,4 @@ void registerRenderBenchmarks(const std::filesystem::path& songDir);
 // The process's peak resident set so far, in MiB.
 double peakRssMiB();
 
-// The song a conversion left in `store`, as music.asm would give it back:
-// each pattern split into row lines, the order lists as they are.
-ConvertedSong convertedSongOf(const PatternStore& store);
-
 }  // namespace chirpomat::bench

@@ -9,6 +9,7 @@
 
 #include "audio/song_renderer.h"
 #include "bench_support.h"
+#include "engine/song_handover.h"
 
 namespace chirpomat::bench {
 namespace {
