@@ -6,6 +6,8 @@
 
 #include "app/application.h"
 #include "instruments/preview.h"
+#include "song/converted_song.h"
+#include "state/pattern_store.h"
 #include "support/byte_files.h"
 #include "support/midi_bytes.h"
 #include "support/scratch_dir.h"
@@ -52,6 +54,9 @@ private:
 
 // One conversion benchmark for every song file in `songDir`.
 void registerSongBenchmarks(const std::filesystem::path& songDir);
+
+// Rendering a three-minute song of `songDir` to samples, once and repeated.
+void registerRenderBenchmarks(const std::filesystem::path& songDir);
 
 // The process's peak resident set so far, in MiB.
 double peakRssMiB();

@@ -5,7 +5,8 @@
 // the period of every row, the pitch byte of each line's first row and the
 // note of its last, runs adding up to the bar, every number within its
 // bytes. A bar carrying a number beyond its bytes must be refused instead,
-// naming that number, its voice and its bar.
+// naming that number, its voice and its bar. The song the engine's store
+// hands over must be the one the converted-song reader takes from the text.
 //
 // Input, byte by byte; once it runs out, every byte reads as 0 and every
 // bar not yet begun is silent:
@@ -49,6 +50,8 @@
 #include <vector>
 
 #include "engine/pattern_engine.h"
+#include "engine/song_handover.h"
+#include "song/asm_reader.h"
 #include "state/conversion_state.h"
 #include "state/errors.h"
 
@@ -542,5 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(!refusal.has_value(), "numbers within their bytes are accepted");
     compare(song, expected, readBack(engine.text(), song.byteForm), state.store.usedbytes);
+    check(readConvertedSong(engine.text(), "music.asm") == convertedSongOf(state.store),
+          "the song handed over is the one the text reads back as");
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "instruments/note_handling.h"
 #include "instruments/preview.h"
 #include "instruments/template_library.h"
+#include "song/converted_song.h"
 #include "state/conversion_state.h"
 
 namespace chirpomat {
@@ -40,6 +41,9 @@ public:
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
     // The instrument in the editor; -1 before one is chosen.
     int editedInstrument() const { return editedInstrument_; }
+    // The song the last successful Convert wrote to music.asm; none before one or after a failed
+    // one.
+    const std::optional<ConvertedSong>& convertedSong() const { return convertedSong_; }
     // The report's figures of the last Convert; none while one runs or after one failed.
     const std::optional<ConversionSummary>& lastConversion() const { return lastConversion_; }
 
@@ -105,7 +109,8 @@ private:
     std::string songPath_;
     std::vector<std::uint8_t> listedInstruments_;
     int editedInstrument_ = -1;
-    std::optional<ConversionSummary> lastConversion_;
+    std::optional<ConvertedSong> convertedSong_;       // what the last successful Convert wrote
+    std::optional<ConversionSummary> lastConversion_;  // the figures its report gave
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
 };
 

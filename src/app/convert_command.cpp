@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/speed.h"
 #include "engine/pattern_engine.h"
+#include "engine/song_handover.h"
 #include "midi/midi_file.h"
 #include "midi/track_reader.h"
 #include "state/errors.h"
@@ -76,6 +77,7 @@ void Application::relabelInstrumentList() {
 }
 
 void Application::convert() {
+    convertedSong_.reset();
     lastConversion_.reset();
     writeSettings(kSettingsFile,
                   Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
@@ -93,6 +95,7 @@ void Application::convert() {
 
     const PatternStore& store = state_.store;
     if (store.overbar == -1) {
+        convertedSong_ = convertedSongOf(store);
         lastConversion_ =
             summarize(songPath_, true, store.barcount, store.usedbytes, settings.rowsperbar);
         prompts_.showMessage(report(*lastConversion_));
@@ -106,6 +109,7 @@ void Application::convert() {
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);
     runPass(song);
+    convertedSong_ = convertedSongOf(store);
     lastConversion_ =
         summarize(songPath_, false, settings.barlimit, store.usedbytes, settings.rowsperbar);
     prompts_.showMessage(report(*lastConversion_));

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "audio/band_limited_step.h"
+#include "audio/row_cursor.h"
 #include "song/converted_song.h"
 
 namespace chirpomat {
@@ -20,13 +24,16 @@ struct RenderSettings {
     int sampleRate = kDefaultSampleRate;           // samples a second, 8000 to 192000
     double rowsPerSecond = kDefaultRowsPerSecond;  // the player's row rate
     std::int64_t firstBar = 0;                     // the first bar heard, counted from 0
-    std::optional<std::int64_t> bars;              // how many bars; none: to the end
+    std::optional<std::int64_t> bars{};            // how many bars; none: to the end
 };
 
 // Turns a converted song into mono 16-bit samples, a block at a time, so the
 // memory it takes does not grow with the song. Each row with a period p > 0
 // sounds a band-limited square wave of 12800000 / p Hz; a voice's phase runs
-// on across rows, and each voice has at most 1/16 of full scale.
+// on across rows, and each voice has at most 1/16 of full scale. A tone at
+// or above the Nyquist frequency is silent, as band-limiting leaves it, and
+// so is a period of 0 or less; a silent voice holds its phase. The sound is
+// kStepHalfWidth samples late, which its length leaves as it is.
 class SongRenderer {
 public:
     // `song` must outlive the renderer. Throws Error for settings out of range.
@@ -42,6 +49,52 @@ public:
     std::int64_t samplesDone() const;
     // The bar being heard, counted from 0 in the song.
     std::int64_t currentBar() const;
+    // The samples' rate in hertz.
+    int sampleRate() const { return settings_.sampleRate; }
+
+private:
+    // One voice's square wave, kept as the time of its next edge so that its
+    // phase runs on exactly from row to row.
+    struct VoiceWave {
+        std::int32_t period = 0;     // the period it sounds, or last sounded
+        double halfCycle = 0.0;      // samples between its edges; 0: silent
+        double nextEdge = 0.0;       // when its next edge comes, in samples from the start
+        bool nextEdgeRises = false;  // whether that edge goes from low to high
+        double halfCycleLeft = 1.0;  // the part of a half cycle left when it fell silent
+        int level = 0;               // where its sampled wave stands now
+    };
+
+    // The first sample of row `row` of the render.
+    std::int64_t rowStart(std::int64_t row) const;
+    // Renders out.size() samples, at most kBlockSamples.
+    void renderBlock(std::span<std::int16_t> out);
+    // Goes on past every row that has ended by sample `at`.
+    void passRowsEndingAt(std::int64_t at);
+    // Lets each voice take up its period in the current row from sample `at` on.
+    void takeUpPeriods(std::int64_t at);
+    // Puts each edge of `wave` before sample `until` into the block.
+    void addEdgesBefore(VoiceWave& wave, std::int64_t until);
+    // Puts a band-limited step of `height` at time `at` into the block.
+    void addStep(double at, int height);
+
+    static constexpr std::size_t kBlockSamples = 4096;
+    // What lies past a block and goes on to the next: one edge's reach and
+    // the delayed step at its end.
+    static constexpr std::size_t kBlockTail = 2 * kStepHalfWidth + 2;
+
+    RenderSettings settings_;
+    RowCursor cursor_;
+    std::int64_t totalRows_ = 0;
+    std::int64_t totalSamples_ = 0;
+    std::int64_t done_ = 0;
+    std::int64_t row_ = 0;     // the row being rendered, counted from the first bar's
+    std::int64_t rowEnd_ = 0;  // the first sample after it
+    std::int64_t currentBar_ = 0;
+    int amplitude_;  // how far each voice's square swings either side of zero
+    std::array<VoiceWave, kVoiceCount> waves_{};
+    std::vector<int> steps_;           // the sampled steps, added up as the samples go out
+    std::vector<double> corrections_;  // the band-limiting, added to single samples
+    std::int64_t level_ = 0;           // the sum of the steps given out so far
 };
 
 }  // namespace chirpomat

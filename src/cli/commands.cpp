@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
@@ -10,12 +12,13 @@
 #include "app/application.h"
 #include "app/merge_command.h"
 #include "cli_prompts.h"
+#include "render_command.h"
 #include "state/errors.h"
 
 namespace chirpomat::cli {
 namespace {
 
-constexpr std::array<std::string_view, 3> kCommandNames = {"open", "convert", "merge"};
+constexpr std::array<std::string_view, 4> kCommandNames = {"open", "convert", "merge", "render"};
 
 class UsageError : public std::runtime_error {
 public:
@@ -270,6 +273,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     merge->add_option("SONG", song, "format-1 MIDI file")->required();
     merge->add_option("OUT", merged, "MIDI file to write")->required();
 
+    RenderRequest renderRequest;
+    auto* render = addRenderCommand(cli, renderRequest);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -282,6 +288,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     try {
         if (*open) return runOpen(song, out, err);
         if (*merge) return runMerge(song, merged, err);
+        if (*render) return runRender(renderRequest, out, err, ::isatty(STDERR_FILENO) == 1);
 
         // Instrument edits in the order they were given.
         std::vector<InstrumentEdit> edits;

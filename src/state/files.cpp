@@ -108,6 +108,11 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
+int AtomicFile::descriptor() const {
+    if (!file_) throw IoError::fromErrno(EBADF, target_);
+    return ::fileno(file_.get());
+}
+
 void AtomicFile::commit() {
     if (!file_) throw IoError::fromErrno(EBADF, target_);
     std::FILE* f = file_.release();

@@ -33,6 +33,9 @@ public:
 
     void write(std::string_view bytes);
     void commit();
+    // The temporary file's descriptor, for a writer that does its own I/O
+    // instead of write(); it stays open until commit() or the end.
+    int descriptor() const;
 
 private:
     std::filesystem::path target_;

@@ -1,0 +1,113 @@
+#include "render_command.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "audio/song_renderer.h"
+#include "audio/sound_file.h"
+#include "cli_prompts.h"
+#include "commands.h"
+#include "song/asm_reader.h"
+#include "state/errors.h"
+
+namespace chirpomat::cli {
+namespace {
+
+std::filesystem::path outputPath(const RenderRequest& request) {
+    if (request.out) return *request.out;
+    return std::filesystem::path(request.song).replace_extension(".wav");
+}
+
+// "m:ss", as long songs are timed.
+std::string minutesAndSeconds(double seconds) {
+    const auto whole = static_cast<std::int64_t>(std::llround(seconds));
+    const std::int64_t s = whole % 60;
+    return std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+
+// Rewrites one line of the terminal in place, and only when the figure moves.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& err) : err_(err) {}
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() {
+        if (shown_ >= 0) err_ << '\n';
+    }
+
+    void show(std::int64_t done, std::int64_t total) {
+        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+        if (percent == shown_) return;
+        shown_ = percent;
+        err_ << "\rrendering: " << percent << '%' << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    int shown_ = -1;
+};
+
+}  // namespace
+
+CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
+    auto* render = cli.add_subcommand(
+        "render",
+        "Render a converted song (music.asm) to a sound file. Each voice sounds a square "
+        "wave of 12800000/period Hz; the pitch byte is left to the player and not heard");
+    render->add_option("FILE", request.song, "converted song (default music.asm)");
+    render->add_option("-o,--output", request.out,
+                       "sound file: .wav, .flac or .ogg (default FILE with .wav)");
+    render->add_option("--rate", request.rate, "samples a second, 8000-192000 (default 44100)")
+        ->check(CLI::Range(kMinSampleRate, kMaxSampleRate).description(""));
+    render
+        ->add_option("--rows-per-second", request.rowsPerSecond,
+                     "the player's row rate (default 11.78)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                char* end = nullptr;
+                const double value = std::strtod(text.c_str(), &end);
+                const bool whole = end != text.c_str() && *end == '\0';
+                return whole && std::isfinite(value) && value > 0 ? ""
+                                                                  : "must be a positive number";
+            },
+            ""));
+    render->add_option("--from-bar", request.fromBar, "first bar heard, from 1 (default 1)")
+        ->check(CLI::PositiveNumber.description(""));
+    render->add_option("--bars", request.bars, "bars to render (default: to the end)")
+        ->check(CLI::PositiveNumber.description(""));
+    return render;
+}
+
+int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err,
+              bool showProgress) {
+    const std::filesystem::path target = outputPath(request);
+    try {
+        // Refused before the song is read, so a typo in OUT costs nothing.
+        refuseUnknownSoundFileType(target);
+        const ConvertedSong song = loadConvertedSong(request.song);
+        RenderSettings settings;
+        settings.sampleRate = request.rate;
+        settings.rowsPerSecond = request.rowsPerSecond;
+        settings.firstBar = request.fromBar - 1;
+        settings.bars = request.bars;
+        SongRenderer renderer(song, settings);
+        {
+            ProgressLine progress(err);
+            writeSoundFile(target, renderer, [&](std::int64_t done, std::int64_t total) {
+                if (showProgress) progress.show(done, total);
+            });
+        }
+        out << target.string() << ": "
+            << minutesAndSeconds(static_cast<double>(renderer.totalSamples()) / request.rate)
+            << '\n';
+        return kExitOk;
+    } catch (const std::bad_alloc&) {
+        err << "Out of memory\n";
+    } catch (const std::exception& e) {
+        err << toTerminalLines(e.what()) << '\n';
+    }
+    return kExitFailed;
+}
+
+}  // namespace chirpomat::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace chirpomat::cli {
+
+// What `chirpomat render` was asked to do.
+struct RenderRequest {
+    std::string song = "music.asm";    // the converted song to hear
+    std::optional<std::string> out;    // the sound file; none: the song's name with .wav
+    int rate = 44100;                  // samples a second
+    double rowsPerSecond = 11.78;      // the player's row rate
+    std::int64_t fromBar = 1;          // the first bar heard, counted from 1
+    std::optional<std::int64_t> bars;  // how many bars; none: to the end
+};
+
+// Adds the `render` command and its options to `cli`, filling `request`.
+CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request);
+
+// Renders as asked; a failure goes to `err`. `showProgress`: err is a
+// terminal, where a long render shows how far it has got. Returns the exit
+// status.
+int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err,
+              bool showProgress);
+
+}  // namespace chirpomat::cli

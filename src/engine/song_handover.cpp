@@ -1,0 +1,30 @@
+#include "engine/song_handover.h"
+
+#include "engine/row_lines.h"
+
+namespace chirpomat {
+namespace {
+
+// The lines writepat gives the pattern: a run carries the pitch byte of its
+// first row and the note of its last.
+SongPattern songPatternOf(const TPattern& pattern) {
+    SongPattern song{pattern.id, pattern.bar, {}};
+    forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
+        song.runs.push_back(RowRun{pattern.periods[first], pattern.pitchbytes[first],
+                                   static_cast<std::int32_t>(rows),
+                                   pattern.notes[first + rows - 1]});
+    });
+    return song;
+}
+
+}  // namespace
+
+ConvertedSong convertedSongOf(const PatternStore& store) {
+    ConvertedSong song;
+    song.patterns.reserve(store.patterns.size());
+    for (const TPattern& pattern : store.patterns) song.patterns.push_back(songPatternOf(pattern));
+    song.orders = store.order;
+    return song;
+}
+
+}  // namespace chirpomat

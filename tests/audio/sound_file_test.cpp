@@ -1,0 +1,148 @@
+// Sound files as libsndfile reads them back, and what a failed write leaves.
+
+#include "audio/sound_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "state/errors.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
+#include "support/converted_songs.h"
+#include "support/scratch_dir.h"
+
+namespace chirpomat {
+namespace {
+
+namespace fs = std::filesystem;
+using test::run;
+using test::songOfBars;
+
+// Two bars, two voices, rests and a change of note: enough to tell a
+// faithful copy from a near one.
+ConvertedSong shortSong() {
+    return songOfBars({{{run(29000, 3), run(0, 1)}, {run(21000, 4)}},
+                       {{run(0, 2), run(14500, 2)}, {run(3000, 4)}}});
+}
+
+struct ReadBack {
+    SF_INFO info{};
+    std::vector<std::int16_t> samples;
+};
+
+ReadBack readBack(const fs::path& path) {
+    ReadBack file;
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> sound(
+        sf_open(path.c_str(), SFM_READ, &file.info), sf_close);
+    if (!sound) throw std::runtime_error("libsndfile cannot read " + path.string());
+    file.samples.resize(static_cast<std::size_t>(file.info.frames * file.info.channels));
+    file.samples.resize(static_cast<std::size_t>(sf_read_short(
+        sound.get(), file.samples.data(), static_cast<sf_count_t>(file.samples.size()))));
+    return file;
+}
+
+struct TypeCase {
+    std::string name;
+    std::string file;
+    int majorFormat;
+    bool lossless;
+};
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundFileType : public ::testing::TestWithParam<TypeCase> {
+protected:
+    test::ScratchDir dir;
+};
+
+TEST_P(SoundFileType, ReadsBackAsRendered) {
+    const TypeCase& c = GetParam();
+    const ConvertedSong song = shortSong();
+    const RenderSettings settings{.sampleRate = 22050};
+    SongRenderer renderer(song, settings);
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    writeSoundFile(c.file, renderer, [&](std::int64_t done, std::int64_t total) {
+        progress.emplace_back(done, total);
+    });
+
+    const ReadBack file = readBack(c.file);
+    EXPECT_EQ(file.info.format & SF_FORMAT_TYPEMASK, c.majorFormat);
+    EXPECT_EQ(file.info.samplerate, 22050);
+    EXPECT_EQ(file.info.channels, 1);
+    const std::vector<std::int16_t> rendered = test::renderAll(song, settings);
+    EXPECT_EQ(file.info.frames, static_cast<sf_count_t>(rendered.size()));
+    if (c.lossless) {
+        EXPECT_EQ(file.samples, rendered);
+    } else {
+        // Vorbis keeps the tones, not the samples.
+        const auto loudest = [](const std::vector<std::int16_t>& samples) {
+            return *std::max_element(samples.begin(), samples.end());
+        };
+        EXPECT_GT(loudest(file.samples), loudest(rendered) / 2);
+    }
+    EXPECT_THAT(dir.namesOtherThan({c.file}), ::testing::IsEmpty()) << "a temporary file is left";
+
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().first, 0);
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_EQ(progress.back().second, static_cast<std::int64_t>(rendered.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SoundFileType,
+                         ::testing::Values(TypeCase{"wav", "song.wav", SF_FORMAT_WAV, true},
+                                           TypeCase{"flac", "song.flac", SF_FORMAT_FLAC, true},
+                                           TypeCase{"ogg", "song.ogg", SF_FORMAT_OGG, false},
+                                           TypeCase{"upper-case extension", "SONG.WAV",
+                                                    SF_FORMAT_WAV, true}),
+                         test::CaseName{});
+
+class SoundFileFailure : public ::testing::Test {
+protected:
+    test::ScratchDir dir;
+    ConvertedSong song = shortSong();
+    SongRenderer renderer{song, {}};
+};
+
+TEST_F(SoundFileFailure, AnUnknownTypeIsRefusedBeforeAnythingIsWritten) {
+    for (const auto& [file, type] : {std::pair{"song.mp3", "'.mp3'"}, std::pair{"song", "''"}}) {
+        try {
+            writeSoundFile(file, renderer, {});
+            ADD_FAILURE() << file << " written";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(std::string("unknown sound file type ") +
+                                                       type + ": use .wav, .flac or .ogg"));
+        }
+        EXPECT_THROW(refuseUnknownSoundFileType(file), Error);
+    }
+    EXPECT_EQ(renderer.samplesDone(), 0);
+    EXPECT_THAT(dir.namesOtherThan({}), ::testing::IsEmpty());
+    EXPECT_NO_THROW(refuseUnknownSoundFileType("a.Flac"));
+}
+
+TEST_F(SoundFileFailure, AMissingFolderLeavesNothingBehind) {
+    EXPECT_THROW(writeSoundFile("missing/song.wav", renderer, {}), IoError);
+    EXPECT_THAT(dir.namesOtherThan({}), ::testing::IsEmpty());
+}
+
+TEST_F(SoundFileFailure, AWriteStoppedHalfwayLeavesNeitherTheFileNorATemporaryOne) {
+    test::writeBytes("song.flac", {'o', 'l', 'd'});
+    const auto stopHalfway = [](std::int64_t done, std::int64_t total) {
+        if (done > total / 2) throw Error("stopped");
+    };
+    EXPECT_THROW(writeSoundFile("song.flac", renderer, stopHalfway), Error);
+    EXPECT_THAT(dir.namesOtherThan({"song.flac"}), ::testing::IsEmpty());
+    EXPECT_EQ(test::readBytes("song.flac"), (test::Bytes{'o', 'l', 'd'})) << "the old file is kept";
+}
+
+}  // namespace
+}  // namespace chirpomat
