@@ -16,6 +16,7 @@ namespace {
 constexpr int kWindowFontPixels = 11;
 constexpr int kSmallFontPixels = 10;
 constexpr int kMemoFontPixels = 19;
+constexpr int kNoteFontPixels = 16;
 
 QFont withPixelSize(QFont font, int pixels) {
     font.setPixelSize(pixels);
@@ -59,20 +60,39 @@ QFont windowFont(QFont font) {
 
 }  // namespace
 
-MainWindow::MainWindow(UserPrompts& prompts, MidiOut& midiOut, QWidget* parent)
+MainWindow::MainWindow(UserPrompts& prompts, MidiOut& midiOut, SoundOutput& soundOutput,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       prompts_(prompts, [this] { showControls(); }),
-      app_(prompts_, midiOut) {
+      app_(prompts_, midiOut),
+      resultWindow_(soundOutput, this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Chirpomat " CHIRPOMAT_VERSION));
     setFont(windowFont(font()));
     setFixedSize(641, 313);
     placeControls();
     arrangeTabOrder();
+    placeResultButton();
     showControls();
     connectHandlers();
+}
+
+void MainWindow::placeResultButton() {
+    resultButton_.setObjectName(QStringLiteral("ResultButton"));
+    resultButton_.setGeometry(88, 8, 28, 25);
+    resultButton_.setText(QStringLiteral("♪"));
+    // The note is the whole caption; at the form's size it would be a speck.
+    resultButton_.setFont(withPixelSize(font(), kNoteFontPixels));
+    resultButton_.setToolTip(QStringLiteral("Окно результата"));
+    // Nothing to show before the first Convert.
+    resultButton_.setEnabled(false);
+    // Last in the Tab order, so the original controls keep theirs.
+    const auto& form = FormWidgets::controls();
+    const auto last = std::ranges::max_element(form, {}, &FormControl::tabStop);
+    QWidget::setTabOrder(&widgets_.widget(*last), &resultButton_);
+    connect(&resultButton_, &QPushButton::clicked, this, &MainWindow::showResult);
 }
 
 void MainWindow::placeControls() {
@@ -157,13 +177,36 @@ void MainWindow::connectHandlers() {
 }
 
 void MainWindow::run(Command command) {
+    if (command == &Application::convert) {
+        convert();
+        return;
+    }
     run([this, command] { (app_.*command)(); });
 }
 
-void MainWindow::run(const std::function<void()>& command) {
+bool MainWindow::run(const std::function<void()>& command) {
     readWidgets();
-    app_.dispatch(command);
+    const bool succeeded = app_.dispatch(command);
     showControls();
+    return succeeded;
+}
+
+void MainWindow::convert() {
+    // The song heard would no longer be the one music.asm holds.
+    resultWindow_.stop();
+    if (!run([this] { app_.convert(); })) return;
+    const auto& song = app_.convertedSong();
+    const auto& summary = app_.lastConversion();
+    if (!song || !summary) return;
+    resultWindow_.showSong(*song, *summary);
+    resultButton_.setEnabled(true);
+    showResult();
+}
+
+void MainWindow::showResult() {
+    resultWindow_.show();
+    resultWindow_.raise();
+    resultWindow_.activateWindow();
 }
 
 void MainWindow::start() { run(&Application::startUp); }

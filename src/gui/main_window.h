@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 
 #include "app/application.h"
+#include "audio/sound_output.h"
+#include "gui/result_window.h"
 #include "gui/showing_prompts.h"
 #include "gui/window_form.h"
 
@@ -17,7 +20,9 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    MainWindow(UserPrompts& prompts, MidiOut& midiOut, QWidget* parent = nullptr);
+    // The Result window plays through `soundOutput`, which must outlive the window.
+    MainWindow(UserPrompts& prompts, MidiOut& midiOut, SoundOutput& soundOutput,
+               QWidget* parent = nullptr);
 
     Application& application() { return app_; }
 
@@ -26,23 +31,33 @@ public:
     void finish();
     // Open, as its button does.
     void open();
+    // Shows and raises the Result window, which holds the last converted song.
+    void showResult();
 
 private:
     // Every command goes through here: the widgets' values into the model,
     // the command under the model's error box, the model's values back out.
     void run(Command command);
-    void run(const std::function<void()>& command);
+    // Returns false when the command failed.
+    bool run(const std::function<void()>& command);
+    // Convert, then the new song in the Result window.
+    void convert();
     void readWidgets();
     void showControls();
 
     void placeControls();
     void arrangeTabOrder();
     void connectHandlers();
+    void placeResultButton();
 
     ShowingPrompts prompts_;
     Application app_;
 
     FormWidgets widgets_{*this};
+    // The one control beyond the original form: it reopens the Result
+    // window, in the gap between "Открыть" and "Конвертировать".
+    QPushButton resultButton_{this};
+    ResultWindow resultWindow_;
 };
 
 }  // namespace chirpomat::gui

@@ -4,6 +4,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_prompts.h"
+#include "gui/qt_sound_output.h"
 #include "gui/rtmidi_out.h"
 
 namespace chirpomat::gui {
@@ -14,7 +15,8 @@ int runWindow(int argc, char** argv) {
 
     QtPrompts prompts;
     RtMidiOut midiOut;
-    MainWindow window(prompts, midiOut);
+    QtSoundOutput soundOutput;
+    MainWindow window(prompts, midiOut, soundOutput);
     window.start();
     window.show();
     if (argc == 2) {

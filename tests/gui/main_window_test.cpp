@@ -22,6 +22,7 @@
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/recording_midi_out.h"
+#include "support/recording_sound_output.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
@@ -88,7 +89,8 @@ protected:
     ScratchDir scratch;
     ScriptedPrompts prompts;
     RecordingMidiOut midi;
-    gui::MainWindow window{prompts, midi};
+    RecordingSoundOutput sound;
+    gui::MainWindow window{prompts, midi, sound};
 };
 
 // What a caption needs to be read whole in the fonts of this machine.
@@ -146,7 +148,8 @@ TEST(WindowStart, ShowsTheSavedSettingsAndTemplates) {
                                  '0', '.', '0', '\r', '\n'});
     ScriptedPrompts prompts;
     SilentMidiOut midi;
-    gui::MainWindow window(prompts, midi);
+    RecordingSoundOutput sound;
+    gui::MainWindow window(prompts, midi, sound);
     window.start();
 
     EXPECT_EQ(window.findChild<QLineEdit*>("Edit8")->text(), "500");

@@ -1,0 +1,273 @@
+#include "gui/result_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "audio/song_renderer.h"
+#include "gui/main_window.h"
+#include "support/case_names.h"
+#include "support/recording_midi_out.h"
+#include "support/recording_sound_output.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_prompts.h"
+
+namespace chirpomat::test {
+namespace {
+
+const std::filesystem::path kSong = std::filesystem::path(CHIRPOMAT_TEST_DATA) / "songs/d_e1m8.mid";
+
+// The figures a report gives, read back from its text.
+struct ReportFigures {
+    std::string bars;
+    std::string bytes;
+    std::string seconds;
+};
+
+// "HEADING\r\nN тактов\r\nN байт\r\nN секунд": the number of each line after the heading.
+ReportFigures readReport(const std::string& report) {
+    std::vector<std::string> numbers;
+    std::size_t line = report.find("\r\n");
+    while (line != std::string::npos) {
+        const std::size_t start = line + 2;
+        numbers.push_back(report.substr(start, report.find(' ', start) - start));
+        line = report.find("\r\n", start);
+    }
+    if (numbers.size() != 3) throw std::runtime_error("not a report: " + report);
+    return {numbers[0], numbers[1], numbers[2]};
+}
+
+// The main window over a recording sound output, in a scratch directory,
+// with the song opened.
+class ResultWindowTest : public ::testing::Test {
+protected:
+    ResultWindowTest() {
+        window.start();
+        window.show();
+        prompts.fileAnswers.push_back(kSong.string());
+        click("Button2");
+    }
+
+    template <class Widget>
+    Widget& control(const char* name) {
+        auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr) throw std::runtime_error(std::string("no control ") + name);
+        return *widget;
+    }
+    QWidget& resultWindow() { return control<QWidget>("ResultWindow"); }
+    QString text(const char* label) { return control<QLabel>(label).text(); }
+    QSlider& position() { return control<QSlider>("ResultPosition"); }
+
+    void click(const char* button) {
+        QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton);
+    }
+
+    // Converts with `budget` as the memory there is.
+    void convert(const char* budget = "19797") {
+        auto& edit = control<QLineEdit>("Edit8");
+        edit.clear();
+        QTest::keyClicks(&edit, budget);
+        click("Button1");
+        if (!prompts.errors.empty()) throw std::runtime_error(prompts.errors.back());
+    }
+
+    // What a renderer of the converted song gives from `firstBar` (from 1).
+    std::vector<std::int16_t> rendered(int firstBar, std::size_t count) {
+        RenderSettings settings;
+        settings.sampleRate = sound.rate;
+        settings.firstBar = firstBar - 1;
+        SongRenderer renderer(*window.application().convertedSong(), settings);
+        std::vector<std::int16_t> samples(count);
+        samples.resize(renderer.render(samples));
+        return samples;
+    }
+
+    // Samples one bar of the converted song lasts.
+    std::size_t samplesPerBar() {
+        const ConvertedSong& song = *window.application().convertedSong();
+        const auto rows = song.patterns[static_cast<std::size_t>(song.orders[0][0])].rowCount();
+        return static_cast<std::size_t>(static_cast<double>(rows) * sound.rate /
+                                        kDefaultRowsPerSecond);
+    }
+
+    // Lets the window's timer see what was pulled.
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 2000); }
+
+    ScratchDir scratch;
+    ScriptedPrompts prompts;
+    RecordingMidiOut midi;
+    RecordingSoundOutput sound;
+    gui::MainWindow window{prompts, midi, sound};
+};
+
+struct FiguresCase {
+    const char* name;
+    const char* budget;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FiguresCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultFiguresTest : public ResultWindowTest,
+                          public ::testing::WithParamInterface<FiguresCase> {};
+
+TEST_P(ResultFiguresTest, ConvertOpensTheResultWindowWithTheReportsFigures) {
+    EXPECT_FALSE(resultWindow().isVisible());
+    convert(GetParam().budget);
+
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    const ReportFigures report = readReport(prompts.messages.front());
+    ASSERT_TRUE(resultWindow().isVisible());
+    EXPECT_EQ(resultWindow().windowTitle(), "Chirpomat — результат");
+    EXPECT_EQ(text("ResultSongName"), "d_e1m8.mid");
+    EXPECT_EQ(text("ResultBars").toStdString(), "Тактов: " + report.bars);
+    EXPECT_EQ(text("ResultBytes").toStdString(), "Байт: " + report.bytes);
+    EXPECT_EQ(text("ResultTime").toStdString(), "Время: " + report.seconds + " с");
+    const auto bars = static_cast<int>(window.application().convertedSong()->barCount());
+    EXPECT_EQ(position().minimum(), 1);
+    EXPECT_EQ(position().maximum(), bars);
+    EXPECT_EQ(text("ResultCurrentBar"), QStringLiteral("Такт 1 из %1").arg(bars));
+    EXPECT_TRUE(control<QPushButton>("ResultPlay").isEnabled());
+    EXPECT_FALSE(control<QPushButton>("ResultStop").isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, ResultFiguresTest,
+                         ::testing::Values(FiguresCase{"Fits", "19797"},
+                                           FiguresCase{"DoesNotFit", "1000"}),
+                         CaseName{});
+
+TEST_F(ResultWindowTest, PlayFeedsTheSongFromTheChosenBar) {
+    convert();
+    position().setValue(3);
+    EXPECT_TRUE(text("ResultCurrentBar").startsWith("Такт 3 "));
+    click("ResultPlay");
+    ASSERT_TRUE(sound.playing());
+    EXPECT_FALSE(control<QPushButton>("ResultPlay").isEnabled());
+    EXPECT_TRUE(control<QPushButton>("ResultStop").isEnabled());
+    for (int block = 0; block < 8; ++block) sound.pullBlock(1024);
+
+    const std::vector<std::int16_t> expected = rendered(3, sound.pulled.size());
+    ASSERT_EQ(sound.pulled.size(), 8u * 1024u);
+    EXPECT_EQ(sound.pulled, expected);
+    // The same samples from bar 1 would not do.
+    EXPECT_NE(sound.pulled, rendered(1, sound.pulled.size()));
+}
+
+TEST_F(ResultWindowTest, TheBarShownFollowsThePlaying) {
+    convert();
+    click("ResultPlay");
+    sound.pullBlock(samplesPerBar() + 1000);
+    EXPECT_TRUE(waitFor([&] { return position().value() == 2; }));
+    EXPECT_TRUE(text("ResultCurrentBar").startsWith("Такт 2 "));
+}
+
+TEST_F(ResultWindowTest, StopEndsThePullingAndKeepsTheBarReached) {
+    convert();
+    click("ResultPlay");
+    sound.pullBlock(samplesPerBar() + 1000);
+    ASSERT_TRUE(waitFor([&] { return position().value() == 2; }));
+    click("ResultStop");
+
+    EXPECT_FALSE(sound.playing());
+    EXPECT_EQ(sound.pullBlock(1024), 0u);
+    EXPECT_TRUE(control<QPushButton>("ResultPlay").isEnabled());
+    EXPECT_FALSE(control<QPushButton>("ResultStop").isEnabled());
+    EXPECT_EQ(position().value(), 2);
+}
+
+TEST_F(ResultWindowTest, PlayingToTheEndGoesBackToTheBarItStartedFrom) {
+    convert();
+    const int last = position().maximum();
+    position().setValue(last);
+    click("ResultPlay");
+    const std::size_t whole = samplesPerBar() * 2;
+    EXPECT_LT(sound.pullBlock(whole), whole);
+
+    EXPECT_TRUE(waitFor([&] { return control<QPushButton>("ResultPlay").isEnabled(); }));
+    EXPECT_FALSE(control<QPushButton>("ResultStop").isEnabled());
+    EXPECT_EQ(position().value(), last);
+}
+
+TEST_F(ResultWindowTest, WithoutADevicePlayIsOffAndSaysWhy) {
+    sound.missingReason = "Нет устройства вывода звука";
+    convert();
+    ::testing::internal::CaptureStderr();
+    click("ResultPlay");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+
+    const auto& play = control<QPushButton>("ResultPlay");
+    EXPECT_FALSE(play.isEnabled());
+    EXPECT_EQ(play.toolTip(), "Нет устройства вывода звука");
+    EXPECT_EQ(text("ResultStatus"), "Нет устройства вывода звука");
+    EXPECT_EQ(sound.starts, 0);
+    EXPECT_EQ(printed, "");
+}
+
+TEST_F(ResultWindowTest, NewConvertWhilePlayingStopsAndShowsTheNewSong) {
+    convert("19797");
+    click("ResultPlay");
+    sound.pullBlock(1024);
+    const int wholeSong = position().maximum();
+    convert("1000");
+
+    EXPECT_FALSE(sound.playing());
+    EXPECT_EQ(sound.pullBlock(1024), 0u);
+    const ReportFigures report = readReport(prompts.messages.back());
+    EXPECT_EQ(text("ResultBars").toStdString(), "Тактов: " + report.bars);
+    EXPECT_LT(position().maximum(), wholeSong);
+    EXPECT_EQ(position().value(), 1);
+    EXPECT_TRUE(control<QPushButton>("ResultPlay").isEnabled());
+    EXPECT_TRUE(resultWindow().isVisible());
+}
+
+TEST_F(ResultWindowTest, ChoosingABarWhilePlayingPlaysFromThere) {
+    convert();
+    click("ResultPlay");
+    sound.pullBlock(1024);
+    position().setValue(4);
+
+    ASSERT_TRUE(sound.playing());
+    EXPECT_EQ(sound.starts, 2);
+    sound.pullBlock(1024);
+    EXPECT_EQ(sound.pulled, rendered(4, 1024));
+}
+
+TEST_F(ResultWindowTest, ClosedWindowIsSilentAndOpensAgainWithTheSameSong) {
+    auto& reopen = control<QPushButton>("ResultButton");
+    EXPECT_FALSE(reopen.isEnabled());
+    convert();
+    EXPECT_TRUE(reopen.isEnabled());
+    const QString bars = text("ResultBars");
+    click("ResultPlay");
+    resultWindow().close();
+    EXPECT_FALSE(resultWindow().isVisible());
+    EXPECT_FALSE(sound.playing());
+
+    click("ResultButton");
+    EXPECT_TRUE(resultWindow().isVisible());
+    EXPECT_EQ(text("ResultBars"), bars);
+    EXPECT_TRUE(control<QPushButton>("ResultPlay").isEnabled());
+}
+
+TEST_F(ResultWindowTest, FailedConvertOpensNoResultWindow) {
+    auto& edit = control<QLineEdit>("Edit8");
+    edit.clear();
+    QTest::keyClicks(&edit, "abc");
+    click("Button1");
+
+    EXPECT_EQ(prompts.errors.size(), 1u);
+    EXPECT_FALSE(resultWindow().isVisible());
+    EXPECT_FALSE(control<QPushButton>("ResultButton").isEnabled());
+}
+
+}  // namespace
+}  // namespace chirpomat::test
