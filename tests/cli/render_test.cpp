@@ -84,6 +84,15 @@ TEST_F(RenderTest, BarsAndRowRateSetTheLength) {
     EXPECT_EQ(soundInfo("none.wav").frames, 0);
 }
 
+TEST_F(RenderTest, BothDirectiveFormsSoundTheSame) {
+    ASSERT_EQ(run("convert song.mid --db").status, 0);
+    ASSERT_EQ(run("render -o db.wav").status, 0);
+    ASSERT_EQ(run("convert song.mid --byte").status, 0);
+    ASSERT_EQ(run("render -o byte.wav").status, 0);
+    EXPECT_GT(soundInfo("db.wav").frames, 0);
+    EXPECT_EQ(readBytes("db.wav"), readBytes("byte.wav"));
+}
+
 struct RefusalCase {
     const char* name;
     const char* commandLine;
