@@ -51,10 +51,11 @@ private:
 }  // namespace
 
 CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
-    auto* render = cli.add_subcommand(
-        "render",
-        "Render a converted song (music.asm) to a sound file. Each voice sounds a square "
-        "wave of 12800000/period Hz; the pitch byte is left to the player and not heard");
+    auto* render =
+        cli.add_subcommand("render", "Render a converted song (music.asm) to .wav, .flac or .ogg");
+    render->footer(
+        "Each voice sounds a square wave of 12800000/period Hz at 1/16 of full scale at most; "
+        "the pitch byte is left to the player and not heard.");
     render->add_option("FILE", request.song, "converted song (default music.asm)");
     render->add_option("-o,--output", request.out,
                        "sound file: .wav, .flac or .ogg (default FILE with .wav)");
