@@ -46,6 +46,8 @@ public:
     const std::optional<ConvertedSong>& convertedSong() const { return convertedSong_; }
     // The report's figures of the last Convert; none while one runs or after one failed.
     const std::optional<ConversionSummary>& lastConversion() const { return lastConversion_; }
+    // The notes the last successful Convert lost, cut to the bars it wrote; none otherwise.
+    const std::optional<LossRecord>& lastLosses() const { return lastLosses_; }
 
     // Runs a handler as the window's event dispatcher does: an error ends the
     // handler and is shown in the error box; the program goes on.
@@ -111,6 +113,7 @@ private:
     int editedInstrument_ = -1;
     std::optional<ConvertedSong> convertedSong_;       // what the last successful Convert wrote
     std::optional<ConversionSummary> lastConversion_;  // the figures its report gave
+    std::optional<LossRecord> lastLosses_;             // what its last pass lost
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
 };
 

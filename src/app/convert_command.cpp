@@ -79,6 +79,7 @@ void Application::relabelInstrumentList() {
 void Application::convert() {
     convertedSong_.reset();
     lastConversion_.reset();
+    lastLosses_.reset();
     writeSettings(kSettingsFile,
                   Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
     state_.song.bendrange.fill(2.0);
@@ -96,6 +97,7 @@ void Application::convert() {
     const PatternStore& store = state_.store;
     if (store.overbar == -1) {
         convertedSong_ = convertedSongOf(store);
+        lastLosses_ = state_.losses;
         lastConversion_ =
             summarize(songPath_, true, store.barcount, store.usedbytes, settings.rowsperbar);
         prompts_.showMessage(report(*lastConversion_));
@@ -105,11 +107,16 @@ void Application::convert() {
     // The second pass stops at the bar where the budget ran out, with no
     // budget of its own, so everything before that bar is written.
     settings.barlimit = store.overbar;
+    // The second pass stops reading soon after its last bar, so the notes
+    // past the cut are counted from the whole song read in the first.
+    const std::int64_t notesAfterCut = state_.losses.notesFrom(settings.barlimit);
     settings.checkover = false;
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);
     runPass(song);
     convertedSong_ = convertedSongOf(store);
+    lastLosses_ = state_.losses;
+    lastLosses_->cutAt(settings.barlimit, notesAfterCut);
     lastConversion_ =
         summarize(songPath_, false, settings.barlimit, store.usedbytes, settings.rowsperbar);
     prompts_.showMessage(report(*lastConversion_));

@@ -10,10 +10,12 @@
 #include <sstream>
 
 #include "app/application.h"
+#include "app/loss_report.h"
 #include "app/merge_command.h"
 #include "cli_prompts.h"
 #include "render_command.h"
 #include "state/errors.h"
+#include "state/files.h"
 
 namespace chirpomat::cli {
 namespace {
@@ -110,6 +112,7 @@ struct ConvertOptions {
     bool noDrums = false;
     bool drumsOnly = false;
     bool takeover = false;
+    std::optional<std::string> report;  // where to write the loss report as JSON
 };
 
 // One instrument edit, kept in command-line order: later edits of the same
@@ -186,6 +189,21 @@ int runOpen(const std::string& song, std::ostream& out, std::ostream& err) {
     return kExitOk;
 }
 
+// The summary line whenever notes were lost, and the JSON report when asked
+// for. Returns false when the report could not be written.
+bool reportLosses(const Application& app, const std::optional<std::string>& reportPath,
+                  std::ostream& err) {
+    const LossRecord& losses = *app.lastLosses();
+    if (const std::string line = lossSummaryLine(losses); !line.empty()) {
+        err << "warning: " << line << '\n';
+    }
+    if (!reportPath) return true;
+    const LossReportHeader header{app.songPath(), app.state().pass.shag,
+                                  app.state().pass.rowsperbar, *app.lastConversion()};
+    return attempt([&] { writeFileAtomically(*reportPath, lossReportJson(header, losses)); },
+                   "--report " + *reportPath + ": ", err);
+}
+
 int runConvert(const std::string& song, const ConvertOptions& o,
                const std::vector<InstrumentEdit>& edits, std::ostream& out, std::ostream& err) {
     CliPrompts prompts(song, err);
@@ -213,6 +231,7 @@ int runConvert(const std::string& song, const ConvertOptions& o,
         if (!app.dispatch([&] { applyEdit(app, edit); })) return kExitFailed;
     }
     if (!run(app, &Application::convert)) return kExitFailed;
+    if (!reportLosses(app, o.report, err)) return kExitFailed;
 
     std::ostringstream result;
     printRows(app, result);
@@ -259,6 +278,10 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     convert->add_flag("--no-drums", o.noDrums, "leave out the drum channel");
     convert->add_flag("--drums-only", o.drumsOnly, "convert only the drum channel");
     convert->add_flag("--takeover", o.takeover, "take over a busy voice when all 16 are in use");
+    convert
+        ->add_option("--report", o.report,
+                     "write the notes the conversion lost, and why, to FILE as JSON")
+        ->type_name("FILE");
     std::vector<std::string> voices, offs, ons, templates;
     auto* voicesOpt =
         convert->add_option("--voices", voices, "I=L1,L2,...: voice lines of instrument I");

@@ -33,6 +33,31 @@ int victimSlot(const ConversionState& state) {
     return candidate;
 }
 
+// Where the sampler stands, as the loss record numbers it.
+NotePlace placeNow(const ConversionState& state) {
+    return NotePlace{state.store.barcount + 1, state.store.row, state.store.barindex};
+}
+
+// Losses are only told in the conversion pass, and not in the bars the
+// musician chose to skip.
+bool recordsLosses(const ConversionState& state) {
+    return state.pass.converting && state.store.barsToDrop == 0;
+}
+
+// The note as the song gives it: every drum plays note 60, but its key names
+// its instrument.
+int songNote(int note, int channel, std::uint8_t instrument) {
+    return channel == kDrumChannel ? instrument - kFirstDrumInstrument : note;
+}
+
+void loseLines(ConversionState& state, const NoteOn& on, int songKey, LossReason reason,
+               int lines) {
+    const NotePlace place = placeNow(state);
+    for (int i = 0; i < lines; ++i) {
+        state.losses.lose(LostNote{place, on.channel + 1, songKey, on.instrument, reason});
+    }
+}
+
 void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex, bool replacing) {
     const std::uint8_t instrIndex = on.instrument;
     TInstrument& instrument = state.instruments[instrIndex];
@@ -42,6 +67,11 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
         if (replacing) {
             // The cut-off voice stops sounding, so it leaves the count.
             --state.instruments[voice.instr].sounding;
+            if (recordsLosses(state)) {
+                state.losses.lose(LostNote{placeNow(state), voice.chan + 1,
+                                           songNote(voice.note, voice.chan, voice.instr),
+                                           voice.instr, LossReason::takenOver});
+            }
         }
         voice.note = on.note;
         voice.instr = instrIndex;
@@ -50,6 +80,10 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
         voice.wait = line.delay;
         voice.line = lineIndex;
         voice.pitchbyte = line.pitchbyte;
+    } else if (recordsLosses(state)) {
+        state.losses.lose(LostNote{placeNow(state), on.channel + 1,
+                                   songNote(on.note, on.channel, instrIndex), instrIndex,
+                                   LossReason::belowVelocity});
     }
     if (on.channel != kDrumChannel) {
         ++instrument.notes;
@@ -70,20 +104,30 @@ bool isRepeat(const ConversionState& state, const NoteOn& on) {
 void setnote(ConversionState& state, const NoteSwitches& switches, int note, int channel,
              int velocity) {
     if (note < 0 || note >= kFirstInvalidNote) return;
+    const bool recording = recordsLosses(state);
+    if (recording) state.losses.noteStruck(placeNow(state));
     const bool drum = channel == kDrumChannel;
-    if (!drum && switches.drumsOnly) return;
     // A drum key names its own entry; every drum plays the same note.
     const auto found = static_cast<std::uint8_t>(drum ? kFirstDrumInstrument + note
                                                       : state.song.programs[channel]);
-    if (!state.instruments[found].use) return;
-    if (drum && !switches.drums) return;
+    const int songKey = note;
+    // Every voice line the note would have started is lost with it.
+    const auto lose = [&](LossReason reason) {
+        if (!recording) return;
+        const NoteOn on{note, channel, velocity, found};
+        loseLines(state, on, songKey, reason, state.instruments[found].lineCount());
+    };
+    if (!drum && switches.drumsOnly) return lose(LossReason::instrumentOff);
+    if (!state.instruments[found].use) return lose(LossReason::instrumentOff);
+    if (drum && !switches.drums) return lose(LossReason::instrumentOff);
     if (drum) {
         ++state.instruments[found].notes;
         note = kDrumPlayNote;
     }
-    if (static_cast<long long>(state.pass.transpose) + note < 0) return;
+    if (static_cast<long long>(state.pass.transpose) + note < 0)
+        return lose(LossReason::outOfRange);
     const NoteOn on{note, channel, velocity, found};
-    if (isRepeat(state, on)) return;
+    if (isRepeat(state, on)) return lose(LossReason::alreadySounding);
 
     const TInstrument& instrument = state.instruments[found];
     for (int lineIndex = 0; lineIndex <= instrument.lastline; ++lineIndex) {
@@ -92,6 +136,8 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
             startvoice(state, on, slot, lineIndex, false);
         } else if (switches.takeover) {
             startvoice(state, on, victimSlot(state), lineIndex, true);
+        } else if (recording) {
+            loseLines(state, on, songKey, LossReason::noFreeVoice, 1);
         }
     }
 }

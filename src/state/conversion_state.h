@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "report/loss_record.h"
 #include "state/instrument_set.h"
 #include "state/pass_settings.h"
 #include "state/pattern_store.h"
@@ -17,6 +18,8 @@ namespace chirpomat {
 //                the sampler counts their delays and lengths down (src/engine)
 //   store        the pattern engine (src/engine)
 //   instruments  the editor (use, lines) and the note handling (counters)
+//   losses       the note handling, through LossRecord's own functions; cleared
+//                as a pass begins
 // The window's own state (the song's path, the listed rows, the edited
 // instrument) belongs to the application, not here.
 struct ConversionState {
@@ -25,10 +28,12 @@ struct ConversionState {
     std::array<TVoice, kVoiceCount> voices{};  // the sixteen voice slots of the player
     PatternStore store;
     InstrumentSet instruments;
+    LossRecord losses;  // what the conversion pass lost of the song, and where
 
     // Settings for the next pass, which starts with every voice free.
     void beginPass(const PassSettings& settings) {
         pass = settings;
+        losses.clear();
         freeAllVoices();
     }
     void freeAllVoices() {

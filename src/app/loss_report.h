@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/conversion_summary.h"
+#include "report/loss_record.h"
+
+namespace chirpomat {
+
+// What a loss report says besides the losses: the conversion it is about.
+struct LossReportHeader {
+    std::string song;             // the song as Open chose it
+    std::int32_t step = 0;        // MIDI ticks per row
+    std::int32_t rowsPerBar = 0;  // rows in a bar
+    ConversionSummary summary;    // the report's figures
+};
+
+// The report as one line of JSON; `cutAtBar` is the report's bar count + 1
+// when the budget cut the song, else null.
+std::string lossReportJson(const LossReportHeader& header, const LossRecord& losses);
+
+// One line for the terminal: how many notes were lost, by reason, and the
+// first bars where it happened; empty when nothing was lost.
+std::string lossSummaryLine(const LossRecord& losses);
+
+}  // namespace chirpomat

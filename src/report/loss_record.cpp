@@ -1,0 +1,66 @@
+#include "report/loss_record.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace chirpomat {
+
+std::string_view lossReasonName(LossReason reason) {
+    switch (reason) {
+        case LossReason::noFreeVoice:
+            return "no-free-voice";
+        case LossReason::takenOver:
+            return "taken-over";
+        case LossReason::belowVelocity:
+            return "below-velocity";
+        case LossReason::instrumentOff:
+            return "instrument-off";
+        case LossReason::outOfRange:
+            return "out-of-range";
+        case LossReason::alreadySounding:
+            return "already-sounding";
+        case LossReason::afterCut:
+            return "after-cut";
+    }
+    return "unknown";
+}
+
+void LossRecord::clear() {
+    lost_.clear();
+    counts_.fill(0);
+    notesPerKeptBar_.clear();
+}
+
+void LossRecord::noteStruck(const NotePlace& place) {
+    if (place.keptBar < 0) return;
+    const auto bar = static_cast<std::size_t>(place.keptBar);
+    if (bar >= notesPerKeptBar_.size()) notesPerKeptBar_.resize(bar + 1, 0);
+    ++notesPerKeptBar_[bar];
+}
+
+void LossRecord::lose(const LostNote& lost) {
+    lost_.push_back(lost);
+    ++counts_[static_cast<int>(lost.reason)];
+}
+
+void LossRecord::cutAt(std::int32_t keptBars, std::int64_t notesAfterCut) {
+    const auto past = [keptBars](const LostNote& l) { return l.place.keptBar >= keptBars; };
+    for (const LostNote& l : lost_) {
+        if (past(l)) --counts_[static_cast<int>(l.reason)];
+    }
+    std::erase_if(lost_, past);
+    counts_[static_cast<int>(LossReason::afterCut)] += notesAfterCut;
+}
+
+std::int64_t LossRecord::notesFrom(std::int32_t keptBar) const {
+    const auto first = static_cast<std::size_t>(std::max(keptBar, 0));
+    if (first >= notesPerKeptBar_.size()) return 0;
+    return std::accumulate(notesPerKeptBar_.begin() + static_cast<std::ptrdiff_t>(first),
+                           notesPerKeptBar_.end(), std::int64_t{0});
+}
+
+std::int64_t LossRecord::total() const {
+    return std::accumulate(counts_.begin(), counts_.end(), std::int64_t{0});
+}
+
+}  // namespace chirpomat

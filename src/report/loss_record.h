@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace chirpomat {
+
+// Why a struck note, or one of its voice lines, was not heard as written.
+enum class LossReason {
+    noFreeVoice,      // all sixteen voices were busy and no takeover was allowed
+    takenOver,        // a later note took this note's voice
+    belowVelocity,    // the velocity did not exceed the voice line's threshold
+    instrumentOff,    // the instrument is not used, or the drum boxes leave its channel out
+    outOfRange,       // the transposition took the note below the lowest one
+    alreadySounding,  // the same note was already held on its channel
+    afterCut,         // it lies in a bar after the budget cut the song
+};
+inline constexpr int kLossReasonCount = 7;
+
+// The name a report gives a reason, e.g. "no-free-voice".
+std::string_view lossReasonName(LossReason reason);
+
+// Where in the song a note came, as the sampler stood when it arrived.
+struct NotePlace {
+    std::int32_t bar = 0;      // the song's bar from 1, skipped bars included
+    std::int32_t row = 0;      // the row within that bar, from 0
+    std::int32_t keptBar = 0;  // the bar of the order lists it falls in, from 0
+};
+
+// One voice line that did not sound as the song asked.
+struct LostNote {
+    NotePlace place;     // where it was struck, or where its voice was taken
+    int channel = 0;     // MIDI channel from 1
+    int note = 0;        // the MIDI note as the song gives it
+    int instrument = 0;  // Chirpomat's instrument index, 0-255
+    LossReason reason = LossReason::noFreeVoice;  // what became of it
+};
+
+// What the conversion pass lost of the song. The note handling reports to it;
+// the commands clear it before a pass and cut it to the bars that were kept.
+class LossRecord {
+public:
+    // Empty, for a new pass.
+    void clear();
+    // A note-on came at `place`; counted so that the bars past a cut can say
+    // how many notes they held.
+    void noteStruck(const NotePlace& place);
+    // One voice line of a note was lost.
+    void lose(const LostNote& lost);
+    // Drops the losses at and after kept bar `keptBars` and counts
+    // `notesAfterCut` notes as lost to the cut.
+    void cutAt(std::int32_t keptBars, std::int64_t notesAfterCut);
+
+    // Notes struck from kept bar `keptBar` on.
+    std::int64_t notesFrom(std::int32_t keptBar) const;
+    // Every loss in song order; the notes after a cut are only counted.
+    const std::vector<LostNote>& lost() const { return lost_; }
+    // How many voice lines were lost for `reason`.
+    std::int64_t count(LossReason reason) const { return counts_[static_cast<int>(reason)]; }
+    // Losses of every reason together.
+    std::int64_t total() const;
+
+private:
+    std::vector<LostNote> lost_;
+    std::array<std::int64_t, kLossReasonCount> counts_{};
+    std::vector<std::int64_t> notesPerKeptBar_;  // note-ons in each bar of the order lists
+};
+
+}  // namespace chirpomat

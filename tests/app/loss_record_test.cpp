@@ -1,0 +1,225 @@
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/loss_report.h"
+#include "support/app_fixture.h"
+#include "support/case_names.h"
+
+namespace chirpomat {
+namespace {
+
+using test::AppTest;
+using test::Bytes;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+constexpr std::uint8_t kVelocity = 0x40;
+
+// `count` notes from `first` struck together on `status`'s channel and held
+// for a bar of four quarters at division 96.
+Bytes chord(int count, std::uint8_t first = 40, std::uint8_t status = 0x90,
+            std::uint8_t velocity = kVelocity) {
+    Bytes body;
+    for (int i = 0; i < count; ++i) {
+        body = test::cat({body, {0x00, status, static_cast<std::uint8_t>(first + i), velocity}});
+    }
+    const auto off = static_cast<std::uint8_t>(status - 0x10);
+    for (int i = 0; i < count; ++i) {
+        body = test::cat({body,
+                          test::vlq(i == 0 ? 4 * 96 : 0),
+                          {off, static_cast<std::uint8_t>(first + i), 0x40}});
+    }
+    return body;
+}
+
+// A new note every bar, so that a small budget cuts the song.
+Bytes newNoteEveryBar(int bars) {
+    Bytes body;
+    for (int b = 0; b < bars; ++b) {
+        const auto note = static_cast<std::uint8_t>(30 + b);
+        body = test::cat({body, {0x00, 0x90, note, 0x40}, test::vlq(4 * 96), {0x80, note, 0x40}});
+    }
+    return body;
+}
+
+// The same note struck at row 0 and again at row 3 (three steps of 24 ticks)
+// without being released.
+Bytes repeatedNote() {
+    return {0x00, 0x90, 50, kVelocity, 72, 0x90, 50, kVelocity, 0x81, 0x10, 0x80, 50, 0x40};
+}
+
+void editInstrument(Application& app, int index, const std::function<void(Controls&)>& edit) {
+    app.editInstrument(index);
+    edit(app.controls());
+    app.storeEditedInstrument();
+}
+
+struct LossCase {
+    std::string name;
+    Bytes body;
+    std::function<void(Application&)> setUp;                  // after Open, before Convert
+    std::vector<std::pair<LossReason, std::int64_t>> counts;  // the reasons not listed: none
+    std::vector<LostNote> firstLosses;  // the first losses, in order, as listed
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+LostNote piano(int bar, int row, int note, LossReason reason) {
+    return LostNote{NotePlace{bar, row, bar - 1}, 1, note, 0, reason};
+}
+
+const LossCase kLossCases[] = {
+    {"twenty notes at once lose four for want of voices",
+     chord(20),
+     [](Application&) {},
+     {{LossReason::noFreeVoice, 4}},
+     {piano(1, 0, 56, LossReason::noFreeVoice), piano(1, 0, 57, LossReason::noFreeVoice),
+      piano(1, 0, 58, LossReason::noFreeVoice), piano(1, 0, 59, LossReason::noFreeVoice)}},
+    // The voices all hold until release, so each newcomer takes slot 0: the
+    // first note, then each newcomer in turn but the last.
+    {"twenty notes with takeover cut four short",
+     chord(20),
+     [](Application& app) { app.controls().takeover = true; },
+     {{LossReason::takenOver, 4}},
+     {piano(1, 0, 40, LossReason::takenOver), piano(1, 0, 56, LossReason::takenOver),
+      piano(1, 0, 57, LossReason::takenOver), piano(1, 0, 58, LossReason::takenOver)}},
+    {"twenty notes of an unused instrument",
+     chord(20),
+     [](Application& app) { editInstrument(app, 0, [](Controls& c) { c.useInstrument = false; }); },
+     {{LossReason::instrumentOff, 20}},
+     {piano(1, 0, 40, LossReason::instrumentOff)}},
+    {"a velocity at a voice line's threshold",
+     chord(1, 40, 0x90, 64),
+     [](Application& app) {
+         editInstrument(app, 0, [](Controls& c) {
+             c.voiceLinesText = {"0.0.0.0.0", "0.64.0.0.0"};
+         });
+     },
+     {{LossReason::belowVelocity, 1}},
+     {piano(1, 0, 40, LossReason::belowVelocity)}},
+    // A drum plays four voice lines, and each is lost.
+    {"a drum with the drums left out",
+     chord(1, 36, 0x99),
+     [](Application& app) { app.controls().drums = false; },
+     {{LossReason::instrumentOff, 4}},
+     {LostNote{NotePlace{1, 0, 0}, 10, 36, kFirstDrumInstrument + 36, LossReason::instrumentOff}}},
+    {"a piano note with only the drums converted",
+     chord(1),
+     [](Application& app) { app.controls().drumsOnly = true; },
+     {{LossReason::instrumentOff, 1}},
+     {piano(1, 0, 40, LossReason::instrumentOff)}},
+    // The sampler counts notes 24 below MIDI.
+    {"a note the transposition takes below the lowest",
+     chord(1, 23),
+     [](Application&) {},
+     {{LossReason::outOfRange, 1}},
+     {piano(1, 0, 23, LossReason::outOfRange)}},
+    {"the lowest note the transposition keeps", chord(1, 24), [](Application&) {}, {}, {}},
+    {"a note struck again while it sounds",
+     repeatedNote(),
+     [](Application&) {},
+     {{LossReason::alreadySounding, 1}},
+     {piano(1, 3, 50, LossReason::alreadySounding)}},
+    {"losses in the skipped bars are not losses",
+     test::cat({chord(20), chord(1)}),
+     [](Application& app) { app.controls().startBarText = "1"; },
+     {},
+     {}},
+    {"the bars after the budget's cut",
+     newNoteEveryBar(20),
+     [](Application& app) { app.controls().budgetText = "600"; },
+     {{LossReason::afterCut, 10}},
+     {}},
+    {"a song that loses nothing", chord(16), [](Application&) {}, {}, {}},
+};
+
+class LossRecordTest : public AppTest, public ::testing::WithParamInterface<LossCase> {
+protected:
+    // Opens at division 96 with step 24: 16 rows a bar.
+    void openWithStep24(const Bytes& body) {
+        open("song.mid", 96, body);
+        const auto& items = app.controls().stepChoice.items;
+        app.controls().stepChoice.select(
+            static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
+    }
+};
+
+std::string describe(const LostNote& l) {
+    return "bar " + std::to_string(l.place.bar) + " row " + std::to_string(l.place.row) +
+           " channel " + std::to_string(l.channel) + " note " + std::to_string(l.note) +
+           " instrument " + std::to_string(l.instrument) + " " +
+           std::string(lossReasonName(l.reason));
+}
+
+TEST_P(LossRecordTest, RecordsWhatBecameOfEachNote) {
+    const LossCase& c = GetParam();
+    openWithStep24(c.body);
+    c.setUp(app);
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    ASSERT_TRUE(app.lastLosses());
+    const LossRecord& losses = *app.lastLosses();
+
+    std::vector<std::int64_t> expected(kLossReasonCount, 0), actual;
+    for (const auto& [reason, n] : c.counts) expected[static_cast<int>(reason)] = n;
+    for (int r = 0; r < kLossReasonCount; ++r) actual.push_back(losses.count(LossReason(r)));
+    EXPECT_THAT(actual, ElementsAreArray(expected));
+
+    std::vector<std::string> first, wanted;
+    for (std::size_t i = 0; i < c.firstLosses.size() && i < losses.lost().size(); ++i) {
+        first.push_back(describe(losses.lost()[i]));
+    }
+    for (const LostNote& l : c.firstLosses) wanted.push_back(describe(l));
+    EXPECT_THAT(first, ElementsAreArray(wanted));
+    if (c.counts.empty()) {
+        EXPECT_THAT(losses.lost(), IsEmpty());
+        EXPECT_EQ(lossSummaryLine(losses), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, LossRecordTest, ::testing::ValuesIn(kLossCases), test::CaseName{});
+
+class LossReportTest : public AppTest {};
+
+TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
+    open("song.mid", 96, newNoteEveryBar(20));
+    const auto& items = app.controls().stepChoice.items;
+    app.controls().stepChoice.select(
+        static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
+    app.controls().budgetText = "600";
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    const LossReportHeader header{"song.mid", 24, 16, *app.lastConversion()};
+    EXPECT_EQ(lossReportJson(header, *app.lastLosses()),
+              "{\"song\": \"song.mid\", \"step\": 24, \"rowsPerBar\": 16, \"bars\": 10, "
+              "\"bytes\": 528, \"fits\": false, \"cutAtBar\": 11, \"lost\": [], "
+              "\"lostByReason\": {\"no-free-voice\": 0, \"taken-over\": 0, \"below-velocity\": "
+              "0, \"instrument-off\": 0, \"out-of-range\": 0, \"already-sounding\": 0, "
+              "\"after-cut\": 10}}\n");
+    EXPECT_EQ(lossSummaryLine(*app.lastLosses()), "lost 10 notes: 10 after-cut");
+}
+
+TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {
+    LossRecord losses;
+    losses.lose(LostNote{NotePlace{12, 3, 11}, 1, 64, 33, LossReason::noFreeVoice});
+    losses.lose(LostNote{NotePlace{14, 0, 13}, 10, 36, 164, LossReason::instrumentOff});
+    const LossReportHeader header{"a \"b\"\\c\x01.mid", 24, 16,
+                                  ConversionSummary{"x", 66, 5216, 90, true}};
+    EXPECT_EQ(lossReportJson(header, losses),
+              "{\"song\": \"a \\\"b\\\"\\\\c\\u0001.mid\", \"step\": 24, \"rowsPerBar\": 16, "
+              "\"bars\": 66, \"bytes\": 5216, \"fits\": true, \"cutAtBar\": null, \"lost\": "
+              "[{\"bar\": 12, \"row\": 3, \"channel\": 1, \"note\": 64, \"instrument\": 33, "
+              "\"reason\": \"no-free-voice\"}, {\"bar\": 14, \"row\": 0, \"channel\": 10, "
+              "\"note\": 36, \"instrument\": 164, \"reason\": \"instrument-off\"}], "
+              "\"lostByReason\": {\"no-free-voice\": 1, \"taken-over\": 0, \"below-velocity\": "
+              "0, \"instrument-off\": 1, \"out-of-range\": 0, \"already-sounding\": 0, "
+              "\"after-cut\": 0}}\n");
+    EXPECT_EQ(lossSummaryLine(losses),
+              "lost 2 notes: 1 no-free-voice, 1 instrument-off; first in bars 12, 14");
+}
+
+}  // namespace
+}  // namespace chirpomat

@@ -1,0 +1,95 @@
+// `convert --report`: the JSON it writes agrees with the printed report, and
+// standard output stays the same with or without it.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "cli_fixture.h"
+
+namespace chirpomat::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// The first capture of `pattern` in `text`, empty when it is not there.
+std::string captured(const std::string& text, const std::string& pattern) {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern))) return {};
+    return match[1].str();
+}
+
+// Twenty piano notes struck together and held for a bar at division 96.
+Bytes twentyNoteChord() {
+    Bytes body = tempoEvent(500000);
+    for (std::uint8_t n = 40; n < 60; ++n) body = cat({body, {0x00, 0x90, n, 0x40}});
+    for (std::uint8_t n = 40; n < 60; ++n) {
+        body = cat({body, vlq(n == 40 ? 4 * 96 : 0), {0x80, n, 0x40}});
+    }
+    return cat({body, kEndOfTrack});
+}
+
+class LossReportCliTest : public CliTest {};
+
+TEST_F(LossReportCliTest, ReportAgreesWithThePrintedFiguresForEveryTestSong) {
+    std::vector<fs::path> songs;
+    for (const auto& entry : fs::directory_iterator(fs::path(CHIRPOMAT_TEST_DATA) / "songs")) {
+        if (entry.path().extension() == ".mid") songs.push_back(entry.path());
+    }
+    std::ranges::sort(songs);
+    ASSERT_FALSE(songs.empty());
+    for (const fs::path& song : songs) {
+        SCOPED_TRACE(song.filename().string());
+        const Result plain = runProgram({"convert", song.string()});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        const Result reported = runProgram({"convert", song.string(), "--report", "r.json"});
+        ASSERT_EQ(reported.status, 0) << reported.err;
+        EXPECT_EQ(reported.out, plain.out);
+        EXPECT_EQ(reported.err, plain.err);
+
+        const std::string json = readText("r.json");
+        EXPECT_EQ(captured(json, R"("bars": (\d+))"), captured(plain.out, R"((\d+) тактов)"));
+        EXPECT_EQ(captured(json, R"("bytes": (\d+))"), captured(plain.out, R"((\d+) байт)"));
+        const bool fits = plain.out.find("Влезло всё:") != std::string::npos;
+        EXPECT_EQ(captured(json, R"("fits": (true|false))"), fits ? "true" : "false");
+        const std::string cut = captured(json, R"("cutAtBar": (null|\d+))");
+        EXPECT_EQ(
+            cut, fits ? "null" : std::to_string(std::stoi(captured(json, R"("bars": (\d+))")) + 1));
+        EXPECT_EQ(captured(json, R"x("song": "([^"]*)")x"), song.string());
+    }
+}
+
+TEST_F(LossReportCliTest, LostNotesAreSummedUpOnStandardErrorWithOrWithoutTheReport) {
+    writeBytes("chord.mid", smf(0, 96, {twentyNoteChord()}));
+    const Result plain = run("convert chord.mid --step 24");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "warning: lost 4 notes: 4 no-free-voice; in bar 1\n");
+    const Result reported = run("convert chord.mid --step 24 --report r.json");
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    EXPECT_EQ(reported.out, plain.out);
+    EXPECT_EQ(reported.err, plain.err);
+    const std::string json = readText("r.json");
+    EXPECT_THAT(
+        json,
+        HasSubstr(
+            R"({"bar": 1, "row": 0, "channel": 1, "note": 59, "instrument": 0, "reason": "no-free-voice"}])"));
+    EXPECT_THAT(json, HasSubstr(R"("lostByReason": {"no-free-voice": 4, "taken-over": 0,)"));
+}
+
+TEST_F(LossReportCliTest, SongThatLosesNothingPrintsNothingOnStandardError) {
+    const Result result = run("convert song.mid --report r.json");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(readText("r.json"), HasSubstr(R"("lost": [], )"));
+}
+
+TEST_F(LossReportCliTest, ReportThatCannotBeWrittenFailsTheCommand) {
+    const Result result = run("convert song.mid --report missing/r.json");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("--report missing/r.json: "));
+    EXPECT_FALSE(fs::exists("missing"));
+}
+
+}  // namespace
+}  // namespace chirpomat::test
