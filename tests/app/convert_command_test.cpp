@@ -28,16 +28,6 @@ Bytes heldNote(std::uint32_t bars) {
     return test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(bars * 4 * 96), {0x80, 45, 0x40}});
 }
 
-// A new note every bar, so every bar of slot 0 is a new pattern.
-Bytes newNoteEveryBar(int bars) {
-    Bytes body;
-    for (int b = 0; b < bars; ++b) {
-        const auto note = static_cast<std::uint8_t>(30 + b);
-        body = test::cat({body, {0x00, 0x90, note, 0x40}, test::vlq(4 * 96), {0x80, note, 0x40}});
-    }
-    return body;
-}
-
 class ConvertTest : public AppTest {
 protected:
     // Opens at division 96 and chooses step 24: 16 rows a bar.
@@ -69,7 +59,7 @@ TEST_F(ConvertTest, SkippedBarsStillCountInTheReport) {
 }
 
 TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
-    openWithStep24(newNoteEveryBar(20));
+    openWithStep24(test::newNoteEveryBar(20));
     app.controls().budgetText = "600";
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     // With the order terminators, bar 0 costs 32 + 32 + 12 (its note) + 12

@@ -37,16 +37,6 @@ Bytes chord(int count, std::uint8_t first = 40, std::uint8_t status = 0x90,
     return body;
 }
 
-// A new note every bar, so that a small budget cuts the song.
-Bytes newNoteEveryBar(int bars) {
-    Bytes body;
-    for (int b = 0; b < bars; ++b) {
-        const auto note = static_cast<std::uint8_t>(30 + b);
-        body = test::cat({body, {0x00, 0x90, note, 0x40}, test::vlq(4 * 96), {0x80, note, 0x40}});
-    }
-    return body;
-}
-
 // The same note struck at row 0 and again at row 3 (three steps of 24 ticks)
 // without being released.
 Bytes repeatedNote() {
@@ -131,7 +121,7 @@ const LossCase kLossCases[] = {
      {},
      {}},
     {"the bars after the budget's cut",
-     newNoteEveryBar(20),
+     test::newNoteEveryBar(20),
      [](Application& app) { app.controls().budgetText = "600"; },
      {{LossReason::afterCut, 10}},
      {}},
@@ -186,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Songs, LossRecordTest, ::testing::ValuesIn(kLossCases),
 class LossReportTest : public AppTest {};
 
 TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
-    open("song.mid", 96, newNoteEveryBar(20));
+    open("song.mid", 96, test::newNoteEveryBar(20));
     const auto& items = app.controls().stepChoice.items;
     app.controls().stepChoice.select(
         static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));

@@ -52,4 +52,13 @@ Bytes tempoEvent(std::uint32_t micros) {
     return cat({{0x00, 0xFF, 0x51, 0x03}, bigEndian(micros, 3)});
 }
 
+Bytes newNoteEveryBar(int bars) {
+    Bytes body;
+    for (int b = 0; b < bars; ++b) {
+        const auto note = static_cast<std::uint8_t>(30 + b);
+        body = cat({body, {0x00, 0x90, note, 0x40}, vlq(4 * 96), {0x80, note, 0x40}});
+    }
+    return body;
+}
+
 }  // namespace chirpomat::test
