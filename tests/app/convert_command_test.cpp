@@ -28,16 +28,7 @@ Bytes heldNote(std::uint32_t bars) {
     return test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(bars * 4 * 96), {0x80, 45, 0x40}});
 }
 
-class ConvertTest : public AppTest {
-protected:
-    // Opens at division 96 and chooses step 24: 16 rows a bar.
-    void openWithStep24(const Bytes& body) {
-        open("song.mid", 96, body);
-        const auto& items = app.controls().stepChoice.items;
-        app.controls().stepChoice.select(
-            static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
-    }
-};
+class ConvertTest : public AppTest {};
 
 TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     openWithStep24(heldNote(100));

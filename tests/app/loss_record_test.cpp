@@ -128,16 +128,7 @@ const LossCase kLossCases[] = {
     {"a song that loses nothing", chord(16), [](Application&) {}, {}, {}},
 };
 
-class LossRecordTest : public AppTest, public ::testing::WithParamInterface<LossCase> {
-protected:
-    // Opens at division 96 with step 24: 16 rows a bar.
-    void openWithStep24(const Bytes& body) {
-        open("song.mid", 96, body);
-        const auto& items = app.controls().stepChoice.items;
-        app.controls().stepChoice.select(
-            static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
-    }
-};
+class LossRecordTest : public AppTest, public ::testing::WithParamInterface<LossCase> {};
 
 std::string describe(const LostNote& l) {
     return "bar " + std::to_string(l.place.bar) + " row " + std::to_string(l.place.row) +

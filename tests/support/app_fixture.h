@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/application.h"
@@ -23,6 +24,13 @@ protected:
         writeBytes(name, smf(0, static_cast<std::uint16_t>(division), {cat({body, kEndOfTrack})}));
         prompts.fileAnswers.push_back(name);
         app.openSong();
+    }
+    // Opens song.mid at division 96 and chooses step 24: 16 rows a bar.
+    void openWithStep24(const Bytes& body) {
+        open("song.mid", 96, body);
+        const auto& items = app.controls().stepChoice.items;
+        app.controls().stepChoice.select(
+            static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
     }
     // Runs a handler as the window does, keeping the error text.
     bool run(void (Application::*handler)()) {
