@@ -12,6 +12,7 @@
 #include "instruments/note_handling.h"
 #include "instruments/preview.h"
 #include "instruments/template_library.h"
+#include "picture/picture_content.h"
 #include "song/converted_song.h"
 #include "state/conversion_state.h"
 
@@ -48,6 +49,8 @@ public:
     const std::optional<ConversionSummary>& lastConversion() const { return lastConversion_; }
     // The notes the last successful Convert lost, cut to the bars it wrote; none otherwise.
     const std::optional<LossRecord>& lastLosses() const { return lastLosses_; }
+    // What the picture of the last successful Convert shows; none otherwise.
+    const std::optional<PictureContent>& lastPicture() const { return lastPicture_; }
 
     // Runs a handler as the window's event dispatcher does: an error ends the
     // handler and is shown in the error box; the program goes on.
@@ -114,6 +117,7 @@ private:
     std::optional<ConvertedSong> convertedSong_;       // what the last successful Convert wrote
     std::optional<ConversionSummary> lastConversion_;  // the figures its report gave
     std::optional<LossRecord> lastLosses_;             // what its last pass lost
+    std::optional<PictureContent> lastPicture_;        // what its picture shows
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "app/application.h"
@@ -80,6 +81,7 @@ void Application::convert() {
     convertedSong_.reset();
     lastConversion_.reset();
     lastLosses_.reset();
+    lastPicture_.reset();
     writeSettings(kSettingsFile,
                   Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
     state_.song.bendrange.fill(2.0);
@@ -95,9 +97,15 @@ void Application::convert() {
     relabelInstrumentList();
 
     const PatternStore& store = state_.store;
+    const std::int32_t firstBarNumber = std::max(settings.skipbars, 0) + 1;
     if (store.overbar == -1) {
         convertedSong_ = convertedSongOf(store);
         lastLosses_ = state_.losses;
+        lastPicture_ = PictureContent{
+            *convertedSong_,      settings.rowsperbar,
+            firstBarNumber,       static_cast<std::int32_t>(convertedSong_->barCount()),
+            state_.asked.notes(), lastLosses_->lost(),
+            std::nullopt};
         lastConversion_ =
             summarize(songPath_, true, store.barcount, store.usedbytes, settings.rowsperbar);
         prompts_.showMessage(report(*lastConversion_));
@@ -110,6 +118,9 @@ void Application::convert() {
     // The second pass stops reading soon after its last bar, so the notes
     // past the cut are counted from the whole song read in the first.
     const std::int64_t notesAfterCut = state_.losses.notesFrom(settings.barlimit);
+    // The picture shows the whole song, greyed past the cut, as the first pass read it.
+    std::vector<AskedNote> askedInWholeSong = state_.asked.notes();
+    const std::int32_t barsInWholeSong = store.barindex;
     settings.checkover = false;
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);
@@ -117,6 +128,13 @@ void Application::convert() {
     convertedSong_ = convertedSongOf(store);
     lastLosses_ = state_.losses;
     lastLosses_->cutAt(settings.barlimit, notesAfterCut);
+    lastPicture_ = PictureContent{*convertedSong_,
+                                  settings.rowsperbar,
+                                  firstBarNumber,
+                                  std::max(barsInWholeSong, settings.barlimit),
+                                  std::move(askedInWholeSong),
+                                  lastLosses_->lost(),
+                                  PictureCut{settings.barlimit, store.usedbytes}};
     lastConversion_ =
         summarize(songPath_, false, settings.barlimit, store.usedbytes, settings.rowsperbar);
     prompts_.showMessage(report(*lastConversion_));

@@ -13,6 +13,7 @@
 #include "app/loss_report.h"
 #include "app/merge_command.h"
 #include "cli_prompts.h"
+#include "picture/picture_file.h"
 #include "render_command.h"
 #include "state/errors.h"
 #include "state/files.h"
@@ -112,7 +113,8 @@ struct ConvertOptions {
     bool noDrums = false;
     bool drumsOnly = false;
     bool takeover = false;
-    std::optional<std::string> report;  // where to write the loss report as JSON
+    std::optional<std::string> report;   // where to write the loss report as JSON
+    std::optional<std::string> picture;  // where to draw what the conversion made of the song
 };
 
 // One instrument edit, kept in command-line order: later edits of the same
@@ -230,8 +232,15 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     for (const InstrumentEdit& edit : edits) {
         if (!app.dispatch([&] { applyEdit(app, edit); })) return kExitFailed;
     }
+    // A picture type it cannot write is refused before the song is converted.
+    if (o.picture && !attempt([&] { pictureFileTypeOf(*o.picture); }, "", err)) return kExitFailed;
     if (!run(app, &Application::convert)) return kExitFailed;
     if (!reportLosses(app, o.report, err)) return kExitFailed;
+    if (o.picture &&
+        !attempt([&] { writePictureFile(*o.picture, SongPicture(*app.lastPicture())); },
+                 "--picture " + *o.picture + ": ", err)) {
+        return kExitFailed;
+    }
 
     std::ostringstream result;
     printRows(app, result);
@@ -281,6 +290,11 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     convert
         ->add_option("--report", o.report,
                      "write the notes the conversion lost, and why, to FILE as JSON")
+        ->type_name("FILE");
+    convert
+        ->add_option("--picture", o.picture,
+                     "draw the converted song beside the song's own notes to FILE "
+                     "(.png, .svg or .pdf)")
         ->type_name("FILE");
     std::vector<std::string> voices, offs, ons, templates;
     auto* voicesOpt =

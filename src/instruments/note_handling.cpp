@@ -1,5 +1,11 @@
 #include "instruments/note_handling.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "state/exact_math.h"
+
 namespace chirpomat {
 namespace {
 
@@ -50,12 +56,17 @@ int songNote(int note, int channel, std::uint8_t instrument) {
     return channel == kDrumChannel ? instrument - kFirstDrumInstrument : note;
 }
 
-void loseLines(ConversionState& state, const NoteOn& on, int songKey, LossReason reason,
-               int lines) {
-    const NotePlace place = placeNow(state);
-    for (int i = 0; i < lines; ++i) {
-        state.losses.lose(LostNote{place, on.channel + 1, songKey, on.instrument, reason});
-    }
+// The note voice line `line` of `instrument` sounds for `note`, as the sampler
+// numbers it.
+std::int32_t linePitch(const ConversionState& state, const TInstrument& instrument, int line,
+                       int note) {
+    return wrap32(std::int64_t{instrument.lines[line].shift} + note + state.pass.transpose);
+}
+
+void loseLine(ConversionState& state, const NoteOn& on, int songKey, LossReason reason, int line) {
+    const std::int32_t pitch = linePitch(state, state.instruments[on.instrument], line, on.note);
+    state.losses.lose(
+        LostNote{placeNow(state), on.channel + 1, songKey, on.instrument, reason, pitch});
 }
 
 void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex, bool replacing) {
@@ -68,9 +79,10 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
             // The cut-off voice stops sounding, so it leaves the count.
             --state.instruments[voice.instr].sounding;
             if (recordsLosses(state)) {
-                state.losses.lose(LostNote{placeNow(state), voice.chan + 1,
-                                           songNote(voice.note, voice.chan, voice.instr),
-                                           voice.instr, LossReason::takenOver});
+                state.losses.lose(LostNote{
+                    placeNow(state), voice.chan + 1, songNote(voice.note, voice.chan, voice.instr),
+                    voice.instr, LossReason::takenOver,
+                    linePitch(state, state.instruments[voice.instr], voice.line, voice.note)});
             }
         }
         voice.note = on.note;
@@ -81,15 +93,26 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
         voice.line = lineIndex;
         voice.pitchbyte = line.pitchbyte;
     } else if (recordsLosses(state)) {
-        state.losses.lose(LostNote{placeNow(state), on.channel + 1,
-                                   songNote(on.note, on.channel, instrIndex), instrIndex,
-                                   LossReason::belowVelocity});
+        loseLine(state, on, songNote(on.note, on.channel, instrIndex), LossReason::belowVelocity,
+                 lineIndex);
     }
     if (on.channel != kDrumChannel) {
         ++instrument.notes;
         if (state.pass.converting) ++instrument.sounding;
         if (instrument.sounding > instrument.peak) ++instrument.peak;
     }
+}
+
+// The voice lines a struck note asks for, whatever becomes of them.
+void strikeLines(ConversionState& state, int channel, int songKey, std::uint8_t instrument,
+                 int playedNote) {
+    const TInstrument& inst = state.instruments[instrument];
+    std::array<std::int32_t, kMaxVoiceLines> pitches{};
+    const auto lines = static_cast<std::size_t>(std::max(inst.lineCount(), 0));
+    for (std::size_t line = 0; line < lines; ++line) {
+        pitches[line] = linePitch(state, inst, static_cast<int>(line), playedNote);
+    }
+    state.asked.strike(placeNow(state), channel, songKey, std::span(pitches).first(lines));
 }
 
 bool isRepeat(const ConversionState& state, const NoteOn& on) {
@@ -111,22 +134,23 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
     const auto found = static_cast<std::uint8_t>(drum ? kFirstDrumInstrument + note
                                                       : state.song.programs[channel]);
     const int songKey = note;
+    const int playedNote = drum ? kDrumPlayNote : note;
+    if (recording) strikeLines(state, channel, songKey, found, playedNote);
     // Every voice line the note would have started is lost with it.
     const auto lose = [&](LossReason reason) {
         if (!recording) return;
-        const NoteOn on{note, channel, velocity, found};
-        loseLines(state, on, songKey, reason, state.instruments[found].lineCount());
+        const NoteOn on{playedNote, channel, velocity, found};
+        for (int line = 0; line < state.instruments[found].lineCount(); ++line) {
+            loseLine(state, on, songKey, reason, line);
+        }
     };
     if (!drum && switches.drumsOnly) return lose(LossReason::instrumentOff);
     if (!state.instruments[found].use) return lose(LossReason::instrumentOff);
     if (drum && !switches.drums) return lose(LossReason::instrumentOff);
-    if (drum) {
-        ++state.instruments[found].notes;
-        note = kDrumPlayNote;
-    }
-    if (static_cast<long long>(state.pass.transpose) + note < 0)
+    if (drum) ++state.instruments[found].notes;
+    if (static_cast<long long>(state.pass.transpose) + playedNote < 0)
         return lose(LossReason::outOfRange);
-    const NoteOn on{note, channel, velocity, found};
+    const NoteOn on{playedNote, channel, velocity, found};
     if (isRepeat(state, on)) return lose(LossReason::alreadySounding);
 
     const TInstrument& instrument = state.instruments[found];
@@ -137,14 +161,16 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
         } else if (switches.takeover) {
             startvoice(state, on, victimSlot(state), lineIndex, true);
         } else if (recording) {
-            loseLines(state, on, songKey, LossReason::noFreeVoice, 1);
+            loseLine(state, on, songKey, LossReason::noFreeVoice, lineIndex);
         }
     }
 }
 
 void clearnote(ConversionState& state, int note, int channel) {
-    if (channel == kDrumChannel) return;
     if (note < 0 || note >= kFirstInvalidNote) return;
+    // A drum's note-off ends what the song asked for, though no voice waits for it.
+    if (recordsLosses(state)) state.asked.release(placeNow(state), channel, note);
+    if (channel == kDrumChannel) return;
     const std::uint8_t instr = state.song.programs[channel];
     for (int s = 0; s < kVoiceCount; ++s) {
         const TVoice& v = state.voices[s];

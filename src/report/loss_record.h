@@ -36,6 +36,8 @@ struct LostNote {
     int note = 0;        // the MIDI note as the song gives it
     int instrument = 0;  // Chirpomat's instrument index, 0-255
     LossReason reason = LossReason::noFreeVoice;  // what became of it
+    std::int32_t pitch =
+        0;  // the line's note after transposition and shift, as the sampler numbers it
 };
 
 // What the conversion pass lost of the song. The note handling reports to it;

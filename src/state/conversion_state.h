@@ -3,6 +3,7 @@
 #include <array>
 
 #include "report/loss_record.h"
+#include "report/song_notes.h"
 #include "state/instrument_set.h"
 #include "state/pass_settings.h"
 #include "state/pattern_store.h"
@@ -20,6 +21,8 @@ namespace chirpomat {
 //   instruments  the editor (use, lines) and the note handling (counters)
 //   losses       the note handling, through LossRecord's own functions; cleared
 //                as a pass begins
+//   asked        the note handling, through SongNotes' own functions; cleared
+//                as a pass begins
 // The window's own state (the song's path, the listed rows, the edited
 // instrument) belongs to the application, not here.
 struct ConversionState {
@@ -29,11 +32,13 @@ struct ConversionState {
     PatternStore store;
     InstrumentSet instruments;
     LossRecord losses;  // what the conversion pass lost of the song, and where
+    SongNotes asked;    // what the song asked the voices of the conversion pass to play
 
     // Settings for the next pass, which starts with every voice free.
     void beginPass(const PassSettings& settings) {
         pass = settings;
         losses.clear();
+        asked.clear();
         freeAllVoices();
     }
     void freeAllVoices() {

@@ -1,0 +1,390 @@
+#include "picture/song_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+
+namespace chirpomat {
+namespace {
+
+constexpr std::int32_t kOctave = 12;
+// The sampler numbers notes two octaves below MIDI, whose note 60 is C4.
+constexpr std::int32_t kSamplerToMidi = 24;
+constexpr double kFontSize = 10;
+// Bar numbers closer than this run into each other.
+constexpr double kBarNumberRoom = 30;
+
+// Muted enough that the loss marks stand out against every one of them.
+constexpr std::array<PictureColour, kVoiceCount> kVoiceColours{{
+    {31, 119, 180},
+    {44, 160, 44},
+    {255, 127, 14},
+    {148, 103, 189},
+    {140, 86, 75},
+    {23, 190, 207},
+    {188, 189, 34},
+    {227, 119, 194},
+    {127, 127, 127},
+    {57, 59, 121},
+    {99, 121, 57},
+    {140, 109, 49},
+    {82, 84, 163},
+    {107, 110, 207},
+    {181, 207, 107},
+    {231, 186, 82},
+}};
+
+void setColour(cairo_t* cr, const PictureColour& colour, double alpha = 1) {
+    cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, alpha);
+}
+
+std::int64_t rowOf(const NotePlace& place, std::int32_t rowsPerBar) {
+    return std::int64_t{place.keptBar} * rowsPerBar + place.row;
+}
+
+std::string octaveName(std::int32_t pitch) {
+    const std::int32_t midi = pitch + kSamplerToMidi;
+    const std::int32_t octave =
+        (midi >= 0 ? midi / kOctave : -((-midi + kOctave - 1) / kOctave)) - 1;
+    return "C" + std::to_string(octave);
+}
+
+void showText(cairo_t* cr, double x, double y, const std::string& text) {
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text.c_str());
+}
+
+double textWidth(cairo_t* cr, const std::string& text) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+// The mark of a lost note: one shape per reason, filled in the loss colour
+// and ringed in white, so it shows on any voice's colour.
+void markLoss(cairo_t* cr, LossReason reason, double cx, double cy, double size) {
+    const double h = size / 2;
+    switch (reason) {
+        case LossReason::noFreeVoice: {
+            const double w = h / 2.5;
+            cairo_move_to(cr, cx - h, cy - h + w);
+            cairo_line_to(cr, cx - h + w, cy - h);
+            cairo_line_to(cr, cx, cy - w);
+            cairo_line_to(cr, cx + h - w, cy - h);
+            cairo_line_to(cr, cx + h, cy - h + w);
+            cairo_line_to(cr, cx + w, cy);
+            cairo_line_to(cr, cx + h, cy + h - w);
+            cairo_line_to(cr, cx + h - w, cy + h);
+            cairo_line_to(cr, cx, cy + w);
+            cairo_line_to(cr, cx - h + w, cy + h);
+            cairo_line_to(cr, cx - h, cy + h - w);
+            cairo_line_to(cr, cx - w, cy);
+            cairo_close_path(cr);
+            break;
+        }
+        case LossReason::takenOver:
+            cairo_rectangle(cr, cx - h, cy - h, size, size);
+            break;
+        case LossReason::belowVelocity:
+            cairo_move_to(cr, cx - h, cy - h);
+            cairo_line_to(cr, cx + h, cy - h);
+            cairo_line_to(cr, cx, cy + h);
+            cairo_close_path(cr);
+            break;
+        case LossReason::outOfRange:
+            cairo_move_to(cr, cx - h, cy + h);
+            cairo_line_to(cr, cx + h, cy + h);
+            cairo_line_to(cr, cx, cy - h);
+            cairo_close_path(cr);
+            break;
+        case LossReason::alreadySounding:
+            cairo_move_to(cr, cx, cy - h);
+            cairo_line_to(cr, cx + h, cy);
+            cairo_line_to(cr, cx, cy + h);
+            cairo_line_to(cr, cx - h, cy);
+            cairo_close_path(cr);
+            break;
+        case LossReason::instrumentOff:
+        case LossReason::afterCut:
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx, cy, h, 0, 2 * std::numbers::pi);
+            break;
+    }
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke_preserve(cr);
+    setColour(cr, SongPicture::kLossColour);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+void SongPicture::SpanIndex::sortByFirst() {
+    std::sort(spans.begin(), spans.end(),
+              [](const PitchSpan& a, const PitchSpan& b) { return a.first < b.first; });
+    longest = 0;
+    for (const PitchSpan& span : spans) longest = std::max(longest, span.end - span.first);
+}
+
+PictureColour SongPicture::voiceColour(int voice) {
+    return kVoiceColours[static_cast<std::size_t>(voice) % kVoiceColours.size()];
+}
+
+SongPicture::SongPicture(PictureContent content) : content_(std::move(content)) {
+    const std::int64_t rowsPerBar = content_.rowsPerBar;
+    // A voice's notes as stretches of one pitch: runs of the same note join
+    // across row lines and bar lines, as the player plays them.
+    for (int voice = 0; voice < kVoiceCount; ++voice) {
+        const auto& order = content_.song.orders[static_cast<std::size_t>(voice)];
+        PitchSpan open{0, 0, 0, voice};
+        bool sounding = false;
+        for (std::size_t bar = 0; bar < order.size(); ++bar) {
+            const auto id = static_cast<std::size_t>(order[bar]);
+            if (id >= content_.song.patterns.size()) continue;
+            std::int64_t row = static_cast<std::int64_t>(bar) * rowsPerBar;
+            for (const RowRun& run : content_.song.patterns[id].runs) {
+                const std::int64_t end = row + run.rows;
+                if (run.period == 0) {
+                    if (sounding) voiceSpans_.spans.push_back(open);
+                    sounding = false;
+                } else if (sounding && open.pitch == run.note && open.end == row) {
+                    open.end = end;
+                } else {
+                    if (sounding) voiceSpans_.spans.push_back(open);
+                    open = PitchSpan{row, end, run.note, voice};
+                    sounding = true;
+                }
+                row = end;
+            }
+        }
+        if (sounding) voiceSpans_.spans.push_back(open);
+    }
+    voiceSpans_.sortByFirst();
+
+    const std::int64_t songEnd = std::int64_t{std::max(content_.bars, 0)} * rowsPerBar;
+    for (const AskedNote& note : content_.asked) {
+        const std::int64_t first = rowOf(note.struck, content_.rowsPerBar);
+        const std::int64_t end =
+            note.held ? songEnd : std::max(rowOf(note.released, content_.rowsPerBar), first + 1);
+        askedSpans_.spans.push_back(PitchSpan{first, end, note.pitch, 0});
+    }
+    askedSpans_.sortByFirst();
+
+    // A bar repeats when every voice plays the pattern it played in an earlier bar.
+    const auto bars = static_cast<std::size_t>(std::max(content_.bars, 0));
+    repeatOf_.assign(bars, -1);
+    std::map<std::array<std::int32_t, kVoiceCount>, std::int32_t> firstWith;
+    for (std::size_t bar = 0; bar < bars && bar < content_.song.barCount(); ++bar) {
+        std::array<std::int32_t, kVoiceCount> ids{};
+        for (std::size_t v = 0; v < ids.size(); ++v) {
+            const auto& order = content_.song.orders[v];
+            ids[v] = bar < order.size() ? order[bar] : -1;
+        }
+        const auto [found, fresh] = firstWith.emplace(ids, static_cast<std::int32_t>(bar));
+        if (!fresh) repeatOf_[bar] = found->second;
+    }
+}
+
+void SongPicture::draw(cairo_t* cr, const PictureLayout& layout, const PictureArea& area) const {
+    cairo_save(cr);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_clip(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, kFontSize);
+
+    const std::int64_t rowsPerBar = std::max(content_.rowsPerBar, 1);
+    const auto firstRow =
+        std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(layout.rowAtX(area.x))) - 1, 0);
+    const auto endRow = std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::ceil(layout.rowAtX(area.x + area.width))) + 1,
+        layout.rowCount());
+    const std::int64_t firstBar = firstRow / rowsPerBar;
+    const std::int64_t endBar = (endRow + rowsPerBar - 1) / rowsPerBar;
+
+    drawBackground(cr, layout, firstBar, endBar);
+    drawBarLines(cr, layout, firstBar, endBar);
+    drawVoices(cr, layout, firstRow, endRow);
+    drawOutlines(cr, layout, firstRow, endRow);
+    drawLosses(cr, layout, firstRow, endRow);
+    drawCut(cr, layout);
+    drawLegend(cr, layout);
+    cairo_restore(cr);
+}
+
+void SongPicture::drawBackground(cairo_t* cr, const PictureLayout& layout, std::int64_t firstBar,
+                                 std::int64_t endBar) const {
+    setColour(cr, kBackground);
+    cairo_paint(cr);
+    const double top = layout.yOfPitch(layout.highPitch());
+    const double bottom = layout.yOfPitch(layout.lowPitch()) + layout.scale().pixelsPerSemitone;
+    const std::int64_t rowsPerBar = content_.rowsPerBar;
+    setColour(cr, kRepeatShade);
+    for (std::int64_t bar = firstBar; bar < endBar; ++bar) {
+        if (repeatOf_[static_cast<std::size_t>(bar)] < 0) continue;
+        const double left = layout.xOfRow(static_cast<double>(bar * rowsPerBar));
+        const double right = layout.xOfRow(static_cast<double>((bar + 1) * rowsPerBar));
+        cairo_rectangle(cr, left, top, right - left, bottom - top);
+    }
+    cairo_fill(cr);
+
+    // Octave lines under every C, named on the left.
+    const double left = layout.xOfRow(0);
+    const double right = layout.xOfRow(static_cast<double>(layout.rowCount()));
+    cairo_set_line_width(cr, 1);
+    for (std::int32_t pitch = layout.lowPitch(); pitch <= layout.highPitch(); pitch += kOctave) {
+        const double y =
+            std::round(layout.yOfPitch(pitch) + layout.scale().pixelsPerSemitone) - 0.5;
+        cairo_set_source_rgb(cr, 0.82, 0.82, 0.82);
+        cairo_move_to(cr, left, y);
+        cairo_line_to(cr, right, y);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        showText(cr, 6, y - 1, octaveName(pitch));
+    }
+}
+
+void SongPicture::drawBarLines(cairo_t* cr, const PictureLayout& layout, std::int64_t firstBar,
+                               std::int64_t endBar) const {
+    const double top = layout.yOfPitch(layout.highPitch());
+    const double bottom = layout.yOfPitch(layout.lowPitch()) + layout.scale().pixelsPerSemitone;
+    const double barWidth = layout.scale().pixelsPerRow * content_.rowsPerBar;
+    // Every bar is lined; only every so many are numbered when bars are narrow.
+    std::int64_t every = 1;
+    for (const std::int64_t step : {1, 2, 4, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+        every = step;
+        if (barWidth * static_cast<double>(step) >= kBarNumberRoom) break;
+    }
+    cairo_set_line_width(cr, 1);
+    for (std::int64_t bar = firstBar; bar <= endBar && bar <= content_.bars; ++bar) {
+        const double x =
+            std::round(layout.xOfRow(static_cast<double>(bar * content_.rowsPerBar))) + 0.5;
+        cairo_set_source_rgb(cr, 0.62, 0.62, 0.62);
+        cairo_move_to(cr, x, top);
+        cairo_line_to(cr, x, bottom);
+        cairo_stroke(cr);
+        if (bar == content_.bars) break;
+        const std::int64_t number = content_.firstBarNumber + bar;
+        if (number % every != 0 && bar != 0) continue;
+        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+        showText(cr, x + 2, 12, std::to_string(number));
+        const std::int32_t earlier = repeatOf_[static_cast<std::size_t>(bar)];
+        if (earlier >= 0 && barWidth >= kBarNumberRoom) {
+            cairo_set_source_rgb(cr, 0.35, 0.42, 0.6);
+            showText(cr, x + 2, 25, "=" + std::to_string(content_.firstBarNumber + earlier));
+        }
+    }
+}
+
+void SongPicture::drawVoices(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
+                             std::int64_t endRow) const {
+    const double height = layout.scale().pixelsPerSemitone;
+    const auto& spans = voiceSpans_.spans;
+    auto it = std::lower_bound(spans.begin(), spans.end(), firstRow - voiceSpans_.longest,
+                               [](const PitchSpan& s, std::int64_t row) { return s.first < row; });
+    for (; it != spans.end() && it->first < endRow; ++it) {
+        if (it->end <= firstRow) continue;
+        const double left = layout.xOfRow(static_cast<double>(it->first));
+        const double right = layout.xOfRow(static_cast<double>(it->end));
+        setColour(cr, voiceColour(it->voice));
+        cairo_rectangle(cr, left, layout.yOfPitch(it->pitch), right - left, height);
+        cairo_fill(cr);
+    }
+}
+
+void SongPicture::drawOutlines(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
+                               std::int64_t endRow) const {
+    const double height = layout.scale().pixelsPerSemitone;
+    const auto& spans = askedSpans_.spans;
+    auto it = std::lower_bound(spans.begin(), spans.end(), firstRow - askedSpans_.longest,
+                               [](const PitchSpan& s, std::int64_t row) { return s.first < row; });
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_set_line_width(cr, 1);
+    for (; it != spans.end() && it->first < endRow; ++it) {
+        if (it->end <= firstRow) continue;
+        const double left = layout.xOfRow(static_cast<double>(it->first));
+        const double right = layout.xOfRow(static_cast<double>(it->end));
+        cairo_rectangle(cr, left + 0.5, layout.yOfPitch(it->pitch) + 0.5, right - left - 1,
+                        height - 1);
+    }
+    cairo_stroke(cr);
+}
+
+void SongPicture::drawLosses(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
+                             std::int64_t endRow) const {
+    const double pitchHeight = layout.scale().pixelsPerSemitone;
+    const double size = std::max(7.0, pitchHeight * 1.6);
+    for (const LostNote& lost : content_.lost) {
+        const std::int64_t row = rowOf(lost.place, content_.rowsPerBar);
+        if (row < firstRow - 2 || row >= endRow + 2) continue;
+        markLoss(cr, lost.reason, layout.xOfRow(static_cast<double>(row) + 0.5),
+                 layout.yOfPitch(lost.pitch) + pitchHeight / 2, size);
+    }
+}
+
+void SongPicture::drawCut(cairo_t* cr, const PictureLayout& layout) const {
+    if (!content_.cut) return;
+    const double left = layout.xOfRow(
+        static_cast<double>(std::int64_t{content_.cut->keptBar} * content_.rowsPerBar));
+    const double right = layout.xOfRow(static_cast<double>(layout.rowCount()));
+    const double top = 0;
+    const double bottom = layout.yOfPitch(layout.lowPitch()) + layout.scale().pixelsPerSemitone;
+    cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.5);
+    cairo_rectangle(cr, left, top, std::max(right - left, 0.0), bottom - top);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, left, top);
+    cairo_line_to(cr, left, bottom);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    showText(cr, left + 4, layout.yOfPitch(layout.highPitch()) + 12,
+             "cut here: " + std::to_string(content_.cut->bytes) + " bytes");
+}
+
+void SongPicture::drawLegend(cairo_t* cr, const PictureLayout& layout) const {
+    const double top = layout.legendTop();
+    double x = 6;
+    double y = top + 14;
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    showText(cr, x, y, "voices");
+    x += 46;
+    for (int voice = 0; voice < kVoiceCount; ++voice) {
+        setColour(cr, voiceColour(voice));
+        cairo_rectangle(cr, x, y - 9, 10, 10);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+        const std::string number = std::to_string(voice + 1);
+        showText(cr, x + 12, y, number);
+        x += 16 + textWidth(cr, number) + 4;
+    }
+
+    x = 6;
+    y = top + 36;
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x + 0.5, y - 8.5, 16, 8);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    showText(cr, x + 20, y, "asked");
+    x += 20 + textWidth(cr, "asked") + 14;
+    setColour(cr, kRepeatShade);
+    cairo_rectangle(cr, x, y - 9, 16, 10);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    showText(cr, x + 20, y, "repeat");
+    x += 20 + textWidth(cr, "repeat") + 14;
+    for (int r = 0; r < kLossReasonCount; ++r) {
+        const auto reason = static_cast<LossReason>(r);
+        if (reason == LossReason::afterCut) continue;
+        markLoss(cr, reason, x + 5, y - 4, 9);
+        const std::string name{lossReasonName(reason)};
+        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+        showText(cr, x + 13, y, name);
+        x += 13 + textWidth(cr, name) + 14;
+    }
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,30 @@
+#include "report/song_notes.h"
+
+namespace chirpomat {
+
+void SongNotes::clear() {
+    notes_.clear();
+    for (auto& waiting : held_) waiting.clear();
+}
+
+void SongNotes::strike(const NotePlace& place, int channel, int key,
+                       std::span<const std::int32_t> pitches) {
+    if (channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
+    auto& waiting = held_[static_cast<std::size_t>(channel * kKeys + key)];
+    for (const std::int32_t pitch : pitches) {
+        waiting.push_back(notes_.size());
+        notes_.push_back(AskedNote{place, place, true, pitch, channel + 1});
+    }
+}
+
+void SongNotes::release(const NotePlace& place, int channel, int key) {
+    if (channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
+    auto& waiting = held_[static_cast<std::size_t>(channel * kKeys + key)];
+    for (const std::size_t index : waiting) {
+        notes_[index].released = place;
+        notes_[index].held = false;
+    }
+    waiting.clear();
+}
+
+}  // namespace chirpomat

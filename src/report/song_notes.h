@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "report/loss_record.h"
+#include "state/records.h"
+
+namespace chirpomat {
+
+// One voice line of a struck note, over the rows the song held the note.
+struct AskedNote {
+    NotePlace struck;    // where the note-on came
+    NotePlace released;  // where its note-off came; meaningless while `held`
+    bool held = true;    // no note-off came before the pass ended
+    std::int32_t pitch =
+        0;            // the line's note after transposition and shift, as the sampler numbers it
+    int channel = 0;  // MIDI channel from 1
+};
+
+// What the song asked the voices to play in the conversion pass, voice line by
+// voice line, lost or not: the outline the converted voices are drawn against.
+// The note handling reports to it; it is cleared as a pass begins.
+class SongNotes {
+public:
+    // Empty, for a new pass.
+    void clear();
+    // A note `key` came on `channel` (from 0) at `place`; one asked note for
+    // each pitch its instrument's voice lines give it.
+    void strike(const NotePlace& place, int channel, int key,
+                std::span<const std::int32_t> pitches);
+    // The note-off of `key` on `channel` (from 0) came at `place`: every held
+    // line of that key ends there.
+    void release(const NotePlace& place, int channel, int key);
+
+    // Every asked note in the order the song struck them.
+    const std::vector<AskedNote>& notes() const { return notes_; }
+
+private:
+    static constexpr int kKeys = 128;
+    std::vector<AskedNote> notes_;
+    // For each channel and key, the indices in notes_ still waiting for a note-off.
+    std::array<std::vector<std::size_t>, kChannelCount * kKeys> held_;
+};
+
+}  // namespace chirpomat
