@@ -78,15 +78,15 @@ void checkSavedBudget(std::string_view budget) {
 // already there: checked before anything is read or written, so a mistyped
 // folder costs no conversion and leaves set.txt alone.
 void checkOutputFolder(const std::filesystem::path& output) {
-    const std::string shown = "-o " + output.string() + ": ";
+    const std::string shown = "-o " + escapeUnprintable(output.string()) + ": ";
     std::error_code error;
     if (std::filesystem::is_directory(output, error)) throw Error(shown + "is a folder");
     const std::filesystem::path folder = output.parent_path();
     if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
     if (std::filesystem::exists(folder, error)) {
-        throw Error(shown + folder.string() + " is not a folder");
+        throw Error(shown + escapeUnprintable(folder.string()) + " is not a folder");
     }
-    throw Error(shown + "the folder " + folder.string() + " does not exist");
+    throw Error(shown + "the folder " + escapeUnprintable(folder.string()) + " does not exist");
 }
 
 int instrumentIndex(const std::string& text, std::string_view option) {
