@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking need.
+# Installs every Debian package that building, testing, benchmarking and
+# packaging need.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -11,6 +12,8 @@ packages=(
     pasmo binutils-z80
     clang libclang-rt-14-dev clang-format
     libcairo2-dev
+    # Drawing the icons, making the Debian package and checking what it holds.
+    librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the layout of the code, builds, and runs
 # every test: once as built for users, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; and checks the Debian package made from the
+# first build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Installed under /usr, so the package can be made from this same build.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+bash scripts/check-package.sh build
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCHIRPOMAT_SANITIZE=ON \
     -DCHIRPOMAT_GUI=OFF -DCHIRPOMAT_BENCH=OFF >/dev/null

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/controls.h"
@@ -42,8 +43,12 @@ public:
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
     // The instrument in the editor; -1 before one is chosen.
     int editedInstrument() const { return editedInstrument_; }
-    // The song the last successful Convert wrote to music.asm; none before one or after a failed
-    // one.
+    // Where Convert writes the assembler file: music.asm in the current folder unless chosen.
+    const std::filesystem::path& outputFile() const { return outputFile_; }
+    // Sends later Converts' assembler file to `path`, whose folder must exist.
+    void setOutputFile(std::filesystem::path path) { outputFile_ = std::move(path); }
+    // The song the last successful Convert wrote to outputFile(); none before one or after a
+    // failed one.
     const std::optional<ConvertedSong>& convertedSong() const { return convertedSong_; }
     // The report's figures of the last Convert; none while one runs or after one failed.
     const std::optional<ConversionSummary>& lastConversion() const { return lastConversion_; }
@@ -71,7 +76,7 @@ public:
     // Shows the playing speed of the step typed or chosen.
     void showStepSpeed();
 
-    // Writes music.asm; when the song outgrows the budget, a second pass
+    // Writes outputFile(); when the song outgrows the budget, a second pass
     // writes the bars that fit.
     void convert();
 
@@ -112,6 +117,7 @@ private:
     Controls controls_;
     TemplateLibrary templates_{kTemplatesFile};
     std::string songPath_;
+    std::filesystem::path outputFile_{kOutputFile};
     std::vector<std::uint8_t> listedInstruments_;
     int editedInstrument_ = -1;
     std::optional<ConvertedSong> convertedSong_;       // what the last successful Convert wrote

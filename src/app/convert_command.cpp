@@ -37,7 +37,7 @@ std::string report(const ConversionSummary& summary) {
 }  // namespace
 
 void Application::runPass(MidiFile& song) {
-    PatternEngine engine(state_, kOutputFile);
+    PatternEngine engine(state_, outputFile_);
     readSong(song, &engine);
 }
 

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -74,6 +75,21 @@ void checkSavedBudget(std::string_view budget) {
     }
 }
 
+// The assembler file goes where -o says, but only into a folder that is
+// already there: checked before anything is read or written, so a mistyped
+// folder costs no conversion and leaves set.txt alone.
+void checkOutputFolder(const std::filesystem::path& output) {
+    const std::string shown = "-o " + escapeUnprintable(output.string()) + ": ";
+    std::error_code error;
+    if (std::filesystem::is_directory(output, error)) throw Error(shown + "is a folder");
+    const std::filesystem::path folder = output.parent_path();
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+    if (std::filesystem::exists(folder, error)) {
+        throw Error(shown + escapeUnprintable(folder.string()) + " is not a folder");
+    }
+    throw Error(shown + "the folder " + escapeUnprintable(folder.string()) + " does not exist");
+}
+
 int instrumentIndex(const std::string& text, std::string_view option) {
     try {
         const int i = parseInteger(text);
@@ -115,6 +131,7 @@ struct ConvertOptions {
     bool takeover = false;
     std::optional<std::string> report;   // where to write the loss report as JSON
     std::optional<std::string> picture;  // where to draw what the conversion made of the song
+    std::optional<std::string> output;   // where to write the assembler file; none: music.asm
 };
 
 // One instrument edit, kept in command-line order: later edits of the same
@@ -211,6 +228,10 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     CliPrompts prompts(song, err);
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
+    if (o.output) {
+        if (!app.dispatch([&] { checkOutputFolder(*o.output); })) return kExitFailed;
+        app.setOutputFile(*o.output);
+    }
     startUp(app, err);
     Controls& c = app.controls();
     if (o.budget) {
@@ -270,8 +291,14 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     open->add_option("SONG", song, "MIDI file")->required();
 
     ConvertOptions o;
-    auto* convert = cli.add_subcommand("convert", "Convert a song to music.asm");
+    auto* convert =
+        cli.add_subcommand("convert", "Convert a song to music.asm, or to the file -o names");
     convert->add_option("SONG", song, "MIDI file")->required();
+    convert
+        ->add_option("-o,--output", o.output,
+                     "write the assembler file to FILE instead of music.asm; its folder must "
+                     "exist")
+        ->type_name("FILE");
     const auto integerOption = [&](const std::string& name, std::optional<std::string>& value,
                                    const std::string& help) {
         return convert->add_option(name, value, help)->type_name("INT")->check(decimalInteger());
