@@ -58,6 +58,9 @@ void registerSongBenchmarks(const std::filesystem::path& songDir);
 // Rendering a three-minute song of `songDir` to samples, once and repeated.
 void registerRenderBenchmarks(const std::filesystem::path& songDir);
 
+// Drawing the picture of a 1500-bar song, whole and as much as a window shows.
+void registerPictureBenchmarks(const std::filesystem::path& songDir);
+
 // The process's peak resident set so far, in MiB.
 double peakRssMiB();
 

@@ -11,7 +11,7 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra
     pasmo binutils-z80
     clang libclang-rt-14-dev clang-format
-    libcairo2-dev
+    libcairo2-dev libxml2-utils  # the picture, and xmllint to check its SVG
     # Drawing the icons, making the Debian package and checking what it holds.
     librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion
 )

@@ -28,6 +28,19 @@ ConversionSummary summarize(const std::string& songPath, bool everythingFitted, 
     return ConversionSummary{songPath, bars, bytes, playingSeconds(rows), everythingFitted};
 }
 
+// Bars up to the end of the last note asked for: a song's last bar may hold
+// notes but never reach the order lists, and the picture still shows them.
+std::int32_t barsAskedFor(const std::vector<AskedNote>& asked, std::int32_t rowsPerBar) {
+    std::int64_t end = 0;
+    for (const AskedNote& note : asked) {
+        // A note-off ends its note before its row; a note held on sounds at least its first row.
+        const NotePlace& last = note.held ? note.struck : note.released;
+        end =
+            std::max(end, std::int64_t{last.keptBar} * rowsPerBar + last.row + (note.held ? 1 : 0));
+    }
+    return static_cast<std::int32_t>((end + rowsPerBar - 1) / std::max(rowsPerBar, 1));
+}
+
 std::string report(const ConversionSummary& summary) {
     return std::string(summary.everythingFitted ? "Влезло всё:" : "Влезло не всё:") + "\r\n" +
            std::to_string(summary.bars) + " тактов\r\n" + std::to_string(summary.bytes) +
@@ -120,7 +133,8 @@ void Application::convert() {
     const std::int64_t notesAfterCut = state_.losses.notesFrom(settings.barlimit);
     // The picture shows the whole song, greyed past the cut, as the first pass read it.
     std::vector<AskedNote> askedInWholeSong = state_.asked.notes();
-    const std::int32_t barsInWholeSong = store.barindex;
+    const std::int32_t barsInWholeSong =
+        std::max(store.barindex, barsAskedFor(askedInWholeSong, settings.rowsperbar));
     settings.checkover = false;
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);

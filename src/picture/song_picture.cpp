@@ -16,6 +16,7 @@ constexpr std::int32_t kSamplerToMidi = 24;
 constexpr double kFontSize = 10;
 // Bar numbers closer than this run into each other.
 constexpr double kBarNumberRoom = 30;
+constexpr int kOutlinesPerStroke = 256;
 
 // Muted enough that the loss marks stand out against every one of them.
 constexpr std::array<PictureColour, kVoiceCount> kVoiceColours{{
@@ -45,11 +46,35 @@ std::int64_t rowOf(const NotePlace& place, std::int32_t rowsPerBar) {
     return std::int64_t{place.keptBar} * rowsPerBar + place.row;
 }
 
+// A span's box on whole pixels, at least one wide: cairo fills and strokes
+// such boxes without working out partial coverage, which keeps a long song's
+// hundred thousand notes quick to draw.
+struct PixelBox {
+    double left, top, width, height;
+};
+PixelBox boxOf(const PictureLayout& layout, std::int64_t first, std::int64_t end,
+               std::int32_t pitch) {
+    const double left = std::round(layout.xOfRow(static_cast<double>(first)));
+    const double right = std::max(std::round(layout.xOfRow(static_cast<double>(end))), left + 1);
+    const double top = std::round(layout.yOfPitch(pitch));
+    const double bottom =
+        std::max(std::round(layout.yOfPitch(pitch) + layout.scale().pixelsPerSemitone), top + 1);
+    return PixelBox{left, top, right - left, bottom - top};
+}
+
+// `prefix` and then `number`; appended, since GCC 12 warns falsely of an
+// overlapping copy when a literal is put before a number's text.
+std::string numbered(std::string_view prefix, std::int64_t number) {
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
+
 std::string octaveName(std::int32_t pitch) {
     const std::int32_t midi = pitch + kSamplerToMidi;
     const std::int32_t octave =
         (midi >= 0 ? midi / kOctave : -((-midi + kOctave - 1) / kOctave)) - 1;
-    return "C" + std::to_string(octave);
+    return numbered("C", octave);
 }
 
 void showText(cairo_t* cr, double x, double y, const std::string& text) {
@@ -273,41 +298,43 @@ void SongPicture::drawBarLines(cairo_t* cr, const PictureLayout& layout, std::in
         const std::int32_t earlier = repeatOf_[static_cast<std::size_t>(bar)];
         if (earlier >= 0 && barWidth >= kBarNumberRoom) {
             cairo_set_source_rgb(cr, 0.35, 0.42, 0.6);
-            showText(cr, x + 2, 25, "=" + std::to_string(content_.firstBarNumber + earlier));
+            showText(cr, x + 2, 25, numbered("=", content_.firstBarNumber + earlier));
         }
     }
 }
 
 void SongPicture::drawVoices(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
                              std::int64_t endRow) const {
-    const double height = layout.scale().pixelsPerSemitone;
     const auto& spans = voiceSpans_.spans;
     auto it = std::lower_bound(spans.begin(), spans.end(), firstRow - voiceSpans_.longest,
                                [](const PitchSpan& s, std::int64_t row) { return s.first < row; });
     for (; it != spans.end() && it->first < endRow; ++it) {
         if (it->end <= firstRow) continue;
-        const double left = layout.xOfRow(static_cast<double>(it->first));
-        const double right = layout.xOfRow(static_cast<double>(it->end));
+        const PixelBox box = boxOf(layout, it->first, it->end, it->pitch);
         setColour(cr, voiceColour(it->voice));
-        cairo_rectangle(cr, left, layout.yOfPitch(it->pitch), right - left, height);
+        cairo_rectangle(cr, box.left, box.top, box.width, box.height);
         cairo_fill(cr);
     }
 }
 
 void SongPicture::drawOutlines(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
                                std::int64_t endRow) const {
-    const double height = layout.scale().pixelsPerSemitone;
     const auto& spans = askedSpans_.spans;
     auto it = std::lower_bound(spans.begin(), spans.end(), firstRow - askedSpans_.longest,
                                [](const PitchSpan& s, std::int64_t row) { return s.first < row; });
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_set_line_width(cr, 1);
+    int inPath = 0;
     for (; it != spans.end() && it->first < endRow; ++it) {
         if (it->end <= firstRow) continue;
-        const double left = layout.xOfRow(static_cast<double>(it->first));
-        const double right = layout.xOfRow(static_cast<double>(it->end));
-        cairo_rectangle(cr, left + 0.5, layout.yOfPitch(it->pitch) + 0.5, right - left - 1,
-                        height - 1);
+        const PixelBox box = boxOf(layout, it->first, it->end, it->pitch);
+        cairo_rectangle(cr, box.left + 0.5, box.top + 0.5, std::max(box.width - 1, 0.0),
+                        std::max(box.height - 1, 0.0));
+        // A path of a whole song's outlines costs far more to stroke than its pieces.
+        if (++inPath == kOutlinesPerStroke) {
+            cairo_stroke(cr);
+            inPath = 0;
+        }
     }
     cairo_stroke(cr);
 }
@@ -341,7 +368,7 @@ void SongPicture::drawCut(cairo_t* cr, const PictureLayout& layout) const {
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     showText(cr, left + 4, layout.yOfPitch(layout.highPitch()) + 12,
-             "cut here: " + std::to_string(content_.cut->bytes) + " bytes");
+             numbered("cut here: ", content_.cut->bytes) + " bytes");
 }
 
 void SongPicture::drawLegend(cairo_t* cr, const PictureLayout& layout) const {

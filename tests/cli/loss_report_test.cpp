@@ -1,5 +1,5 @@
-// `convert --report`: the JSON it writes agrees with the printed report, and
-// standard output stays the same with or without it.
+// `convert --report` and `--picture`: the JSON agrees with the printed report,
+// and standard output stays the same with or without either.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // The first capture of `pattern` in `text`, empty when it is not there.
 std::string captured(const std::string& text, const std::string& pattern) {
@@ -43,10 +44,12 @@ TEST_F(LossReportCliTest, ReportAgreesWithThePrintedFiguresForEveryTestSong) {
         SCOPED_TRACE(song.filename().string());
         const Result plain = runProgram({"convert", song.string()});
         ASSERT_EQ(plain.status, 0) << plain.err;
-        const Result reported = runProgram({"convert", song.string(), "--report", "r.json"});
+        const Result reported =
+            runProgram({"convert", song.string(), "--report", "r.json", "--picture", "song.png"});
         ASSERT_EQ(reported.status, 0) << reported.err;
         EXPECT_EQ(reported.out, plain.out);
         EXPECT_EQ(reported.err, plain.err);
+        EXPECT_THAT(readText("song.png"), StartsWith("\x89PNG"));
 
         const std::string json = readText("r.json");
         EXPECT_EQ(captured(json, R"("bars": (\d+))"), captured(plain.out, R"((\d+) тактов)"));
@@ -88,6 +91,21 @@ TEST_F(LossReportCliTest, ReportThatCannotBeWrittenFailsTheCommand) {
     const Result result = run("convert song.mid --report missing/r.json");
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("--report missing/r.json: "));
+    EXPECT_FALSE(fs::exists("missing"));
+}
+
+TEST_F(LossReportCliTest, UnknownPictureTypeIsRefusedBeforeTheSongIsConverted) {
+    const Result result = run("convert song.mid --picture song.gif");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("unknown picture type '.gif': use .png, .svg or .pdf"));
+    EXPECT_FALSE(fs::exists("music.asm"));
+    EXPECT_FALSE(fs::exists("song.gif"));
+}
+
+TEST_F(LossReportCliTest, PictureThatCannotBeWrittenFailsTheCommand) {
+    const Result result = run("convert song.mid --picture missing/song.svg");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("--picture missing/song.svg: "));
     EXPECT_FALSE(fs::exists("missing"));
 }
 

@@ -1,0 +1,107 @@
+// What a Convert hands the picture: the notes the song asked for, where the
+// losses belong in pitch, and the whole song when the budget cut it.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "support/app_fixture.h"
+
+namespace chirpomat {
+namespace {
+
+using test::AppTest;
+using test::Bytes;
+
+constexpr std::int32_t kSamplerBelowMidi = 24;
+
+// Place from the song's bar, the row in it and the kept bar, for comparing.
+std::string where(const NotePlace& p) {
+    return std::to_string(p.bar) + "/" + std::to_string(p.row) + "/" + std::to_string(p.keptBar);
+}
+
+class PictureContentTest : public AppTest {
+protected:
+    const PictureContent& convert() {
+        EXPECT_TRUE(run(&Application::convert)) << lastError();
+        EXPECT_TRUE(app.lastPicture());
+        return *app.lastPicture();
+    }
+    std::int32_t shift(int instrument, int line) {
+        return app.state().instruments[instrument].lines[line].shift;
+    }
+};
+
+TEST_F(PictureContentTest, AsksEachNoteFromItsNoteOnToItsNoteOff) {
+    // Middle C held for six quarters, then a drum struck at bar 3 and
+    // released two rows later: a drum's note-off ends what it asked for too.
+    openWithStep24({0x00, 0x90, 60, 0x40, 0x84, 0x40, 0x80, 60, 0x40,  // 576 ticks
+                    0x81, 0x40, 0x99, 36, 0x40, 48, 0x89, 36, 0x40});
+    const PictureContent& content = convert();
+    EXPECT_EQ(content.rowsPerBar, 16);
+    EXPECT_EQ(content.firstBarNumber, 1);
+    EXPECT_FALSE(content.cut);
+
+    const int drumLines = app.state().instruments[kFirstDrumInstrument + 36].lineCount();
+    ASSERT_EQ(content.asked.size(), static_cast<std::size_t>(1 + drumLines));
+    const AskedNote& piano = content.asked[0];
+    EXPECT_EQ(where(piano.struck), "1/0/0");
+    EXPECT_EQ(where(piano.released), "2/8/1");
+    EXPECT_FALSE(piano.held);
+    EXPECT_EQ(piano.pitch, 60 - kSamplerBelowMidi + shift(0, 0));
+    EXPECT_EQ(piano.channel, 1);
+    for (int line = 0; line < drumLines; ++line) {
+        SCOPED_TRACE(line);
+        const AskedNote& drum = content.asked[static_cast<std::size_t>(1 + line)];
+        EXPECT_EQ(where(drum.struck), "3/0/2");
+        EXPECT_EQ(where(drum.released), "3/2/2");
+        // Every drum plays middle C through its instrument's lines.
+        EXPECT_EQ(drum.pitch, 60 - kSamplerBelowMidi + shift(kFirstDrumInstrument + 36, line));
+        EXPECT_EQ(drum.channel, 10);
+    }
+}
+
+TEST_F(PictureContentTest, NoteNeverReleasedIsHeldToTheEnd) {
+    openWithStep24({0x00, 0x90, 60, 0x40, 0x83, 0x00, 0x90, 62, 0x40, 0x83, 0x00, 0x80, 62, 0x40});
+    const PictureContent& content = convert();
+    ASSERT_EQ(content.asked.size(), 2u);
+    EXPECT_TRUE(content.asked[0].held);
+    EXPECT_FALSE(content.asked[1].held);
+}
+
+TEST_F(PictureContentTest, LostNotesSitAtThePitchTheirLineWouldHaveSounded) {
+    Bytes chord;
+    for (std::uint8_t n = 40; n < 60; ++n) chord = test::cat({chord, {0x00, 0x90, n, 0x40}});
+    openWithStep24(chord);
+    const PictureContent& content = convert();
+    ASSERT_EQ(content.lost.size(), 4u);
+    for (std::size_t i = 0; i < content.lost.size(); ++i) {
+        EXPECT_EQ(content.lost[i].pitch, content.lost[i].note - kSamplerBelowMidi + shift(0, 0));
+    }
+}
+
+TEST_F(PictureContentTest, CutSongStillShowsTheWholeSongPastTheCut) {
+    openWithStep24(test::newNoteEveryBar(20));
+    app.controls().budgetText = "600";
+    const PictureContent& content = convert();
+    ASSERT_TRUE(content.cut);
+    EXPECT_EQ(content.cut->keptBar, 10);
+    EXPECT_EQ(content.cut->bytes, app.lastConversion()->bytes);
+    EXPECT_EQ(content.bars, 20);
+    EXPECT_TRUE(std::ranges::any_of(content.asked, [](const AskedNote& n) {
+        return n.struck.keptBar == 19;
+    })) << "the last bar's note";
+    EXPECT_TRUE(std::ranges::none_of(content.lost,
+                                     [](const LostNote& l) { return l.place.keptBar >= 10; }));
+}
+
+TEST_F(PictureContentTest, SkippedBarsAreNeitherDrawnNorAskedFor) {
+    openWithStep24(test::newNoteEveryBar(4));
+    app.controls().startBarText = std::string("1");  // a literal trips a false warning of GCC 12
+    const PictureContent& content = convert();
+    EXPECT_EQ(content.firstBarNumber, 2);
+    ASSERT_FALSE(content.asked.empty());
+    EXPECT_EQ(where(content.asked.front().struck), "2/0/0");
+}
+
+}  // namespace
+}  // namespace chirpomat

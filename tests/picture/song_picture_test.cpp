@@ -1,0 +1,187 @@
+// The picture drawn from a small, hand-made conversion: what lies at a few
+// known places, and the files it is written as.
+#include <cairo.h>
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "picture/cairo_handles.h"
+#include "picture/picture_file.h"
+#include "state/errors.h"
+#include "support/byte_files.h"
+#include "support/scratch_dir.h"
+
+namespace chirpomat {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr std::int32_t kRowsPerBar = 8;
+constexpr std::int32_t kVoicePitch = 40;
+constexpr std::int32_t kLostPitch = 44;
+constexpr std::int32_t kEmptyPitch = 45;  // nothing sounds or is asked for here
+
+// Four bars of eight rows: voice 1 plays pitch 40 for the first half of bars
+// 1 and 3 and is silent in bars 2 and 4, so bars 3 and 4 repeat 1 and 2; a
+// note of pitch 44 was lost at row 2 of bar 2.
+PictureContent fourBars() {
+    PictureContent content;
+    content.song.patterns = {
+        SongPattern{0, 0, {RowRun{200, 0, 4, kVoicePitch}, RowRun{0, 0, 4, 0}}},
+        SongPattern{1, 1, {RowRun{0, 0, kRowsPerBar, 0}}},
+    };
+    content.song.orders[0] = {0, 1, 0, 1};
+    content.rowsPerBar = kRowsPerBar;
+    content.bars = 4;
+    content.asked = {AskedNote{NotePlace{1, 0, 0}, NotePlace{1, 4, 0}, false, kVoicePitch, 1}};
+    content.lost = {LostNote{NotePlace{2, 2, 1}, 1, 68, 0, LossReason::noFreeVoice, kLostPitch}};
+    return content;
+}
+
+// A PNG picture read back, pixel by pixel.
+class DrawnPicture {
+public:
+    explicit DrawnPicture(const SongPicture& picture)
+        : layout_(picture.content(), PictureLayout::fileScale(picture.content())) {
+        const std::string png = pictureFileBytes(picture, PictureFileType::png);
+        Reader reader{png, 0};
+        surface_.reset(cairo_image_surface_create_from_png_stream(read, &reader));
+    }
+
+    int width() const { return cairo_image_surface_get_width(surface_.get()); }
+    int height() const { return cairo_image_surface_get_height(surface_.get()); }
+    const PictureLayout& layout() const { return layout_; }
+
+    // The colour in the middle of `pitch`'s band at `row`.
+    PictureColour at(double row, std::int32_t pitch) const {
+        return pixel(layout_.xOfRow(row),
+                     layout_.yOfPitch(pitch) + layout_.scale().pixelsPerSemitone / 2);
+    }
+    PictureColour pixel(double x, double y) const {
+        cairo_surface_flush(surface_.get());
+        const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+        const int stride = cairo_image_surface_get_stride(surface_.get());
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<int>(y) * stride);
+        const std::uint32_t argb = row[static_cast<int>(x)];
+        return PictureColour{static_cast<std::uint8_t>(argb >> 16),
+                             static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb)};
+    }
+
+private:
+    struct Reader {
+        const std::string& bytes;
+        std::size_t at;
+    };
+    static cairo_status_t read(void* closure, unsigned char* data, unsigned int length) {
+        auto* reader = static_cast<Reader*>(closure);
+        if (reader->bytes.size() - reader->at < length) return CAIRO_STATUS_READ_ERROR;
+        std::copy_n(reader->bytes.data() + reader->at, length, data);
+        reader->at += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    PictureLayout layout_;
+    CairoSurface surface_;
+};
+
+}  // namespace
+
+void PrintTo(const PictureColour& c, std::ostream* os) {
+    *os << "rgb(" << int{c.red} << ", " << int{c.green} << ", " << int{c.blue} << ")";
+}
+
+namespace {
+
+TEST(SongPicture, DrawsEachThingWhereItBelongs) {
+    const DrawnPicture drawn{SongPicture(fourBars())};
+    EXPECT_EQ(drawn.at(2, kVoicePitch), SongPicture::voiceColour(0)) << "where voice 1 sounds";
+    EXPECT_EQ(drawn.at(kRowsPerBar + 2.5, kLostPitch), SongPicture::kLossColour)
+        << "where the note was lost";
+    EXPECT_EQ(drawn.at(6, kEmptyPitch), SongPicture::kBackground) << "an empty first bar";
+    EXPECT_EQ(drawn.at(2 * kRowsPerBar + 6, kEmptyPitch), SongPicture::kRepeatShade)
+        << "bar 3 repeats bar 1";
+    EXPECT_EQ(drawn.at(2 * kRowsPerBar + 2, kVoicePitch), SongPicture::voiceColour(0))
+        << "a repeated bar still shows its notes";
+
+    // A bar line is one grey pixel column where the bar starts.
+    const double x = std::round(drawn.layout().xOfRow(kRowsPerBar));
+    const double y = drawn.layout().yOfPitch(kEmptyPitch) + 2;
+    const PictureColour line = drawn.pixel(x, y);
+    EXPECT_LT(line.red, 200);
+    EXPECT_EQ(line.red, line.blue);
+    EXPECT_EQ(drawn.pixel(x + 3, y), SongPicture::kBackground);
+}
+
+TEST(SongPicture, GreysTheBarsPastTheCut) {
+    PictureContent content = fourBars();
+    content.cut = PictureCut{2, 100};
+    const DrawnPicture drawn{SongPicture(content)};
+    EXPECT_EQ(drawn.at(kRowsPerBar + 6, kEmptyPitch), SongPicture::kBackground);
+    const PictureColour past = drawn.at(3 * kRowsPerBar + 6, kEmptyPitch);
+    EXPECT_LT(past.red, 200);
+    EXPECT_LT(past.blue, 200);
+}
+
+TEST(SongPicture, FindsTheBarsThatRepeatAnEarlierOne) {
+    EXPECT_THAT(SongPicture(fourBars()).repeatOf(), ::testing::ElementsAre(-1, -1, 0, 1));
+}
+
+TEST(PictureLayout, FileIsAtLeastItsLeastSizeAndAtMostItsWidest) {
+    PictureContent shortSong = fourBars();
+    shortSong.bars = 1;
+    const DrawnPicture drawn{SongPicture(shortSong)};
+    EXPECT_GE(drawn.width(), PictureLayout::kMinWidth);
+    EXPECT_GE(drawn.height(), PictureLayout::kMinHeight);
+
+    PictureContent longSong = fourBars();
+    longSong.bars = 1500;
+    longSong.rowsPerBar = 32;
+    const PictureLayout layout(longSong, PictureLayout::fileScale(longSong));
+    EXPECT_LE(layout.width(), PictureLayout::kMaxFileWidth + 1);
+    EXPECT_GT(layout.width(), 2 * PictureLayout::kMinWidth);
+}
+
+TEST(PictureLayout, PitchesBelowTheLowestDrawnSitAtTheBottom) {
+    PictureContent content = fourBars();
+    content.lost[0].pitch = -7;
+    const PictureLayout layout(content, PictureScale{});
+    EXPECT_EQ(layout.lowPitch(), 0);
+    EXPECT_EQ(layout.yOfPitch(-7), layout.yOfPitch(0));
+}
+
+class PictureFileTest : public ::testing::Test {
+protected:
+    test::ScratchDir dir;
+    SongPicture picture{fourBars()};
+};
+
+TEST_F(PictureFileTest, SvgIsWellFormedXml) {
+    writePictureFile("song.svg", picture);
+    EXPECT_THAT(test::readText("song.svg"), HasSubstr("<svg"));
+    EXPECT_EQ(std::system("xmllint --noout song.svg"), 0);
+}
+
+TEST_F(PictureFileTest, EachExtensionGivesItsType) {
+    writePictureFile("song.PDF", picture);
+    EXPECT_THAT(test::readText("song.PDF"), StartsWith("%PDF-"));
+    writePictureFile("song.png", picture);
+    EXPECT_THAT(test::readText("song.png"), StartsWith("\x89PNG"));
+}
+
+TEST_F(PictureFileTest, UnknownTypeIsRefusedAndWritesNothing) {
+    try {
+        writePictureFile("song.gif", picture);
+        FAIL() << "a .gif was written";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("use .png, .svg or .pdf"));
+    }
+    EXPECT_FALSE(fs::exists("song.gif"));
+}
+
+}  // namespace
+}  // namespace chirpomat
