@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "state/interrupt_cleanup.h"
+#include "state/translation.h"
 #include "window_start.h"
 
 namespace {
@@ -18,6 +19,7 @@ bool isCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chirpomat::useUserLanguage();
     // The window replaces this process, and a blocked signal mask outlives
     // that; so it starts before the interrupt cleanup blocks anything.
     if (!isCommandLine(argc, argv)) {

@@ -5,6 +5,7 @@
 #include "app/window_display.h"
 #include "gui/run_window.h"
 #include "state/interrupt_cleanup.h"
+#include "state/translation.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr int kExitFailed = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
+    chirpomat::useUserLanguage();
     // Checked here rather than by the command line, so the window started on
     // its own says it too. Qt would abort with a message about platform
     // plugins that does not say what to do instead.

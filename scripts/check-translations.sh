@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fails when a marked text is missing from a catalogue, or a catalogue has a
+# message left untranslated or fuzzy, or does not compile cleanly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' | sort)
+xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trFormat:1 \
+    --keyword=trLater --package-name=chirpomat --no-location --sort-output \
+    --output="$scratch/current.pot" "${sources[@]}"
+status=0
+for po in po/*.po; do
+    # Every text the code marks has a translation in the catalogue.
+    if ! msgcmp "$po" "$scratch/current.pot" 2>"$scratch/msgcmp"; then
+        echo "check-translations: $po lacks texts the code marks:" >&2
+        cat "$scratch/msgcmp" >&2
+        status=1
+    fi
+    stats=$(LC_ALL=C msgfmt --check --statistics -o /dev/null "$po" 2>&1)
+    if grep -qE 'untranslated|fuzzy' <<<"$stats"; then
+        echo "check-translations: $po: $stats" >&2
+        status=1
+    fi
+done
+exit $status

@@ -1,0 +1,54 @@
+#include "state/translation.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+
+namespace chirpomat {
+namespace {
+
+// Where a build compiles the catalogue: beside the programs, which the build
+// puts in its top folder.
+std::filesystem::path catalogueBesideProgram() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const std::filesystem::path beside = self.parent_path() / "locale";
+    return std::filesystem::is_directory(beside, error) ? beside : std::filesystem::path{};
+}
+
+}  // namespace
+
+const char* tr(const char* text) { return ::dgettext(kTextDomain, text); }
+
+std::string trFormat(const char* pattern, std::initializer_list<std::string_view> values) {
+    const std::string_view translated = tr(pattern);
+    std::string text;
+    auto value = values.begin();
+    for (std::size_t at = 0; at < translated.size();) {
+        const std::size_t hole = translated.find("{}", at);
+        if (hole == std::string_view::npos || value == values.end()) {
+            text += translated.substr(at);
+            break;
+        }
+        text += translated.substr(at, hole - at);
+        text += *value++;
+        at = hole + 2;
+    }
+    return text;
+}
+
+void useUserLanguage() {
+    // LC_MESSAGES alone: the numbers in music.asm and the reports must not
+    // take a comma for a decimal point from the locale.
+    std::setlocale(LC_MESSAGES, "");
+    const std::filesystem::path beside = catalogueBesideProgram();
+    ::bindtextdomain(kTextDomain, beside.empty() ? CHIRPOMAT_LOCALEDIR : beside.c_str());
+    // The catalogue and every original text are UTF-8, whatever the
+    // locale's character set.
+    ::bind_textdomain_codeset(kTextDomain, "UTF-8");
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace chirpomat {
+
+// The catalogue every text a person sees is looked up in.
+inline constexpr const char* kTextDomain = "chirpomat";
+
+// Marks a text for the catalogue where it cannot be looked up yet (a table
+// built at compile time); `tr` looks it up where it is shown.
+constexpr const char* trLater(const char* text) { return text; }
+
+// `text` in the language the user's locale asks for; `text` itself where the
+// catalogue has none, as in the C locale and in Russian, so the original
+// texts stay exactly as they were.
+const char* tr(const char* text);
+
+// `pattern` looked up as `tr` does, then each "{}" in it replaced by the next
+// of `values` in turn; the values themselves are not translated.
+std::string trFormat(const char* pattern, std::initializer_list<std::string_view> values);
+
+// Takes the language for messages from the user's locale (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG, as gettext reads them) and finds the catalogue: in a
+// build, the one compiled beside the program; else the installed one. Only
+// messages follow the locale: numbers are written as before.
+void useUserLanguage();
+
+}  // namespace chirpomat
