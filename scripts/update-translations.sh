@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Gathers every text marked for the catalogue (tr, trFormat, trLater) into
-# po/chirpomat.pot and merges it into each po/LANG.po, keeping what is
-# translated. Run after adding or changing a text; then translate what
-# msgfmt --statistics reports as untranslated or fuzzy.
+# po/chirpomat.pot and makes po/en.po of it. Run after adding or changing a
+# text; a new Russian text needs its English in po/russian-originals.po.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' | sort)
 xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trFormat:1 \
     --keyword=trLater --package-name=chirpomat --no-location --sort-output \
     --output=po/chirpomat.pot "${sources[@]}"
-for po in po/*.po; do
-    msgmerge --quiet --update --backup=none --no-location --sort-output "$po" po/chirpomat.pot
-done
+# English msgids are their own English; po/russian-originals.po holds the
+# English of the Russian ones, so en.po can always be made again from them.
+msgmerge --quiet --no-location --sort-output --compendium=po/russian-originals.po \
+    po/en.po po/chirpomat.pot --output-file=po/en.po.new
+msgen po/en.po.new 2>/dev/null |
+    msgattrib --no-fuzzy --no-obsolete --no-location --sort-output --output-file=po/en.po -
+rm po/en.po.new

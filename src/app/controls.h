@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "state/translation.h"
+
 namespace chirpomat {
 
 struct ListBox {
@@ -44,17 +46,17 @@ struct Controls {
     std::string transposeText = "0";   // "Транспонирование", in semitones
     std::string budgetText = "19797";  // "Памяти доступно", in bytes
     ByteDirectives byteDirectives = ByteDirectives::dotByte;  // "Константы на выходе"
-    ComboBox stepChoice{{}, -1, "Скорость"};  // ticks per row, from those Open offers
+    ComboBox stepChoice{{}, -1, tr("Скорость")};  // ticks per row, from those Open offers
     int offsetPercent = 0;  // "Смещение выборки": where in a step a row is sampled, 0-99
     bool useInstrument = false;  // "Использовать": the edited instrument is converted
     bool drums = true;           // "Барабаны": the drum channel is converted
     bool drumsOnly = false;      // "Только барабаны": nothing else is
     bool takeover = false;  // "Преодоление переполнения": a note may take a busy voice
     ListBox instrumentRows;  // the song's instruments, each with how often it is struck
-    std::string speedText = "Скорость - ";                        // the chosen step's playing speed
-    std::string editedInstrumentName = "Обработка инструментов";  // the editor's caption
+    std::string speedText = tr("Скорость - ");  // the chosen step's playing speed
+    std::string editedInstrumentName = tr("Обработка инструментов");  // the editor's caption
     std::vector<std::string> voiceLinesText;  // the edited instrument's voice lines, one a line
-    ComboBox templateChoice{{}, -1, "Биперные Инструменты"};  // the names in templates.txt
+    ComboBox templateChoice{{}, -1, tr("Биперные Инструменты")};  // the names in templates.txt
 };
 
 }  // namespace chirpomat

@@ -10,6 +10,7 @@
 #include "midi/track_reader.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -42,9 +43,10 @@ std::int32_t barsAskedFor(const std::vector<AskedNote>& asked, std::int32_t rows
 }
 
 std::string report(const ConversionSummary& summary) {
-    return std::string(summary.everythingFitted ? "Влезло всё:" : "Влезло не всё:") + "\r\n" +
-           std::to_string(summary.bars) + " тактов\r\n" + std::to_string(summary.bytes) +
-           " байт\r\n" + std::to_string(summary.seconds) + " секунд";
+    return std::string(summary.everythingFitted ? tr("Влезло всё:") : tr("Влезло не всё:")) +
+           "\r\n" + trFormat("{} тактов", {std::to_string(summary.bars)}) + "\r\n" +
+           trFormat("{} байт", {std::to_string(summary.bytes)}) + "\r\n" +
+           trFormat("{} секунд", {std::to_string(summary.seconds)});
 }
 
 }  // namespace

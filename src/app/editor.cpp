@@ -1,18 +1,23 @@
+#include <array>
+
 #include "app/application.h"
 #include "instruments/voice_line.h"
 #include "state/cp1251.h"
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 
 namespace {
 
-constexpr const char* kHelpText =
-    "1-ое число - смещение в полутонах\r\n"
-    "2-ое  ...  - минимальный уровень громкости для игры голоса\r\n"
-    "3-ое  ...  - байт питча\r\n"
-    "4-ое  ...  - задержка перед началом игры голоса\r\n"
-    "5-ое  ...  - максимамльное время звучания голоса (0 - вечно)";
+// One line each, joined with the original's line breaks where it is shown.
+constexpr std::array kHelpLines{
+    trLater("1-ое число - смещение в полутонах"),
+    trLater("2-ое  ...  - минимальный уровень громкости для игры голоса"),
+    trLater("3-ое  ...  - байт питча"),
+    trLater("4-ое  ...  - задержка перед началом игры голоса"),
+    trLater("5-ое  ...  - максимамльное время звучания голоса (0 - вечно)"),
+};
 
 }  // namespace
 
@@ -50,18 +55,20 @@ void Application::loadTemplate() {
 }
 
 void Application::addTemplate() {
-    const auto answer = prompts_.inputBox("Chirpomat", "Введите название инструмента", "");
+    const auto answer = prompts_.inputBox("Chirpomat", tr("Введите название инструмента"), "");
     if (!answer || answer->empty()) return;
     if (!utf8ToCp1251(*answer)) {
-        throw Error("Название \"" + *answer +
-                    "\" нельзя сохранить: в нём есть буквы вне кодировки Windows-1251");
+        throw Error(trFormat(
+            "Название \"{}\" нельзя сохранить: в нём есть буквы вне кодировки Windows-1251",
+            {*answer}));
     }
     std::vector<std::string> lines;
     for (const std::string& line : controls_.voiceLinesText) {
         const auto bytes = utf8ToCp1251(line);
         if (!bytes) {
-            throw Error("Строку \"" + line +
-                        "\" нельзя сохранить: в ней есть буквы вне кодировки Windows-1251");
+            throw Error(trFormat(
+                "Строку \"{}\" нельзя сохранить: в ней есть буквы вне кодировки Windows-1251",
+                {line}));
         }
         if (isVoiceLineText(*bytes)) lines.push_back(line);
     }
@@ -69,7 +76,14 @@ void Application::addTemplate() {
     templates_.append(*answer, lines);
 }
 
-void Application::showHelp() { prompts_.showMessage(kHelpText); }
+void Application::showHelp() {
+    std::string help;
+    for (const char* line : kHelpLines) {
+        if (!help.empty()) help += "\r\n";
+        help += tr(line);
+    }
+    prompts_.showMessage(help);
+}
 
 void Application::startPreview() {
     const int r = controls_.instrumentRows.itemIndex;

@@ -1,6 +1,7 @@
 #include "app/speed.h"
 
 #include "state/exact_math.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -37,7 +38,7 @@ std::size_t closestStep(std::span<const std::int32_t> steps, std::uint32_t tempo
 }
 
 std::string speedCaption(std::int64_t percent) {
-    return "Скорость:  " + std::to_string(percent) + "% от оригинала";
+    return trFormat("Скорость:  {}% от оригинала", {std::to_string(percent)});
 }
 
 std::int64_t playingSeconds(std::int32_t rows) {

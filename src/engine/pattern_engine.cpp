@@ -8,6 +8,7 @@
 #include "instruments/note_handling.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -158,8 +159,8 @@ void PatternEngine::sampleRow() {
 void PatternEngine::recordBar() {
     ConversionState& st = state_;
     if (st.store.barindex >= kMaxBars) {
-        throw LimitError("Слишком длинная песня: больше " + std::to_string(kMaxBars) +
-                         " тактов не помещается в списки");
+        throw LimitError(trFormat("Слишком длинная песня: больше {} тактов не помещается в списки",
+                                  {std::to_string(kMaxBars)}));
     }
     for (int s = 0; s < kVoiceCount; ++s) {
         const std::size_t stored = st.store.patterns.size();

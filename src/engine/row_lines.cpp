@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -17,16 +18,16 @@ constexpr std::int32_t kMaxByte = 255;
 [[noreturn]] void refuse(const TPattern& pattern, int slot, std::string_view what,
                          std::int32_t value, std::string_view room, std::int32_t min,
                          std::int32_t max) {
-    throw LimitError("Голос " + std::to_string(slot + 1) + ", такт " + std::to_string(pattern.bar) +
-                     ": " + std::string(what) + " " + std::to_string(value) + " не помещается в " +
-                     std::string(room) + " (допустимо от " + std::to_string(min) + " до " +
-                     std::to_string(max) + ")");
+    throw LimitError(
+        trFormat("Голос {}, такт {}: {} {} не помещается в {} (допустимо от {} до {})",
+                 {std::to_string(slot + 1), std::to_string(pattern.bar), what,
+                  std::to_string(value), room, std::to_string(min), std::to_string(max)}));
 }
 
 void refuseBeyondAByte(const TPattern& pattern, int slot, std::string_view what,
                        std::int32_t value) {
     if (value < kMinByte || value > kMaxByte) {
-        refuse(pattern, slot, what, value, "байт", kMinByte, kMaxByte);
+        refuse(pattern, slot, what, value, tr("байт"), kMinByte, kMaxByte);
     }
 }
 
@@ -57,10 +58,10 @@ void refuseValuesBeyondTheirBytes(const TPattern& pattern, int slot) {
     forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
         const std::int32_t period = pattern.periods[first];
         if (period < 0 || period > kMaxPeriod) {
-            refuse(pattern, slot, "период", period, "три байта", 0, kMaxPeriod);
+            refuse(pattern, slot, tr("период"), period, tr("три байта"), 0, kMaxPeriod);
         }
-        refuseBeyondAByte(pattern, slot, "байт питча", pattern.pitchbytes[first]);
-        refuseBeyondAByte(pattern, slot, "нота", pattern.notes[first + rows - 1]);
+        refuseBeyondAByte(pattern, slot, tr("байт питча"), pattern.pitchbytes[first]);
+        refuseBeyondAByte(pattern, slot, tr("нота"), pattern.notes[first + rows - 1]);
     });
 }
 

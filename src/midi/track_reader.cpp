@@ -8,6 +8,7 @@
 #include "state/cp1251.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -166,7 +167,8 @@ TrackEnd dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener
 
     std::string type;
     for (int i = 0; i < 4; ++i) type.push_back(midi.get());
-    if (type != "MTrk") listener.showMessage(escapeUnprintable(cp1251ToUtf8(type)) + " не то");
+    if (type != "MTrk")
+        listener.showMessage(trFormat("{} не то", {escapeUnprintable(cp1251ToUtf8(type))}));
     for (int i = 0; i < 4; ++i) midi.geti();
 
     EventReader reader(state.song, midi, listener);
