@@ -42,6 +42,7 @@ expected=(
     "usr/share/applications/$app_id.desktop"
     usr/share/bash-completion/completions/chirpomat
     usr/share/icons/hicolor/scalable/apps/chirpomat.svg
+    usr/share/locale/en/LC_MESSAGES/chirpomat.mo
     usr/share/man/man1/chirpomat.1.gz
     "usr/share/metainfo/$app_id.metainfo.xml"
 )
@@ -77,6 +78,9 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metain
 
 # The manual page renders without a warning and names every command and
 # every option the program's help lists.
+msgunfmt "$root/usr/share/locale/en/LC_MESSAGES/chirpomat.mo" | grep -q '"Everything fitted:"' ||
+    fail "the English catalogue has not the English of the report"
+
 page=$root/usr/share/man/man1/chirpomat.1.gz
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
