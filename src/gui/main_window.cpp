@@ -1,11 +1,14 @@
 #include "gui/main_window.h"
 
 #include <QFont>
+#include <QPushButton>
 #include <algorithm>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "state/translation.h"
 
 namespace chirpomat::gui {
 
@@ -17,20 +20,30 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kSmallFontPixels = 10;
 constexpr int kMemoFontPixels = 19;
 constexpr int kNoteFontPixels = 16;
+// Room either side of a push button's caption for its frame.
+constexpr int kButtonTextMargin = 8;
 
 QFont withPixelSize(QFont font, int pixels) {
     font.setPixelSize(pixels);
     return font;
 }
 
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void setCaption(QAbstractButton& button, const QString& caption) { button.setText(caption); }
 void setCaption(QLabel& label, const QString& caption) { label.setText(caption); }
 // The form table gives no other widget a caption.
 void setCaption(QWidget&, const QString&) {}
+
+// A translated caption may be longer than the box the original gave its
+// widget: the widget grows to the right rather than clip it. Original
+// captions keep the original boxes.
+void widenToCaption(QWidget& widget) {
+    int wanted = widget.sizeHint().width();
+    if (const auto* button = qobject_cast<QPushButton*>(&widget)) {
+        // A push button's own hint has a minimum width the original's buttons are below.
+        wanted = button->fontMetrics().horizontalAdvance(button->text()) + kButtonTextMargin;
+    }
+    if (wanted > widget.width()) widget.resize(wanted, widget.height());
+}
 
 // What a kind of widget needs beyond its place, caption and look.
 void setUp(QComboBox& box, const QFont&) {
@@ -85,7 +98,7 @@ void MainWindow::placeResultButton() {
     resultButton_.setText(QStringLiteral("♪"));
     // The note is the whole caption; at the form's size it would be a speck.
     resultButton_.setFont(withPixelSize(font(), kNoteFontPixels));
-    resultButton_.setToolTip(QStringLiteral("Окно результата"));
+    resultButton_.setToolTip(QString::fromUtf8(chirpomat::tr("Окно результата")));
     // Nothing to show before the first Convert.
     resultButton_.setEnabled(false);
     // Last in the Tab order, so the original controls keep theirs.
@@ -104,7 +117,8 @@ void MainWindow::placeControls() {
         std::visit(
             [&](const auto& binding) {
                 auto& typed = widgets_.*binding.widget;
-                if (!control.caption.empty()) setCaption(typed, fromUtf8(control.caption));
+                if (*control.caption != '\0')
+                    setCaption(typed, QString::fromUtf8(chirpomat::tr(control.caption)));
                 setUp(typed, font());
             },
             control.binding);
@@ -118,6 +132,7 @@ void MainWindow::placeControls() {
                 widget.hide();
                 break;
         }
+        if (chirpomat::tr(control.caption) != control.caption) widenToCaption(widget);
     }
 }
 

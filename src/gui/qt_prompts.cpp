@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "state/translation.h"
+
 namespace chirpomat::gui {
 
 namespace {
@@ -40,7 +42,7 @@ std::optional<std::string> QtPrompts::chooseMidiFile() {
     // set.txt, templates.txt and music.asm are found through it.
     const QString file =
         QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QDir::currentPath(),
-                                     QStringLiteral("MIDI файлы (*.mid);;Все файлы (*)"));
+                                     QString::fromUtf8(tr("MIDI файлы (*.mid);;Все файлы (*)")));
     if (file.isEmpty()) return std::nullopt;
     return file.toStdString();
 }

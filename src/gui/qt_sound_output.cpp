@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/song_renderer.h"
+#include "state/translation.h"
 
 namespace chirpomat::gui {
 namespace {
@@ -132,12 +133,12 @@ struct QtSoundOutput::Device {
 QtSoundOutput::QtSoundOutput() : device_(std::make_unique<Device>()) {
     device_->device = quietlyFindDefaultOutput();
     if (device_->device.isNull()) {
-        unavailableReason_ = "Нет устройства вывода звука";
+        unavailableReason_ = tr("Нет устройства вывода звука");
         return;
     }
     device_->format = chooseFormat(device_->device);
     if (!device_->format.isValid()) {
-        unavailableReason_ = "Устройство вывода звука не принимает 16-битный звук";
+        unavailableReason_ = tr("Устройство вывода звука не принимает 16-битный звук");
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "state/translation.h"
+
 namespace chirpomat::gui {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr bool takesCaption(const Binding& binding) {
 
 constexpr bool captionsFit(std::span<const FormControl> form) {
     return std::all_of(form.begin(), form.end(), [](const FormControl& control) {
-        return control.caption.empty() != takesCaption(control.binding);
+        return (control.caption[0] == '\0') != takesCaption(control.binding);
     });
 }
 
@@ -52,72 +54,72 @@ std::span<const FormControl> FormWidgets::controls() {
     // runs on the line below.
     // clang-format off
     static constexpr std::array<FormControl, 30> kForm{{
-        {"Button2",      {8, 8, 75, 25},      "Открыть",                      2,  normal,
+        {"Button2",      {8, 8, 75, 25},      trLater("Открыть"),                      2,  normal,
          Click{&W::button2_, &A::openSong}},
-        {"Button1",      {120, 8, 113, 25},   "Конвертировать",               1,  normal,
+        {"Button1",      {120, 8, 113, 25},   trLater("Конвертировать"),               1,  normal,
          Click{&W::button1_, &A::convert}},
         {"ListBox1",     {8, 40, 225, 265},   "",                             18, normal,
          Rows{&W::listBox1_, &C::instrumentRows, &A::chooseInstrument}},
 
-        {"Label2",       {240, 8, 48, 13},    "Скорость",                     0,  normal,
+        {"Label2",       {240, 8, 48, 13},    trLater("Скорость"),                     0,  normal,
          Caption{&W::label2_}},
         {"ComboBox2",    {240, 24, 121, 21},  "",                             3,  normal,
          Choice{&W::comboBox2_, &C::stepChoice, &A::showStepSpeed}},
         // Wide enough for the speed caption, which replaces the short start text.
         {"Label1",       {240, 48, 145, 13},  "",                             0,  normal,
          Text{&W::label1_, &C::speedText}},
-        {"Label3",       {240, 64, 110, 13},  "Константы на выходе",          0,  normal,
+        {"Label3",       {240, 64, 110, 13},  trLater("Константы на выходе"),          0,  normal,
          Caption{&W::label3_}},
         {"RadioButton1", {240, 80, 57, 17},   "DB/DW",                        4,  normal,
          Option{&W::radioButton1_, &C::byteDirectives, ByteDirectives::db}},
         {"RadioButton2", {304, 80, 81, 17},   ".byte/.word",                  5,  normal,
          Option{&W::radioButton2_, &C::byteDirectives, ByteDirectives::dotByte}},
 
-        {"Label4",       {240, 104, 97, 13},  "Транспонирование",             0,  normal,
+        {"Label4",       {240, 104, 97, 13},  trLater("Транспонирование"),             0,  normal,
          Caption{&W::label4_}},
         {"Edit3",        {240, 120, 145, 21}, "",                             6,  normal,
          TextBox{&W::edit3_, &C::transposeText}},
-        {"Label5",       {240, 152, 88, 13},  "Памяти доступно",              0,  normal,
+        {"Label5",       {240, 152, 88, 13},  trLater("Памяти доступно"),              0,  normal,
          Caption{&W::label5_}},
         {"Edit8",        {336, 152, 49, 21},  "",                             19, normal,
          TextBox{&W::edit8_, &C::budgetText}},
-        {"Label6",       {240, 184, 76, 13},  "Начать с такта",               0,  normal,
+        {"Label6",       {240, 184, 76, 13},  trLater("Начать с такта"),               0,  normal,
          Caption{&W::label6_}},
         {"Edit1",        {336, 176, 49, 21},  "",                             15, normal,
          TextBox{&W::edit1_, &C::startBarText}},
-        {"CheckBox4",    {240, 208, 145, 17}, "Преодоление переполнения",     20, smallFont,
+        {"CheckBox4",    {240, 208, 145, 17}, trLater("Преодоление переполнения"),     20, smallFont,
          Switch{&W::checkBox4_, &C::takeover}},
 
-        {"Label7",       {256, 240, 101, 13}, "Смещение выборки",             0,  normal,
+        {"Label7",       {256, 240, 101, 13}, trLater("Смещение выборки"),             0,  normal,
          Caption{&W::label7_}},
         {"TrackBar1",    {232, 256, 161, 25}, "",                             21, normal,
          Percent{&W::trackBar1_, &C::offsetPercent}},
         {"Label8",       {240, 296, 136, 13}, "Chirpomat " CHIRPOMAT_VERSION, 0,  normal,
          Caption{&W::label8_}},
 
-        {"CheckBox2",    {392, 16, 73, 17},   "Барабаны",                     16, normal,
+        {"CheckBox2",    {392, 16, 73, 17},   trLater("Барабаны"),                     16, normal,
          Switch{&W::checkBox2_, &C::drums}},
-        {"CheckBox3",    {464, 16, 137, 17},  "Только барабаны",              17, normal,
+        {"CheckBox3",    {464, 16, 137, 17},  trLater("Только барабаны"),              17, normal,
          Switch{&W::checkBox3_, &C::drumsOnly}},
 
         // The instrument editor; the rows after it are placed within it.
         {"GroupBox1",    {392, 40, 241, 265}, "",                             0,  normal,
          Title{&W::groupBox1_, &C::editedInstrumentName}},
-        {"CheckBox1",    {8, 16, 92, 17},     "Использовать",                 7,  normal,
+        {"CheckBox1",    {8, 16, 92, 17},     trLater("Использовать"),                 7,  normal,
          Switch{&W::checkBox1_, &C::useInstrument}},
-        {"Button8",      {104, 16, 33, 17},   "Тест",                         11, normal,
+        {"Button8",      {104, 16, 33, 17},   trLater("Тест"),                         11, normal,
          Hold{&W::button8_, &A::startPreview, &A::stopPreview}},
-        {"Button3",      {176, 16, 57, 17},   "Справка",                      14, normal,
+        {"Button3",      {176, 16, 57, 17},   trLater("Справка"),                      14, normal,
          Click{&W::button3_, &A::showHelp}},
         {"ComboBox1",    {8, 32, 169, 21},    "",                             12, normal,
          Choice{&W::comboBox1_, &C::templateChoice, &A::loadTemplate}},
-        {"Button4",      {176, 32, 57, 17},   "Добавить",                     13, normal,
+        {"Button4",      {176, 32, 57, 17},   trLater("Добавить"),                     13, normal,
          Click{&W::button4_, &A::addTemplate}},
         {"Memo2",        {8, 56, 225, 201},   "",                             8,  normal,
          Lines{&W::memo2_, &C::voiceLinesText}},
-        {"Button7",      {8, 56, 41, 17},     "Сохр.",                        9,  hidden,
+        {"Button7",      {8, 56, 41, 17},     trLater("Сохр."),                        9,  hidden,
          Click{&W::button7_, &A::storeEditedInstrument}},
-        {"Button6",      {48, 56, 99, 17},    "Очистить всё",                 10, hidden,
+        {"Button6",      {48, 56, 99, 17},    trLater("Очистить всё"),                 10, hidden,
          Click{&W::button6_, &A::clearCounters}},
     }};
     // clang-format on

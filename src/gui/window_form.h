@@ -108,12 +108,12 @@ enum class Look {
 
 // One widget of the original form and what it does.
 struct FormControl {
-    std::string_view name;     // its name in the original form, by which tests find it
-    QRect geometry;            // its place in pixels, within its parent
-    std::string_view caption;  // its fixed text (UTF-8); empty for a widget without one
-    int tabStop;               // its place in the Tab order, from 1; 0 when Tab passes it by
-    Look look;                 // how it departs from the usual look
-    Binding binding;           // the widget, and what it shows and runs
+    std::string_view name;  // its name in the original form, by which tests find it
+    QRect geometry;         // its place in pixels, within its parent
+    const char* caption;    // its fixed text (UTF-8), looked up where shown; "" for none
+    int tabStop;            // its place in the Tab order, from 1; 0 when Tab passes it by
+    Look look;              // how it departs from the usual look
+    Binding binding;        // the widget, and what it shows and runs
 };
 
 // The original form's widgets, created on the window. The form table in
