@@ -1,5 +1,6 @@
 #include "gui/loss_list.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QVariant>
 #include <array>
@@ -58,7 +59,7 @@ QString notesText(std::int64_t count) {
 }
 
 QString lineText(const LostNote& lost) {
-    return QStringLiteral("строка %1, канал %2, нота %3, инструмент %4: %5")
+    return QStringLiteral("стр. %1, кан. %2, нота %3, инстр. %4: %5")
         .arg(lost.place.row)
         .arg(lost.channel)
         .arg(noteText(lost.note))
@@ -73,6 +74,9 @@ LossList::LossList(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
     setUniformRowHeights(true);
+    // A line too long for the column scrolls instead of losing its reason.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](const QTreeWidgetItem* item) { choose(item); });
     // Clicking the current entry again brings it back after scrolling away.
@@ -96,6 +100,7 @@ void LossList::showLosses(const LossRecord& losses, std::optional<std::int32_t> 
             entries.push_back(std::move(bar));
         }
         auto line = std::make_unique<QTreeWidgetItem>(QStringList{lineText(lost)});
+        line->setToolTip(0, line->text(0));
         line->setData(0, kBarRole, lost.place.keptBar);
         line->setData(0, kPitchRole, lost.pitch);
         entries.back()->addChild(line.release());

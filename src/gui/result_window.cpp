@@ -21,8 +21,8 @@ namespace {
 constexpr int kFollowMilliseconds = 50;
 
 // The picture and the list side by side, with room for both.
-constexpr int kPictureWidth = 760;
-constexpr int kLossesWidth = 320;
+constexpr int kPictureWidth = 720;
+constexpr int kLossesWidth = 360;
 constexpr int kButtonPadding = 8;
 
 QString songName(const std::string& songPath) {

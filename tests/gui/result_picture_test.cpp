@@ -137,9 +137,9 @@ TEST_F(ResultPictureTest, NotesLostForWantOfVoicesAreListedUnderTheirBar) {
     ASSERT_EQ(bar.childCount(), 4);
     // The first sixteen notes got the voices: 56 to 59 are the ones lost.
     EXPECT_EQ(bar.child(0)->text(0),
-              "строка 0, канал 1, нота 56 (G#3), инструмент 0: нет свободного голоса");
+              "стр. 0, кан. 1, нота 56 (G#3), инстр. 0: нет свободного голоса");
     EXPECT_EQ(bar.child(3)->text(0),
-              "строка 0, канал 1, нота 59 (B3), инструмент 0: нет свободного голоса");
+              "стр. 0, кан. 1, нота 59 (B3), инстр. 0: нет свободного голоса");
 }
 
 TEST_F(ResultPictureTest, ASongPlayedWholeSaysNothingWasLost) {
