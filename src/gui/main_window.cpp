@@ -80,7 +80,7 @@ MainWindow::MainWindow(UserPrompts& prompts, MidiOut& midiOut, SoundOutput& soun
                           Qt::WindowCloseButtonHint),
       prompts_(prompts, [this] { showControls(); }),
       app_(prompts_, midiOut),
-      resultWindow_(soundOutput, this) {
+      resultWindow_(soundOutput, prompts_, this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Chirpomat " CHIRPOMAT_VERSION));
     setFont(windowFont(font()));
@@ -212,8 +212,10 @@ void MainWindow::convert() {
     if (!run([this] { app_.convert(); })) return;
     const auto& song = app_.convertedSong();
     const auto& summary = app_.lastConversion();
-    if (!song || !summary) return;
-    resultWindow_.showSong(*song, *summary);
+    const auto& picture = app_.lastPicture();
+    const auto& losses = app_.lastLosses();
+    if (!song || !summary || !picture || !losses) return;
+    resultWindow_.showSong(*song, *summary, *picture, *losses);
     resultButton_.setEnabled(true);
     showResult();
 }

@@ -1,10 +1,17 @@
 #include "gui/result_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <new>
 
+#include "picture/picture_file.h"
 #include "state/errors.h"
 
 namespace chirpomat::gui {
@@ -13,14 +20,29 @@ namespace {
 // Often enough for the bar number to keep up with the music.
 constexpr int kFollowMilliseconds = 50;
 
+// The picture and the list side by side, with room for both.
+constexpr int kPictureWidth = 720;
+constexpr int kLossesWidth = 360;
+constexpr int kButtonPadding = 8;
+
 QString songName(const std::string& songPath) {
     return QFileInfo(QString::fromStdString(songPath)).fileName();
 }
 
+// The save dialog, in the current folder where music.asm goes too.
+QString askForPictureFile(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить картинку"),
+                                        QDir::current().filePath(suggested),
+                                        QStringLiteral("Картинка (*.png *.svg *.pdf)"));
+}
+
 }  // namespace
 
-ResultWindow::ResultWindow(SoundOutput& output, QWidget* parent)
-    : QWidget(parent, Qt::Window), output_(output) {
+ResultWindow::ResultWindow(SoundOutput& output, UserPrompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      output_(output),
+      prompts_(prompts),
+      choosePictureFile_(askForPictureFile) {
     setObjectName(QStringLiteral("ResultWindow"));
     setWindowTitle(QStringLiteral("Chirpomat — результат"));
 
@@ -43,6 +65,19 @@ ResultWindow::ResultWindow(SoundOutput& output, QWidget* parent)
     currentBar_.setObjectName(QStringLiteral("ResultCurrentBar"));
     status_.setObjectName(QStringLiteral("ResultStatus"));
     status_.setWordWrap(true);
+    savePicture_.setObjectName(QStringLiteral("ResultSavePicture"));
+    savePicture_.setText(QStringLiteral("Сохранить картинку…"));
+    // Some styles hint a button narrower than its caption with the ellipsis.
+    savePicture_.setMinimumWidth(
+        savePicture_.fontMetrics().horizontalAdvance(savePicture_.text()) +
+        2 * savePicture_.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &savePicture_) +
+        kButtonPadding);
+    split_.setObjectName(QStringLiteral("ResultSplit"));
+    split_.addWidget(&picture_);
+    split_.addWidget(&losses_);
+    split_.setStretchFactor(0, 1);
+    split_.setStretchFactor(1, 0);
+    split_.setSizes({kPictureWidth, kLossesWidth});
 
     layout_.addWidget(&songName_, 0, 0, 1, 4);
     layout_.addWidget(&bars_, 1, 0);
@@ -50,16 +85,28 @@ ResultWindow::ResultWindow(SoundOutput& output, QWidget* parent)
     layout_.addWidget(&time_, 1, 2);
     layout_.addWidget(&play_, 2, 0);
     layout_.addWidget(&stop_, 2, 1);
+    layout_.addWidget(&savePicture_, 2, 3);
     layout_.addWidget(&position_, 3, 0, 1, 3);
     layout_.addWidget(&currentBar_, 3, 3);
     layout_.addWidget(&status_, 4, 0, 1, 4);
+    layout_.addWidget(&split_, 5, 0, 1, 4);
     layout_.setRowStretch(5, 1);
-    resize(360, 170);
+    layout_.setColumnStretch(2, 1);
+    resize(1100, 600);
+    // Placed now, not first when shown, so that every control has its size from the start.
+    layout_.activate();
 
     playback_.setInterval(kFollowMilliseconds);
     connect(&playback_, &QTimer::timeout, this, &ResultWindow::followPlayback);
     connect(&play_, &QPushButton::clicked, this, &ResultWindow::play);
     connect(&stop_, &QPushButton::clicked, this, &ResultWindow::stop);
+    connect(&savePicture_, &QPushButton::clicked, this, &ResultWindow::savePicture);
+    connect(&losses_, &LossList::barChosen, this,
+            [this](int keptBar) { picture_.revealBar(keptBar); });
+    connect(&losses_, &LossList::noteChosen, this, [this](int keptBar, int pitch) {
+        picture_.revealBar(keptBar);
+        picture_.revealPitch(pitch);
+    });
     connect(&position_, &QSlider::sliderMoved, this, &ResultWindow::showBar);
     connect(&position_, &QSlider::valueChanged, this, [this](int bar) {
         showBar(bar);
@@ -72,9 +119,14 @@ ResultWindow::ResultWindow(SoundOutput& output, QWidget* parent)
 
 ResultWindow::~ResultWindow() { output_.stop(); }
 
-void ResultWindow::showSong(const ConvertedSong& song, const ConversionSummary& summary) {
+void ResultWindow::showSong(const ConvertedSong& song, const ConversionSummary& summary,
+                            const PictureContent& picture, const LossRecord& losses) {
     stop();
     song_ = song;
+    songPath_ = summary.songPath;
+    picture_.showPicture(picture);
+    losses_.showLosses(
+        losses, picture.cut ? std::optional<std::int32_t>(picture.cut->keptBar) : std::nullopt);
     songName_.setText(songName(summary.songPath));
     bars_.setText(QStringLiteral("Тактов: %1").arg(summary.bars));
     bytes_.setText(QStringLiteral("Байт: %1").arg(summary.bytes));
@@ -111,7 +163,24 @@ void ResultWindow::stop() {
     output_.stop();
     playback_.stop();
     renderer_.reset();
+    picture_.setPlayhead(std::nullopt);
     showButtons();
+}
+
+void ResultWindow::savePicture() {
+    const auto& picture = picture_.picture();
+    if (!picture) return;
+    const QString suggested = QFileInfo(songName(songPath_)).completeBaseName() + ".png";
+    const QString file = choosePictureFile_(this, suggested);
+    if (file.isEmpty()) return;
+    // The event loop must never see an exception: the error box says what went wrong.
+    try {
+        writePictureFile(std::filesystem::path(file.toStdString()), *picture);
+    } catch (const std::bad_alloc&) {
+        prompts_.showError("Out of memory");
+    } catch (const std::exception& error) {
+        prompts_.showError(error.what());
+    }
 }
 
 void ResultWindow::closeEvent(QCloseEvent* event) {
@@ -132,6 +201,16 @@ void ResultWindow::followPlayback() {
         position_.setValue(bar);
         showBar(bar);
     }
+    picture_.setPlayhead(rowHeard());
+}
+
+std::int64_t ResultWindow::rowHeard() const {
+    // Rows last the same time each, so the samples given say which row is heard.
+    const auto& picture = picture_.picture();
+    const std::int64_t rowsPerBar = picture ? picture->content().rowsPerBar : 0;
+    const double rowsDone = static_cast<double>(renderer_->samplesDone()) * kDefaultRowsPerSecond /
+                            renderer_->sampleRate();
+    return std::int64_t{firstBarPlayed_ - 1} * rowsPerBar + static_cast<std::int64_t>(rowsDone);
 }
 
 // Played to the end: ready to play the same part again.
@@ -157,6 +236,7 @@ void ResultWindow::showButtons() {
     play_.setEnabled(playable && !isPlaying());
     stop_.setEnabled(isPlaying());
     position_.setEnabled(song_.has_value() && barCount() > 0);
+    savePicture_.setEnabled(picture_.picture().has_value());
 }
 
 int ResultWindow::barCount() const { return song_ ? static_cast<int>(song_->barCount()) : 0; }
