@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' | sort)
-xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trFormat:1 \
+xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trFormat:1 --keyword=trCount:1,3 \
     --keyword=trLater --package-name=chirpomat --no-location --sort-output \
     --output="$scratch/current.pot" "${sources[@]}"
 status=0

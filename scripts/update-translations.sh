@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Gathers every text marked for the catalogue (tr, trFormat, trLater) into
+# Gathers every text marked for the catalogue (tr, trFormat, trCount, trLater) into
 # po/chirpomat.pot and makes po/en.po of it. Run after adding or changing a
 # text; a new Russian text needs its English in po/russian-originals.po.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' | sort)
-xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trFormat:1 \
+xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trFormat:1 --keyword=trCount:1,3 \
     --keyword=trLater --package-name=chirpomat --no-location --sort-output \
     --output=po/chirpomat.pot "${sources[@]}"
 # English msgids are their own English; po/russian-originals.po holds the

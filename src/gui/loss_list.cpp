@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "state/translation.h"
+
 namespace chirpomat::gui {
 namespace {
 
@@ -19,19 +21,19 @@ constexpr int kSongBarRole = Qt::UserRole + 2;
 QString reasonText(LossReason reason) {
     switch (reason) {
         case LossReason::noFreeVoice:
-            return QStringLiteral("нет свободного голоса");
+            return QString::fromUtf8(chirpomat::tr("нет свободного голоса"));
         case LossReason::takenOver:
-            return QStringLiteral("голос занят другой нотой");
+            return QString::fromUtf8(chirpomat::tr("голос занят другой нотой"));
         case LossReason::belowVelocity:
-            return QStringLiteral("тише порога");
+            return QString::fromUtf8(chirpomat::tr("тише порога"));
         case LossReason::instrumentOff:
-            return QStringLiteral("инструмент выключен");
+            return QString::fromUtf8(chirpomat::tr("инструмент выключен"));
         case LossReason::outOfRange:
-            return QStringLiteral("вне диапазона");
+            return QString::fromUtf8(chirpomat::tr("вне диапазона"));
         case LossReason::alreadySounding:
-            return QStringLiteral("нота уже звучит");
+            return QString::fromUtf8(chirpomat::tr("нота уже звучит"));
         case LossReason::afterCut:
-            return QStringLiteral("после обрезки");
+            return QString::fromUtf8(chirpomat::tr("после обрезки"));
     }
     return {};
 }
@@ -48,23 +50,15 @@ QString noteText(int note) {
 
 // "1 нота", "3 ноты", "5 нот", "21 нота".
 QString notesText(std::int64_t count) {
-    const std::int64_t lastTwo = count % 100;
-    const std::int64_t last = count % 10;
-    const char* word = "нот";
-    if (lastTwo < 11 || lastTwo > 14) {
-        if (last == 1) word = "нота";
-        if (last >= 2 && last <= 4) word = "ноты";
-    }
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+    return QString::fromStdString(trCount("{} нота", "{} ноты", "{} нот", count));
 }
 
 QString lineText(const LostNote& lost) {
-    return QStringLiteral("стр. %1, кан. %2, нота %3, инстр. %4: %5")
-        .arg(lost.place.row)
-        .arg(lost.channel)
-        .arg(noteText(lost.note))
-        .arg(lost.instrument)
-        .arg(reasonText(lost.reason));
+    return QString::fromStdString(
+        trFormat("стр. {}, кан. {}, нота {}, инстр. {}: {}",
+                 {std::to_string(lost.place.row), std::to_string(lost.channel),
+                  noteText(lost.note).toStdString(), std::to_string(lost.instrument),
+                  reasonText(lost.reason).toStdString()}));
 }
 
 }  // namespace
@@ -106,20 +100,20 @@ void LossList::showLosses(const LossRecord& losses, std::optional<std::int32_t> 
         entries.back()->addChild(line.release());
     }
     for (const auto& bar : entries) {
-        bar->setText(0, QStringLiteral("Такт %1: %2")
-                            .arg(bar->data(0, kSongBarRole).toInt())
-                            .arg(bar->childCount()));
+        bar->setText(0, QString::fromStdString(trFormat(
+                            "Такт {}: {}", {std::to_string(bar->data(0, kSongBarRole).toInt()),
+                                            std::to_string(bar->childCount())})));
     }
     const std::int64_t afterCut = losses.count(LossReason::afterCut);
     if (afterCut > 0) {
-        auto cut = std::make_unique<QTreeWidgetItem>(
-            QStringList{QStringLiteral("после обрезки: %1").arg(notesText(afterCut))});
+        auto cut = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromStdString(
+            trFormat("после обрезки: {}", {notesText(afterCut).toStdString()}))});
         if (cutBar) cut->setData(0, kBarRole, *cutBar);
         entries.push_back(std::move(cut));
     }
     if (entries.empty()) {
-        auto nothing =
-            std::make_unique<QTreeWidgetItem>(QStringList{QStringLiteral("Ничего не потеряно")});
+        auto nothing = std::make_unique<QTreeWidgetItem>(
+            QStringList{QString::fromUtf8(chirpomat::tr("Ничего не потеряно"))});
         nothing->setFlags(Qt::NoItemFlags);
         entries.push_back(std::move(nothing));
     }

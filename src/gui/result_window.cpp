@@ -13,6 +13,7 @@
 
 #include "picture/picture_file.h"
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat::gui {
 namespace {
@@ -31,9 +32,10 @@ QString songName(const std::string& songPath) {
 
 // The save dialog, in the current folder where music.asm goes too.
 QString askForPictureFile(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить картинку"),
-                                        QDir::current().filePath(suggested),
-                                        QStringLiteral("Картинка (*.png *.svg *.pdf)"));
+    return QFileDialog::getSaveFileName(
+        parent, QString::fromUtf8(chirpomat::tr("Сохранить картинку")),
+        QDir::current().filePath(suggested),
+        QString::fromUtf8(chirpomat::tr("Картинка (*.png *.svg *.pdf)")));
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ ResultWindow::ResultWindow(SoundOutput& output, UserPrompts& prompts, QWidget* p
       prompts_(prompts),
       choosePictureFile_(askForPictureFile) {
     setObjectName(QStringLiteral("ResultWindow"));
-    setWindowTitle(QStringLiteral("Chirpomat — результат"));
+    setWindowTitle(QString::fromUtf8(chirpomat::tr("Chirpomat — результат")));
 
     songName_.setObjectName(QStringLiteral("ResultSongName"));
     QFont nameFont = songName_.font();
@@ -54,9 +56,9 @@ ResultWindow::ResultWindow(SoundOutput& output, UserPrompts& prompts, QWidget* p
     bytes_.setObjectName(QStringLiteral("ResultBytes"));
     time_.setObjectName(QStringLiteral("ResultTime"));
     play_.setObjectName(QStringLiteral("ResultPlay"));
-    play_.setText(QStringLiteral("Играть"));
+    play_.setText(QString::fromUtf8(chirpomat::tr("Играть")));
     stop_.setObjectName(QStringLiteral("ResultStop"));
-    stop_.setText(QStringLiteral("Стоп"));
+    stop_.setText(QString::fromUtf8(chirpomat::tr("Стоп")));
     position_.setObjectName(QStringLiteral("ResultPosition"));
     // A drag picks its bar once, when let go, instead of restarting the
     // music at every bar passed on the way.
@@ -66,7 +68,7 @@ ResultWindow::ResultWindow(SoundOutput& output, UserPrompts& prompts, QWidget* p
     status_.setObjectName(QStringLiteral("ResultStatus"));
     status_.setWordWrap(true);
     savePicture_.setObjectName(QStringLiteral("ResultSavePicture"));
-    savePicture_.setText(QStringLiteral("Сохранить картинку…"));
+    savePicture_.setText(QString::fromUtf8(chirpomat::tr("Сохранить картинку…")));
     // Some styles hint a button narrower than its caption with the ellipsis.
     savePicture_.setMinimumWidth(
         savePicture_.fontMetrics().horizontalAdvance(savePicture_.text()) +
@@ -128,9 +130,10 @@ void ResultWindow::showSong(const ConvertedSong& song, const ConversionSummary& 
     losses_.showLosses(
         losses, picture.cut ? std::optional<std::int32_t>(picture.cut->keptBar) : std::nullopt);
     songName_.setText(songName(summary.songPath));
-    bars_.setText(QStringLiteral("Тактов: %1").arg(summary.bars));
-    bytes_.setText(QStringLiteral("Байт: %1").arg(summary.bytes));
-    time_.setText(QStringLiteral("Время: %1 с").arg(summary.seconds));
+    bars_.setText(QString::fromStdString(trFormat("Тактов: {}", {std::to_string(summary.bars)})));
+    bytes_.setText(QString::fromStdString(trFormat("Байт: {}", {std::to_string(summary.bytes)})));
+    time_.setText(
+        QString::fromStdString(trFormat("Время: {} с", {std::to_string(summary.seconds)})));
     status_.clear();
     {
         const QSignalBlocker quiet(position_);
@@ -222,7 +225,8 @@ void ResultWindow::finishPlaying() {
 }
 
 void ResultWindow::showBar(int bar) {
-    currentBar_.setText(QStringLiteral("Такт %1 из %2").arg(bar).arg(std::max(barCount(), 1)));
+    currentBar_.setText(QString::fromStdString(
+        trFormat("Такт {} из {}", {std::to_string(bar), std::to_string(std::max(barCount(), 1))})));
 }
 
 void ResultWindow::showButtons() {

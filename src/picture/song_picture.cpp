@@ -7,6 +7,8 @@
 #include <numbers>
 #include <string>
 
+#include "state/translation.h"
+
 namespace chirpomat {
 namespace {
 
@@ -368,7 +370,7 @@ void SongPicture::drawCut(cairo_t* cr, const PictureLayout& layout) const {
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     showText(cr, left + 4, layout.yOfPitch(layout.highPitch()) + 12,
-             numbered("cut here: ", content_.cut->bytes) + " bytes");
+             trFormat("cut here: {} bytes", {std::to_string(content_.cut->bytes)}));
 }
 
 void SongPicture::drawLegend(cairo_t* cr, const PictureLayout& layout) const {
@@ -376,7 +378,7 @@ void SongPicture::drawLegend(cairo_t* cr, const PictureLayout& layout) const {
     double x = 6;
     double y = top + 14;
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    showText(cr, x, y, "voices");
+    showText(cr, x, y, tr("voices"));
     x += 46;
     for (int voice = 0; voice < kVoiceCount; ++voice) {
         setColour(cr, voiceColour(voice));
@@ -395,14 +397,16 @@ void SongPicture::drawLegend(cairo_t* cr, const PictureLayout& layout) const {
     cairo_rectangle(cr, x + 0.5, y - 8.5, 16, 8);
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    showText(cr, x + 20, y, "asked");
-    x += 20 + textWidth(cr, "asked") + 14;
+    const std::string asked = tr("asked");
+    showText(cr, x + 20, y, asked);
+    x += 20 + textWidth(cr, asked) + 14;
     setColour(cr, kRepeatShade);
     cairo_rectangle(cr, x, y - 9, 16, 10);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    showText(cr, x + 20, y, "repeat");
-    x += 20 + textWidth(cr, "repeat") + 14;
+    const std::string repeat = tr("repeat");
+    showText(cr, x + 20, y, repeat);
+    x += 20 + textWidth(cr, repeat) + 14;
     for (int r = 0; r < kLossReasonCount; ++r) {
         const auto reason = static_cast<LossReason>(r);
         if (reason == LossReason::afterCut) continue;

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace chirpomat {
@@ -37,6 +38,26 @@ std::string trFormat(const char* pattern, std::initializer_list<std::string_view
         text += *value++;
         at = hole + 2;
     }
+    return text;
+}
+
+std::string trCount(const char* one, const char* few, const char* many, std::int64_t count) {
+    const unsigned long n = static_cast<unsigned long>(count < 0 ? -count : count);
+    const char* form = ::dngettext(kTextDomain, one, many, n);
+    // gettext hands back the very arguments when it has no translation.
+    if (form == one || form == many) {
+        const unsigned long lastTwo = n % 100;
+        const unsigned long last = n % 10;
+        form = many;
+        if (lastTwo < 11 || lastTwo > 14) {
+            if (last == 1) form = one;
+            if (last >= 2 && last <= 4) form = few;
+        }
+        return trFormat(form, {std::to_string(count)});
+    }
+    std::string text(form);
+    const std::size_t hole = text.find("{}");
+    if (hole != std::string::npos) text.replace(hole, 2, std::to_string(count));
     return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ const char* tr(const char* text);
 // `pattern` looked up as `tr` does, then each "{}" in it replaced by the next
 // of `values` in turn; the values themselves are not translated.
 std::string trFormat(const char* pattern, std::initializer_list<std::string_view> values);
+
+// The count in words, "{}" in the form replaced by `count`. Russian, the
+// original, has three forms: `one` for 1, 21, 31...; `few` for 2-4, 22-24...;
+// `many` for the rest and 11-14. A translation gives its own forms for `one`
+// and `many` as gettext counts them in its language.
+std::string trCount(const char* one, const char* few, const char* many, std::int64_t count);
 
 // Takes the language for messages from the user's locale (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG, as gettext reads them) and finds the catalogue: in a
