@@ -5,10 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' | sort)
-xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trFormat:1 --keyword=trCount:1,3 \
-    --keyword=trLater --package-name=chirpomat --no-location --sort-output \
-    --output="$scratch/current.pot" "${sources[@]}"
+bash scripts/extract-texts.sh "$scratch/current.pot"
 status=0
 for po in po/en.po; do
     # Every text the code marks has a translation in the catalogue.
