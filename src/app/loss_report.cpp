@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "state/translation.h"
+
 namespace chirpomat {
 namespace {
 
@@ -105,15 +107,17 @@ std::string lossReportJson(const LossReportHeader& header, const LossRecord& los
 std::string lossSummaryLine(const LossRecord& losses) {
     const std::int64_t total = losses.total();
     if (total == 0) return {};
-    std::string line = "lost " + std::to_string(total) + (total == 1 ? " note: " : " notes: ");
-    bool first = true;
+    // The reasons keep the names the JSON report gives them, so a person can
+    // look one up there whatever the language.
+    std::string reasons;
     for (const LossReason reason : kReportOrder) {
         const std::int64_t n = losses.count(reason);
         if (n == 0) continue;
-        if (!first) line += ", ";
-        first = false;
-        line += std::to_string(n) + " " + std::string(lossReasonName(reason));
+        if (!reasons.empty()) reasons += ", ";
+        reasons += std::to_string(n) + " " + std::string(lossReasonName(reason));
     }
+    std::string line = total == 1 ? trFormat("lost {} note: {}", {std::to_string(total), reasons})
+                                  : trFormat("lost {} notes: {}", {std::to_string(total), reasons});
     // The losses come in song order, so their bars never go back.
     std::vector<std::int32_t> bars;
     for (const LostNote& l : losses.lost()) {
@@ -122,13 +126,13 @@ std::string lossSummaryLine(const LossRecord& losses) {
         bars.push_back(l.place.bar);
     }
     if (!bars.empty()) {
-        line += bars.size() == 1 ? "; in bar " : "; first in bars ";
-        first = true;
+        std::string barList;
         for (const std::int32_t bar : bars) {
-            if (!first) line += ", ";
-            first = false;
-            line += std::to_string(bar);
+            if (!barList.empty()) barList += ", ";
+            barList += std::to_string(bar);
         }
+        line = bars.size() == 1 ? trFormat("{}; in bar {}", {line, barList})
+                                : trFormat("{}; first in bars {}", {line, barList});
     }
     return line;
 }

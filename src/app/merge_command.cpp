@@ -6,6 +6,7 @@
 #include "midi/midi_file.h"
 #include "state/errors.h"
 #include "state/files.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -23,9 +24,10 @@ void mergeSongFile(const std::filesystem::path& song, const std::filesystem::pat
     if (bytes.size() <= kFormatLowByte) throw IoError::readBeyondEnd();
     if (bytes[kFormatLowByte] != 1) {
         const int format = bytes[kFormatLowByte - 1] << 8 | bytes[kFormatLowByte];
-        throw Error("Not a format-1 song: " + escapeUnprintable(song.string()) +
-                    " (its header says format " + std::to_string(format) +
-                    "); only a format-1 song has tracks to merge");
+        throw Error(
+            trFormat("Not a format-1 song: {} (its header says format {}); only a "
+                     "format-1 song has tracks to merge",
+                     {escapeUnprintable(song.string()), std::to_string(format)}));
     }
     const std::vector<std::uint8_t> merged = mergeToFormat0(bytes);
     writeFileAtomically(

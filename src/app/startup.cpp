@@ -7,6 +7,7 @@
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 
@@ -18,7 +19,7 @@ bool Application::dispatch(const std::function<void()>& handler) {
         handler();
         return true;
     } catch (const std::bad_alloc&) {
-        prompts_.showError("Out of memory");
+        prompts_.showError(tr("Out of memory"));
     } catch (const std::exception& e) {
         prompts_.showError(e.what());
     }

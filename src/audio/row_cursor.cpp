@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 
@@ -24,10 +25,10 @@ RowCursor::RowCursor(const ConvertedSong& song, std::int64_t firstBar, std::int6
         const auto& order = song_.orders[v];
         for (std::size_t bar = 0; bar < order.size(); ++bar) {
             if (order[bar] < 0 || static_cast<std::size_t>(order[bar]) >= song_.patterns.size()) {
-                throw Error("Voice " + std::to_string(v + 1) + " plays pattern " +
-                            std::to_string(order[bar]) + " in bar " + std::to_string(bar) +
-                            ", but the song has " + std::to_string(song_.patterns.size()) +
-                            " patterns");
+                throw Error(
+                    trFormat("Voice {} plays pattern {} in bar {}, but the song has {} patterns",
+                             {std::to_string(v + 1), std::to_string(order[bar]),
+                              std::to_string(bar), std::to_string(song_.patterns.size())}));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 
@@ -28,19 +29,21 @@ std::string numberText(double value) {
 
 void refuseBadSettings(const RenderSettings& settings) {
     if (settings.sampleRate < kMinSampleRate || settings.sampleRate > kMaxSampleRate) {
-        throw Error("Sample rate " + std::to_string(settings.sampleRate) +
-                    " Hz is out of range: use " + std::to_string(kMinSampleRate) + " to " +
-                    std::to_string(kMaxSampleRate) + " Hz");
+        throw Error(trFormat("Sample rate {} Hz is out of range: use {} to {} Hz",
+                             {std::to_string(settings.sampleRate), std::to_string(kMinSampleRate),
+                              std::to_string(kMaxSampleRate)}));
     }
     if (!std::isfinite(settings.rowsPerSecond) || settings.rowsPerSecond <= 0.0) {
-        throw Error("Rows per second must be a number above 0, not " +
-                    numberText(settings.rowsPerSecond));
+        throw Error(trFormat("Rows per second must be a number above 0, not {}",
+                             {numberText(settings.rowsPerSecond)}));
     }
     if (settings.firstBar < 0) {
-        throw Error("The first bar must be 0 or more, not " + std::to_string(settings.firstBar));
+        throw Error(trFormat("The first bar must be 0 or more, not {}",
+                             {std::to_string(settings.firstBar)}));
     }
     if (settings.bars && *settings.bars < 0) {
-        throw Error("The number of bars must be 0 or more, not " + std::to_string(*settings.bars));
+        throw Error(trFormat("The number of bars must be 0 or more, not {}",
+                             {std::to_string(*settings.bars)}));
     }
 }
 
@@ -85,8 +88,8 @@ SongRenderer::SongRenderer(const ConvertedSong& song, const RenderSettings& sett
     const double samples =
         static_cast<double>(totalRows_) * settings_.sampleRate / settings_.rowsPerSecond;
     if (!(samples < kMostSamples)) {
-        throw Error("At " + numberText(settings_.rowsPerSecond) +
-                    " rows per second the song would last too long to render");
+        throw Error(trFormat("At {} rows per second the song would last too long to render",
+                             {numberText(settings_.rowsPerSecond)}));
     }
     totalSamples_ = rowStart(totalRows_);
     if (totalRows_ == 0) return;

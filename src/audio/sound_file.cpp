@@ -10,6 +10,7 @@
 
 #include "state/errors.h"
 #include "state/files.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 
@@ -31,12 +32,14 @@ int formatOf(const std::filesystem::path& out) {
     if (type == ".wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     if (type == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     if (type == ".ogg") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    throw Error("Cannot write " + escapeUnprintable(out.string()) + ": unknown sound file type '" +
-                escapeUnprintable(out.extension().string()) + "': use .wav, .flac or .ogg");
+    throw Error(
+        trFormat("Cannot write {}: unknown sound file type '{}': use .wav, .flac or .ogg",
+                 {escapeUnprintable(out.string()), escapeUnprintable(out.extension().string())}));
 }
 
 IoError writeError(const std::filesystem::path& out, SNDFILE* file) {
-    return IoError("Cannot write " + escapeUnprintable(out.string()) + ": " + sf_strerror(file));
+    return IoError(
+        trFormat("Cannot write {}: {}", {escapeUnprintable(out.string()), sf_strerror(file)}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "render_command.h"
 #include "state/errors.h"
 #include "state/files.h"
+#include "state/translation.h"
 
 namespace chirpomat::cli {
 namespace {
@@ -45,16 +46,24 @@ CLI::Validator decimalInteger() {
         "");
 }
 
-// Runs `step`; what stops it goes to `err` after `label`. Returns whether the
-// step went through.
-bool attempt(const std::function<void()>& step, std::string_view label, std::ostream& err) {
+// Says what stopped a step, and where: the label is one pattern around the
+// reason, so a translation may put the reason wherever its language wants.
+using FailureLabel = std::function<std::string(std::string_view reason)>;
+
+std::string reasonAlone(std::string_view reason) { return std::string(reason); }
+
+std::string warning(std::string_view reason) { return trFormat("warning: {}", {reason}); }
+
+// Runs `step`; what stops it goes to `err` as `label` tells. Returns whether
+// the step went through.
+bool attempt(const std::function<void()>& step, const FailureLabel& label, std::ostream& err) {
     try {
         step();
         return true;
     } catch (const std::bad_alloc&) {
-        err << label << "Out of memory\n";
+        err << label(tr("Out of memory")) << '\n';
     } catch (const std::exception& e) {
-        err << label << toTerminalLines(e.what()) << '\n';
+        err << label(toTerminalLines(e.what())) << '\n';
     }
     return false;
 }
@@ -62,7 +71,7 @@ bool attempt(const std::function<void()>& step, std::string_view label, std::ost
 // Start-up reads set.txt and templates.txt. One that cannot be read leaves
 // the defaults in place and the command goes on, so it only earns a warning.
 void startUp(Application& app, std::ostream& err) {
-    attempt([&] { app.startUp(); }, "warning: ", err);
+    attempt([&] { app.startUp(); }, warning, err);
 }
 
 // Without --budget the budget is the one set.txt keeps, which the person may
@@ -71,7 +80,7 @@ void checkSavedBudget(std::string_view budget) {
     try {
         parseInteger(budget);
     } catch (const ConvertError& e) {
-        throw Error(std::string(kSettingsFile) + ": the memory budget " + e.what());
+        throw Error(trFormat("{}: the memory budget {}", {kSettingsFile, e.what()}));
     }
 }
 
@@ -79,15 +88,18 @@ void checkSavedBudget(std::string_view budget) {
 // already there: checked before anything is read or written, so a mistyped
 // folder costs no conversion and leaves set.txt alone.
 void checkOutputFolder(const std::filesystem::path& output) {
-    const std::string shown = "-o " + escapeUnprintable(output.string()) + ": ";
+    const std::string shown = escapeUnprintable(output.string());
     std::error_code error;
-    if (std::filesystem::is_directory(output, error)) throw Error(shown + "is a folder");
+    if (std::filesystem::is_directory(output, error)) {
+        throw Error(trFormat("-o {}: is a folder", {shown}));
+    }
     const std::filesystem::path folder = output.parent_path();
     if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+    const std::string shownFolder = escapeUnprintable(folder.string());
     if (std::filesystem::exists(folder, error)) {
-        throw Error(shown + escapeUnprintable(folder.string()) + " is not a folder");
+        throw Error(trFormat("-o {}: {} is not a folder", {shown, shownFolder}));
     }
-    throw Error(shown + "the folder " + escapeUnprintable(folder.string()) + " does not exist");
+    throw Error(trFormat("-o {}: the folder {} does not exist", {shown, shownFolder}));
 }
 
 int instrumentIndex(const std::string& text, std::string_view option) {
@@ -96,14 +108,14 @@ int instrumentIndex(const std::string& text, std::string_view option) {
         if (i >= 0 && i < kInstrumentCount) return i;
     } catch (const ConvertError&) {
     }
-    throw UsageError(std::string(option) + ": instrument index must be 0-255, not '" + text + "'");
+    throw UsageError(trFormat("{}: instrument index must be 0-255, not '{}'", {option, text}));
 }
 
 // "I=REST" as given to --voices and --template.
 std::pair<int, std::string> instrumentAssignment(const std::string& text, std::string_view option) {
     const auto eq = text.find('=');
     if (eq == std::string::npos) {
-        throw UsageError(std::string(option) + ": expected INDEX=VALUE, not '" + text + "'");
+        throw UsageError(trFormat("{}: expected INDEX=VALUE, not '{}'", {option, text}));
     }
     return {instrumentIndex(text.substr(0, eq), option), text.substr(eq + 1)};
 }
@@ -164,7 +176,7 @@ void applyEdit(Application& app, const InstrumentEdit& edit) {
             const auto& names = c.templateChoice.items;
             const auto it = std::find(names.begin(), names.end(), edit.value);
             if (it == names.end()) {
-                throw Error("Шаблон \"" + edit.value + "\" не найден в " + kTemplatesFile);
+                throw Error(trFormat("Шаблон \"{}\" не найден в {}", {edit.value, kTemplatesFile}));
             }
             c.templateChoice.select(static_cast<int>(it - names.begin()));
             app.loadTemplate();
@@ -181,7 +193,8 @@ void chooseStep(Application& app, int step) {
     if (it == box.items.end()) {
         std::string offered;
         for (const auto& item : box.items) offered += (offered.empty() ? "" : " ") + item;
-        throw UsageError("--step " + wanted + " is not offered for this song; steps: " + offered);
+        throw UsageError(
+            trFormat("--step {} is not offered for this song; steps: {}", {wanted, offered}));
     }
     box.select(static_cast<int>(it - box.items.begin()));
     app.showStepSpeed();
@@ -214,13 +227,16 @@ bool reportLosses(const Application& app, const std::optional<std::string>& repo
                   std::ostream& err) {
     const LossRecord& losses = *app.lastLosses();
     if (const std::string line = lossSummaryLine(losses); !line.empty()) {
-        err << "warning: " << line << '\n';
+        err << warning(line) << '\n';
     }
     if (!reportPath) return true;
     const LossReportHeader header{app.songPath(), app.state().pass.shag,
                                   app.state().pass.rowsperbar, *app.lastConversion()};
     return attempt([&] { writeFileAtomically(*reportPath, lossReportJson(header, losses)); },
-                   "--report " + *reportPath + ": ", err);
+                   [&](std::string_view reason) {
+                       return trFormat("--report {}: {}", {*reportPath, reason});
+                   },
+                   err);
 }
 
 int runConvert(const std::string& song, const ConvertOptions& o,
@@ -254,12 +270,17 @@ int runConvert(const std::string& song, const ConvertOptions& o,
         if (!app.dispatch([&] { applyEdit(app, edit); })) return kExitFailed;
     }
     // A picture type it cannot write is refused before the song is converted.
-    if (o.picture && !attempt([&] { pictureFileTypeOf(*o.picture); }, "", err)) return kExitFailed;
+    if (o.picture && !attempt([&] { pictureFileTypeOf(*o.picture); }, reasonAlone, err)) {
+        return kExitFailed;
+    }
     if (!run(app, &Application::convert)) return kExitFailed;
     if (!reportLosses(app, o.report, err)) return kExitFailed;
     if (o.picture &&
         !attempt([&] { writePictureFile(*o.picture, SongPicture(*app.lastPicture())); },
-                 "--picture " + *o.picture + ": ", err)) {
+                 [&](std::string_view reason) {
+                     return trFormat("--picture {}: {}", {*o.picture, reason});
+                 },
+                 err)) {
         return kExitFailed;
     }
 
@@ -271,7 +292,7 @@ int runConvert(const std::string& song, const ConvertOptions& o,
 }
 
 int runMerge(const std::string& song, const std::string& merged, std::ostream& err) {
-    return attempt([&] { mergeSongFile(song, merged); }, "", err) ? kExitOk : kExitFailed;
+    return attempt([&] { mergeSongFile(song, merged); }, reasonAlone, err) ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -281,61 +302,67 @@ bool isCommandName(std::string_view word) {
 }
 
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
-    CLI::App cli{"Chirpomat: a MIDI song to assembler data for a sixteen-voice one-bit player",
+    CLI::App cli{tr("Chirpomat: a MIDI song to assembler data for a sixteen-voice one-bit player"),
                  "chirpomat"};
-    cli.set_version_flag("--version", std::string("chirpomat ") + CHIRPOMAT_VERSION);
+    // CLI11's own words for these flags, given here so the catalogue has them;
+    // the subcommands copy the help flag as it is set now.
+    cli.set_help_flag("-h,--help", tr("Print this help message and exit"));
+    cli.set_version_flag("--version", std::string("chirpomat ") + CHIRPOMAT_VERSION,
+                         tr("Display program version information and exit"));
     cli.require_subcommand(1);
 
     std::string song;
-    auto* open = cli.add_subcommand("open", "List the instruments and steps of a song");
-    open->add_option("SONG", song, "MIDI file")->required();
+    auto* open = cli.add_subcommand("open", tr("List the instruments and steps of a song"));
+    open->add_option("SONG", song, tr("MIDI file"))->required();
 
     ConvertOptions o;
     auto* convert =
-        cli.add_subcommand("convert", "Convert a song to music.asm, or to the file -o names");
-    convert->add_option("SONG", song, "MIDI file")->required();
+        cli.add_subcommand("convert", tr("Convert a song to music.asm, or to the file -o names"));
+    convert->add_option("SONG", song, tr("MIDI file"))->required();
     convert
         ->add_option("-o,--output", o.output,
-                     "write the assembler file to FILE instead of music.asm; its folder must "
-                     "exist")
+                     tr("write the assembler file to FILE instead of music.asm; its folder must "
+                        "exist"))
         ->type_name("FILE");
     const auto integerOption = [&](const std::string& name, std::optional<std::string>& value,
                                    const std::string& help) {
         return convert->add_option(name, value, help)->type_name("INT")->check(decimalInteger());
     };
-    integerOption("--step", o.step, "ticks per row (one of the steps the song offers)");
-    integerOption("--transpose", o.transpose, "transposition (default 0)");
-    integerOption("--budget", o.budget, "memory available in bytes");
-    auto* db = convert->add_flag("--db", o.db, "db/dw directives");
-    convert->add_flag("--byte", o.byteWord, ".byte/.word directives")->excludes(db);
-    integerOption("--start-bar", o.startBar, "bars to drop at the start");
-    integerOption("--offset", o.offset, "sampling offset 0-99, percent of a step")
+    integerOption("--step", o.step, tr("ticks per row (one of the steps the song offers)"));
+    integerOption("--transpose", o.transpose, tr("transposition (default 0)"));
+    integerOption("--budget", o.budget, tr("memory available in bytes"));
+    auto* db = convert->add_flag("--db", o.db, tr("db/dw directives"));
+    convert->add_flag("--byte", o.byteWord, tr(".byte/.word directives"))->excludes(db);
+    integerOption("--start-bar", o.startBar, tr("bars to drop at the start"));
+    integerOption("--offset", o.offset, tr("sampling offset 0-99, percent of a step"))
         ->check(CLI::Range(0, 99).description(""));
-    convert->add_flag("--no-drums", o.noDrums, "leave out the drum channel");
-    convert->add_flag("--drums-only", o.drumsOnly, "convert only the drum channel");
-    convert->add_flag("--takeover", o.takeover, "take over a busy voice when all 16 are in use");
+    convert->add_flag("--no-drums", o.noDrums, tr("leave out the drum channel"));
+    convert->add_flag("--drums-only", o.drumsOnly, tr("convert only the drum channel"));
+    convert->add_flag("--takeover", o.takeover,
+                      tr("take over a busy voice when all 16 are in use"));
     convert
         ->add_option("--report", o.report,
-                     "write the notes the conversion lost, and why, to FILE as JSON")
+                     tr("write the notes the conversion lost, and why, to FILE as JSON"))
         ->type_name("FILE");
     convert
         ->add_option("--picture", o.picture,
-                     "draw the converted song beside the song's own notes to FILE "
-                     "(.png, .svg or .pdf)")
+                     tr("draw the converted song beside the song's own notes to FILE "
+                        "(.png, .svg or .pdf)"))
         ->type_name("FILE");
     std::vector<std::string> voices, offs, ons, templates;
     auto* voicesOpt =
-        convert->add_option("--voices", voices, "I=L1,L2,...: voice lines of instrument I");
-    auto* offOpt = convert->add_option("--off", offs, "I: do not convert instrument I");
-    auto* onOpt = convert->add_option("--on", ons, "I: convert instrument I");
+        convert->add_option("--voices", voices, tr("I=L1,L2,...: voice lines of instrument I"));
+    auto* offOpt = convert->add_option("--off", offs, tr("I: do not convert instrument I"));
+    auto* onOpt = convert->add_option("--on", ons, tr("I: convert instrument I"));
     auto* templateOpt = convert->add_option("--template", templates,
-                                            "I=NAME: load template NAME into instrument I");
+                                            tr("I=NAME: load template NAME into instrument I"));
 
     std::string merged;
     auto* merge = cli.add_subcommand(
-        "merge", "Merge the tracks of a format-1 song into OUT, the format-0 song convert reads");
-    merge->add_option("SONG", song, "format-1 MIDI file")->required();
-    merge->add_option("OUT", merged, "MIDI file to write")->required();
+        "merge",
+        tr("Merge the tracks of a format-1 song into OUT, the format-0 song convert reads"));
+    merge->add_option("SONG", song, tr("format-1 MIDI file"))->required();
+    merge->add_option("OUT", merged, tr("MIDI file to write"))->required();
 
     RenderRequest renderRequest;
     auto* render = addRenderCommand(cli, renderRequest);
@@ -374,7 +401,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         }
         return runConvert(song, o, edits, out, err);
     } catch (const UsageError& e) {
-        err << e.what() << "\nRun with --help for more information.\n";
+        err << e.what() << '\n' << tr("Run with --help for more information.") << '\n';
         return kExitUsage;
     }
 }

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "song/asm_reader.h"
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat::cli {
 namespace {
@@ -40,7 +41,7 @@ public:
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
         if (percent == shown_) return;
         shown_ = percent;
-        err_ << "\rrendering: " << percent << '%' << std::flush;
+        err_ << '\r' << trFormat("rendering: {}%", {std::to_string(percent)}) << std::flush;
     }
 
 private:
@@ -51,31 +52,31 @@ private:
 }  // namespace
 
 CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
-    auto* render =
-        cli.add_subcommand("render", "Render a converted song (music.asm) to .wav, .flac or .ogg");
+    auto* render = cli.add_subcommand(
+        "render", tr("Render a converted song (music.asm) to .wav, .flac or .ogg"));
     render->footer(
-        "Each voice sounds a square wave of 12800000/period Hz at 1/16 of full scale at most; "
-        "the pitch byte is left to the player and not heard.");
-    render->add_option("FILE", request.song, "converted song (default music.asm)");
+        tr("Each voice sounds a square wave of 12800000/period Hz at 1/16 of full scale at most; "
+           "the pitch byte is left to the player and not heard."));
+    render->add_option("FILE", request.song, tr("converted song (default music.asm)"));
     render->add_option("-o,--output", request.out,
-                       "sound file: .wav, .flac or .ogg (default FILE with .wav)");
-    render->add_option("--rate", request.rate, "samples a second, 8000-192000 (default 44100)")
+                       tr("sound file: .wav, .flac or .ogg (default FILE with .wav)"));
+    render->add_option("--rate", request.rate, tr("samples a second, 8000-192000 (default 44100)"))
         ->check(CLI::Range(kMinSampleRate, kMaxSampleRate).description(""));
     render
         ->add_option("--rows-per-second", request.rowsPerSecond,
-                     "the player's row rate (default 11.78)")
+                     tr("the player's row rate (default 11.78)"))
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 char* end = nullptr;
                 const double value = std::strtod(text.c_str(), &end);
                 const bool whole = end != text.c_str() && *end == '\0';
                 return whole && std::isfinite(value) && value > 0 ? ""
-                                                                  : "must be a positive number";
+                                                                  : tr("must be a positive number");
             },
             ""));
-    render->add_option("--from-bar", request.fromBar, "first bar heard, from 1 (default 1)")
+    render->add_option("--from-bar", request.fromBar, tr("first bar heard, from 1 (default 1)"))
         ->check(CLI::PositiveNumber.description(""));
-    render->add_option("--bars", request.bars, "bars to render (default: to the end)")
+    render->add_option("--bars", request.bars, tr("bars to render (default: to the end)"))
         ->check(CLI::PositiveNumber.description(""));
     return render;
 }
@@ -104,7 +105,7 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
             << '\n';
         return kExitOk;
     } catch (const std::bad_alloc&) {
-        err << "Out of memory\n";
+        err << tr("Out of memory") << '\n';
     } catch (const std::exception& e) {
         err << toTerminalLines(e.what()) << '\n';
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "state/translation.h"
 
 namespace chirpomat::cli {
 
@@ -22,8 +23,11 @@ int startWindow(std::span<char* const> songArgs, std::ostream& err) {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        err << "chirpomat: cannot find its own executable to start the window beside it: "
-            << error.message() << '\n';
+        err << trFormat(
+                   "chirpomat: cannot find its own executable to start the window beside "
+                   "it: {}",
+                   {error.message()})
+            << '\n';
         return kExitFailed;
     }
     std::string window = (self.parent_path() / CHIRPOMAT_WINDOW_PROGRAM).string();
@@ -35,11 +39,15 @@ int startWindow(std::span<char* const> songArgs, std::ostream& err) {
 
     const int failure = errno;
     if (failure == ENOENT) {
-        err << "chirpomat: the window program " << window
-            << " is missing; use 'chirpomat convert SONG' (see 'chirpomat --help')\n";
+        err << trFormat(
+                   "chirpomat: the window program {} is missing; use 'chirpomat convert "
+                   "SONG' (see 'chirpomat --help')",
+                   {window})
+            << '\n';
     } else {
-        err << "chirpomat: cannot start the window program " << window << ": "
-            << std::generic_category().message(failure) << '\n';
+        err << trFormat("chirpomat: cannot start the window program {}: {}",
+                        {window, std::generic_category().message(failure)})
+            << '\n';
     }
     return kExitFailed;
 }
@@ -47,7 +55,8 @@ int startWindow(std::span<char* const> songArgs, std::ostream& err) {
 #else
 
 int startWindow(std::span<char* const>, std::ostream& err) {
-    err << "This build has no window; use 'chirpomat open SONG' or 'chirpomat convert SONG'.\n";
+    err << tr("This build has no window; use 'chirpomat open SONG' or 'chirpomat convert SONG'.")
+        << '\n';
     return kExitUsage;
 }
 

@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     // its own says it too. Qt would abort with a message about platform
     // plugins that does not say what to do instead.
     if (!chirpomat::windowHasDisplay(chirpomat::processEnvironment)) {
-        std::cerr << "chirpomat: no display to open the window on; use 'chirpomat convert SONG' "
-                     "(see 'chirpomat --help')\n";
+        std::cerr << chirpomat::tr(
+                         "chirpomat: no display to open the window on; use 'chirpomat "
+                         "convert SONG' (see 'chirpomat --help')")
+                  << '\n';
         return kExitFailed;
     }
     // The window writes music.asm, set.txt and templates.txt as the commands

@@ -8,6 +8,7 @@
 
 #include "midi/message_layout.h"
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -197,8 +198,9 @@ private:
         // Splitting the gap with filler events would change what the player
         // sees, and no real song pauses for that many ticks, so refuse.
         if (gap > kMaxDelta) {
-            throw Error("The song has a pause of " + std::to_string(gap) +
-                        " ticks, longer than a MIDI file can hold");
+            throw Error(
+                trFormat("The song has a pause of {} ticks, longer than a MIDI file can hold",
+                         {std::to_string(gap)}));
         }
         appendVariableLength(body_, static_cast<std::uint32_t>(gap));
         last_ = tick;
@@ -250,7 +252,7 @@ std::vector<std::uint8_t> mergeToFormat0(std::span<const std::uint8_t> smf) {
     track.endOfTrack(endTick);
 
     const std::vector<std::uint8_t>& body = track.body();
-    if (body.size() > 0xFFFFFFFFu) throw Error("The merged track is too long for a MIDI file");
+    if (body.size() > 0xFFFFFFFFu) throw Error(tr("The merged track is too long for a MIDI file"));
 
     std::vector<std::uint8_t> out;
     out.reserve(22 + body.size());

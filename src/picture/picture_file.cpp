@@ -10,6 +10,7 @@
 #include "picture/cairo_handles.h"
 #include "state/errors.h"
 #include "state/files.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -21,7 +22,7 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
 
 void refuseFailed(cairo_status_t status) {
     if (status != CAIRO_STATUS_SUCCESS) {
-        throw Error(std::string("Cannot draw the picture: ") + cairo_status_to_string(status));
+        throw Error(trFormat("Cannot draw the picture: {}", {cairo_status_to_string(status)}));
     }
 }
 
@@ -48,8 +49,9 @@ PictureFileType pictureFileTypeOf(const std::filesystem::path& path) {
     if (type == ".png") return PictureFileType::png;
     if (type == ".svg") return PictureFileType::svg;
     if (type == ".pdf") return PictureFileType::pdf;
-    throw Error("Cannot write " + escapeUnprintable(path.string()) + ": unknown picture type '" +
-                escapeUnprintable(path.extension().string()) + "': use .png, .svg or .pdf");
+    throw Error(
+        trFormat("Cannot write {}: unknown picture type '{}': use .png, .svg or .pdf",
+                 {escapeUnprintable(path.string()), escapeUnprintable(path.extension().string())}));
 }
 
 std::string pictureFileBytes(const SongPicture& picture, PictureFileType type) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/files.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -98,19 +99,19 @@ std::optional<PatternReference> patternReference(std::string_view s, std::string
 
 // One field of a row line and the values its byte may hold.
 struct RowField {
-    std::string_view what;
+    const char* what;  // looked up where a message names it
     std::int64_t min;
     std::int64_t max;
 };
 // An assembler takes -128..-1 for the bytes 128..255; the writer only gives
 // the pitch byte and the note that freedom.
 constexpr std::array<RowField, 6> kRowFields = {{
-    {"the period's low byte", 0, 255},
-    {"the period's middle byte", 0, 255},
-    {"the period's high byte", 0, 255},
-    {"a pitch byte", -128, 255},
-    {"a run of rows", 1, 255},
-    {"a note", -128, 255},
+    {trLater("the period's low byte"), 0, 255},
+    {trLater("the period's middle byte"), 0, 255},
+    {trLater("the period's high byte"), 0, 255},
+    {trLater("a pitch byte"), -128, 255},
+    {trLater("a run of rows"), 1, 255},
+    {trLater("a note"), -128, 255},
 }};
 constexpr std::array<std::int64_t, 6> kTerminator = {255, 255, 255, 0, 0, 0};
 
@@ -162,9 +163,11 @@ public:
         while (!lines_.atEnd() && !startsWith(lines_.text(), "ch")) {
             readPattern();
         }
-        if (song_.patterns.empty() && lines_.atEnd()) expected("fpat0:;BAR or ch1:");
+        if (song_.patterns.empty() && lines_.atEnd()) {
+            expected(trFormat("{}:;BAR or ch1:", {patternName(0)}));
+        }
         for (int voice = 0; voice < kVoiceCount; ++voice) readOrder(voice);
-        if (!lines_.atEnd()) expected("the end of the file after ch16's list");
+        if (!lines_.atEnd()) expected(tr("the end of the file after ch16's list"));
         return std::move(song_);
     }
 
@@ -173,8 +176,9 @@ private:
         throw SongFormatError(fileName_ + ":" + std::to_string(lines_.number()) + ": " + what);
     }
     [[noreturn]] void expected(const std::string& what) const {
-        fail("expected " + what + ", found " +
-             (lines_.atEnd() ? std::string("the end of the file") : quoted(lines_.text())));
+        fail(trFormat("expected {}, found {}",
+                      {what, lines_.atEnd() ? std::string(tr("the end of the file"))
+                                            : quoted(lines_.text())}));
     }
 
     std::string directive(DirectiveKind kind) const {
@@ -197,8 +201,8 @@ private:
                 form_ = form;
                 formLine_ = lines_.number();
             } else if (form_->byte != form.byte) {
-                fail("expected " + directive(kind) + " as on line " + std::to_string(formLine_) +
-                     ", found " + std::string(name));
+                fail(trFormat("expected {} as on line {}, found {}",
+                              {directive(kind), std::to_string(formLine_), name}));
             }
             return trim(line.substr(nameEnd));
         }
@@ -211,20 +215,21 @@ private:
         const auto next = static_cast<std::int64_t>(song_.patterns.size());
         const std::optional<PatternReference> label = patternReference(lines_.text(), ":;");
         if (!label || label->id != next || label->bar > std::numeric_limits<std::int32_t>::max()) {
-            expected(patternName(next) + ":;BAR or ch1:");
+            expected(trFormat("{}:;BAR or ch1:", {patternName(next)}));
         }
         SongPattern pattern{
             static_cast<std::int32_t>(next), static_cast<std::int32_t>(label->bar), {}};
         const std::string name = patternName(next);
         for (;;) {
             const std::string end = directive(DirectiveKind::byte) + " 255,255,255,0,0,0";
-            if (!lines_.next()) expected(end + " to end " + name);
+            if (!lines_.next()) expected(trFormat("{} to end {}", {end, name}));
             const std::optional<std::string_view> ops = operands(DirectiveKind::byte);
-            if (!ops) expected("a row line of " + name + " or " + end + " to end it");
+            if (!ops) expected(trFormat("a row line of {} or {} to end it", {name, end}));
             const std::array<std::int64_t, 6> values = rowNumbers(*ops);
             if (values[0] == 255 && values[1] == 255 && values[2] == 255) {
                 if (values != kTerminator) {
-                    fail("expected 255,255,255,0,0,0: the period bytes 255,255,255 end " + name);
+                    fail(trFormat("expected 255,255,255,0,0,0: the period bytes 255,255,255 end {}",
+                                  {name}));
                 }
                 break;
             }
@@ -236,8 +241,9 @@ private:
         // Every pattern is one bar of the same rows, so a bar lasts as long
         // in every voice.
         if (!song_.patterns.empty() && pattern.rowCount() != song_.patterns[0].rowCount()) {
-            fail(name + " lasts " + std::to_string(pattern.rowCount()) + " rows, expected " +
-                 std::to_string(song_.patterns[0].rowCount()) + " as fpat0");
+            fail(trFormat("{} lasts {} rows, expected {} as fpat0",
+                          {name, std::to_string(pattern.rowCount()),
+                           std::to_string(song_.patterns[0].rowCount())}));
         }
         song_.patterns.push_back(std::move(pattern));
         lines_.next();
@@ -257,21 +263,22 @@ private:
             if (ops.empty()) ++count;
         }
         if (count != items.size()) {
-            fail("expected six numbers after " + directive(DirectiveKind::byte) + ", found " +
-                 std::to_string(count));
+            fail(trFormat("expected six numbers after {}, found {}",
+                          {directive(DirectiveKind::byte), std::to_string(count)}));
         }
         std::array<std::int64_t, 6> values{};
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::optional<std::int64_t> value = wholeNumber(items[i]);
-            if (!value) fail("expected a number, found " + quoted(items[i]));
+            if (!value) fail(trFormat("expected a number, found {}", {quoted(items[i])}));
             values[i] = *value;
         }
         if (std::equal(values.begin(), values.begin() + 3, kTerminator.begin())) return values;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const RowField& field = kRowFields[i];
             if (values[i] < field.min || values[i] > field.max) {
-                fail("expected " + std::string(field.what) + " from " + std::to_string(field.min) +
-                     " to " + std::to_string(field.max) + ", found " + std::string(items[i]));
+                fail(trFormat("expected {} from {} to {}, found {}",
+                              {tr(field.what), std::to_string(field.min), std::to_string(field.max),
+                               items[i]}));
             }
         }
         return values;
@@ -281,43 +288,47 @@ private:
         const std::string label = "ch" + std::to_string(voice + 1);
         if (lines_.text() != label + ":") {
             if (!lines_.atEnd() && startsWith(lines_.text(), "fpat")) {
-                expected(label + ": (the patterns come before the order lists)");
+                expected(trFormat("{}: (the patterns come before the order lists)", {label}));
             }
             expected(label + ":");
         }
         std::vector<std::int32_t>& order = song_.orders[voice];
         for (;;) {
             const std::string close = directive(DirectiveKind::word) + " 65535";
-            if (!lines_.next()) expected(close + " to close " + label + "'s list");
+            if (!lines_.next()) expected(trFormat("{} to close {}'s list", {close, label}));
             const std::optional<std::string_view> ops = operands(DirectiveKind::word);
             if (!ops) {
-                expected(directive(DirectiveKind::word) + " fpatN;BAR or " + close + " to close " +
-                         label + "'s list");
+                expected(trFormat("{} fpatN;BAR or {} to close {}'s list",
+                                  {directive(DirectiveKind::word), close, label}));
             }
             if (*ops == kEndOfList) break;
             const std::optional<PatternReference> entry = patternReference(*ops, ";");
             if (!entry) {
-                fail("expected fpatN;BAR or 65535 after " + directive(DirectiveKind::word) +
-                     ", found " + quoted(*ops));
+                fail(trFormat("expected fpatN;BAR or 65535 after {}, found {}",
+                              {directive(DirectiveKind::word), quoted(*ops)}));
             }
             if (entry->id < 0 || entry->id >= static_cast<std::int64_t>(song_.patterns.size())) {
-                fail(quoted(*ops) + " names no pattern: " +
-                     (song_.patterns.empty()
-                          ? std::string("the file has none")
-                          : "the file has fpat0 to " +
-                                patternName(static_cast<std::int64_t>(song_.patterns.size() - 1))));
+                const std::string patterns =
+                    song_.patterns.empty()
+                        ? std::string(tr("the file has none"))
+                        : trFormat(
+                              "the file has fpat0 to {}",
+                              {patternName(static_cast<std::int64_t>(song_.patterns.size() - 1))});
+                fail(trFormat("{} names no pattern: {}", {quoted(*ops), patterns}));
             }
             const SongPattern& pattern = song_.patterns[static_cast<std::size_t>(entry->id)];
             if (entry->bar != pattern.bar) {
-                fail("expected " + patternName(pattern.id) + ";" + std::to_string(pattern.bar) +
-                     ", the bar its label gives, found " + quoted(*ops));
+                fail(
+                    trFormat("expected {};{}, the bar its label gives, found {}",
+                             {patternName(pattern.id), std::to_string(pattern.bar), quoted(*ops)}));
             }
             order.push_back(pattern.id);
         }
         // The player keeps every voice in the same bar.
         if (voice > 0 && order.size() != song_.orders[0].size()) {
-            fail("expected " + std::to_string(song_.orders[0].size()) + " entries in " + label +
-                 "'s list as in ch1's, found " + std::to_string(order.size()));
+            fail(trFormat(
+                "expected {} entries in {}'s list as in ch1's, found {}",
+                {std::to_string(song_.orders[0].size()), label, std::to_string(order.size())}));
         }
         lines_.next();
     }

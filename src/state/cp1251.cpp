@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -18,7 +19,7 @@ using Iconv = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
 Iconv openIconv(const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw Error(std::string("No text conversion from ") + from + " to " + to);
+        throw Error(trFormat("No text conversion from {} to {}", {from, to}));
     }
     return Iconv(cd);
 }

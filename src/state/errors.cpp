@@ -41,14 +41,13 @@ std::size_t utf8SequenceLength(std::string_view text) {
 
 IoError IoError::fromErrno(int code, const std::filesystem::path& path) {
     if (code == ENOENT) return fileNotFound();
-    return IoError("I/O error " + std::to_string(code) + ": " + escapeUnprintable(path.string()) +
-                   ": " + std::strerror(code));
+    return IoError(
+        trFormat("I/O error {}: {}: {}",
+                 {std::to_string(code), escapeUnprintable(path.string()), std::strerror(code)}));
 }
 
 ConvertError::ConvertError(std::string_view text)
-    : Error(std::string("'")
-                .append(escapeUnprintable(text))
-                .append("' is not a valid integer value")) {}
+    : Error(trFormat("'{}' is not a valid integer value", {escapeUnprintable(text)})) {}
 
 int parseInteger(std::string_view text) {
     std::size_t i = 0;

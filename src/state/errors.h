@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "state/translation.h"
+
 namespace chirpomat {
 
 // Every failure that ends a command travels as one of these; the window shows
@@ -20,8 +22,8 @@ public:
 class IoError : public Error {
 public:
     using Error::Error;
-    static IoError fileNotFound() { return IoError("File not found"); }
-    static IoError readBeyondEnd() { return IoError("Read beyond end of file"); }
+    static IoError fileNotFound() { return IoError(tr("File not found")); }
+    static IoError readBeyondEnd() { return IoError(tr("Read beyond end of file")); }
     // The runtime's number alone tells a person nothing, so the file and the
     // system's reason follow it.
     static IoError fromErrno(int code, const std::filesystem::path& path);

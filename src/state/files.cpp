@@ -10,6 +10,7 @@
 
 #include "state/errors.h"
 #include "state/temp_files.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 
@@ -34,7 +35,7 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
     // Without O_NONBLOCK, opening a FIFO would wait for a writer before the
     // file could even be looked at.
     const auto notRegular = [&] {
-        return IoError("Not a regular file: " + escapeUnprintable(path.string()));
+        return IoError(trFormat("Not a regular file: {}", {escapeUnprintable(path.string())}));
     };
     struct stat info {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -48,8 +49,8 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
     if (::fstat(file.get(), &info) != 0) throw IoError::fromErrno(errno, path);
     if (!S_ISREG(info.st_mode)) throw notRegular();
     const auto tooLarge = [&] {
-        return IoError("File too large: " + escapeUnprintable(path.string()) + " holds more than " +
-                       std::to_string(limit) + " bytes");
+        return IoError(trFormat("File too large: {} holds more than {} bytes",
+                                {escapeUnprintable(path.string()), std::to_string(limit)}));
     };
     if (static_cast<std::uintmax_t>(info.st_size) > limit) throw tooLarge();
 

@@ -1,27 +1,71 @@
-// Texts untranslated, as the C locale shows them: the holes filled in order,
-// and counts in the original's three Russian forms.
 #include "state/translation.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "support/case_names.h"
 
 namespace chirpomat {
 namespace {
 
-TEST(TrFormat, FillsEachHoleWithTheNextValue) {
-    EXPECT_EQ(trFormat("Голос {}, такт {}", {"3", "12"}), "Голос 3, такт 12");
-    EXPECT_EQ(trFormat("{}{}", {"a", "b"}), "ab");
-    // A value that itself holds "{}" is not filled again.
-    EXPECT_EQ(trFormat("{} и {}", {"{}", "x"}), "{} и x");
+// Tests run in the C locale, where a pattern is its own translation, so
+// these show how the holes are filled and how the original counts.
+struct FormatCase {
+    const char* name;
+    const char* pattern;
+    std::vector<std::string> values;
+    std::string expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class TrFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(TrFormatTest, FillsTheHolesInTurn) {
+    const FormatCase& c = GetParam();
+    std::string text;
+    switch (c.values.size()) {
+        case 0:
+            text = trFormat(c.pattern, {});
+            break;
+        case 1:
+            text = trFormat(c.pattern, {c.values[0]});
+            break;
+        case 2:
+            text = trFormat(c.pattern, {c.values[0], c.values[1]});
+            break;
+        default:
+            text = trFormat(c.pattern, {c.values[0], c.values[1], c.values[2]});
+            break;
+    }
+    EXPECT_EQ(text, c.expected);
 }
 
-TEST(TrFormat, LeavesHolesBeyondTheValuesAndDropsValuesBeyondTheHoles) {
-    EXPECT_EQ(trFormat("{} из {}", {"1"}), "1 из {}");
-    EXPECT_EQ(trFormat("нет дыр", {"1"}), "нет дыр");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, TrFormatTest,
+    ::testing::Values(
+        FormatCase{"InOrder",
+                   "-o {}: the folder {} does not exist",
+                   {"a/b.asm", "a"},
+                   "-o a/b.asm: the folder a does not exist"},
+        FormatCase{"AtBothEnds",
+                   "{}; in bar {}",
+                   {"lost 1 note: 1 after-cut", "7"},
+                   "lost 1 note: 1 after-cut; in bar 7"},
+        FormatCase{"Adjacent", "{}{}", {"ab", "cd"}, "abcd"},
+        // A file may be named "{}": a value is never searched for holes.
+        FormatCase{"ValueLooksLikeAHole", "Cannot write {}: {}", {"{}", "x"}, "Cannot write {}: x"},
+        FormatCase{"EmptyValue",
+                   "'{}' is not a valid integer value",
+                   {""},
+                   "'' is not a valid integer value"},
+        FormatCase{"TooFewValues", "{} and {}", {"one"}, "one and {}"},
+        FormatCase{"TooManyValues", "only {}", {"one", "two"}, "only one"},
+        FormatCase{"NoHoles", "Out of memory", {}, "Out of memory"}),
+    [](const auto& run) { return std::string(run.param.name); });
 
 struct CountCase {
     std::string name;
