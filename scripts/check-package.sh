@@ -78,7 +78,10 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metain
 
 # The manual page renders without a warning and names every command and
 # every option the program's help lists.
-msgunfmt "$root/usr/share/locale/en/LC_MESSAGES/chirpomat.mo" | grep -q '"Everything fitted:"' ||
+# Read whole first: grep -q would stop reading early, and pipefail would
+# count msgunfmt's broken pipe as a failure.
+catalogue=$(msgunfmt "$root/usr/share/locale/en/LC_MESSAGES/chirpomat.mo")
+grep -q '"Everything fitted:"' <<<"$catalogue" ||
     fail "the English catalogue has not the English of the report"
 
 page=$root/usr/share/man/man1/chirpomat.1.gz

@@ -23,7 +23,7 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 # The tests read the English catalogue under en_US.UTF-8, which a fresh
 # machine has not generated.
-if ! locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$'; then
+if ! grep -qi '^en_US\.utf-\?8$' <<<"$(locale -a 2>/dev/null)"; then
     "${sudo[@]}" sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     "${sudo[@]}" locale-gen >/dev/null
 fi
