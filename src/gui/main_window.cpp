@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 #include <string_view>
 #include <type_traits>
@@ -20,8 +21,6 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kSmallFontPixels = 10;
 constexpr int kMemoFontPixels = 19;
 constexpr int kNoteFontPixels = 16;
-// Room either side of a push button's caption for its frame.
-constexpr int kButtonTextMargin = 8;
 
 QFont withPixelSize(QFont font, int pixels) {
     font.setPixelSize(pixels);
@@ -40,7 +39,8 @@ void widenToCaption(QWidget& widget) {
     int wanted = widget.sizeHint().width();
     if (const auto* button = qobject_cast<QPushButton*>(&widget)) {
         // A push button's own hint has a minimum width the original's buttons are below.
-        wanted = button->fontMetrics().horizontalAdvance(button->text()) + kButtonTextMargin;
+        wanted = button->fontMetrics().horizontalAdvance(button->text()) +
+                 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
     }
     if (wanted > widget.width()) widget.resize(wanted, widget.height());
 }
@@ -132,7 +132,11 @@ void MainWindow::placeControls() {
                 widget.hide();
                 break;
         }
-        if (chirpomat::tr(control.caption) != control.caption) widenToCaption(widget);
+        // gettext answers the empty text with the catalogue's header, so only a real caption
+        // counts.
+        const bool translated =
+            *control.caption != '\0' && chirpomat::tr(control.caption) != control.caption;
+        if (translated) widenToCaption(widget);
     }
 }
 

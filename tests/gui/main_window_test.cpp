@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <gtest/gtest.h>
+#include <libintl.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,9 +17,12 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
+#include <clocale>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
+#include "state/translation.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/recording_midi_out.h"
@@ -102,9 +106,8 @@ int neededWidth(const QWidget& widget) {
     return widget.sizeHint().width();
 }
 
-TEST_F(WindowTest, EveryCaptionFitsItsControl) {
-    // The speed caption replaces Label1's short start text after Open.
-    control<QLabel>("Label1").setText(QStringLiteral("Скорость:  100% от оригинала"));
+// Every named button and label of `window` shows its caption whole.
+void expectCaptionsFit(const QWidget& window) {
     int checked = 0;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->objectName().isEmpty()) continue;
@@ -117,6 +120,52 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl) {
             << widget->objectName().toStdString();
     }
     EXPECT_GT(checked, 0);
+}
+
+TEST_F(WindowTest, EveryCaptionFitsItsControl) {
+    // The speed caption replaces Label1's short start text after Open.
+    control<QLabel>("Label1").setText(QStringLiteral("Скорость:  100% от оригинала"));
+    expectCaptionsFit(window);
+}
+
+// The window made under an English locale, with the catalogue the build
+// compiled; the messages go back to the C locale afterwards.
+class EnglishWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::setlocale(LC_MESSAGES, "en_US.UTF-8") == nullptr) {
+            GTEST_SKIP() << "this machine has no en_US.UTF-8 locale";
+        }
+        ::bindtextdomain(kTextDomain, CHIRPOMAT_BUILD_LOCALE_DIR);
+        ::bind_textdomain_codeset(kTextDomain, "UTF-8");
+        window.emplace(prompts, midi, sound);
+        window->start();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        std::setlocale(LC_MESSAGES, "C");
+    }
+
+    ScratchDir scratch;
+    ScriptedPrompts prompts;
+    RecordingMidiOut midi;
+    RecordingSoundOutput sound;
+    std::optional<gui::MainWindow> window;
+};
+
+TEST_F(EnglishWindowTest, LongerCaptionsWidenTheirControlsAndNothingElseMoves) {
+    const auto* convert = window->findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->text(), QStringLiteral("Convert"));
+    expectCaptionsFit(*window);
+    // Widgets without a caption keep the form's boxes.
+    const auto* budget = window->findChild<QLineEdit*>(QStringLiteral("Edit8"));
+    ASSERT_NE(budget, nullptr);
+    EXPECT_EQ(budget->geometry(), QRect(336, 152, 49, 21));
+    const auto* rows = window->findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->geometry(), QRect(8, 40, 225, 265));
 }
 
 TEST_F(WindowTest, TabVisitsTheControlsInTheirOrder) {
