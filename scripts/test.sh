@@ -14,6 +14,8 @@ cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/check-package.sh build
 
+# Libraries' caches that live until exit are not leaks of ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCHIRPOMAT_SANITIZE=ON \
     -DCHIRPOMAT_GUI=OFF -DCHIRPOMAT_BENCH=OFF >/dev/null
 cmake --build build-sanitize
