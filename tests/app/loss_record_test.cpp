@@ -167,10 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Songs, LossRecordTest, ::testing::ValuesIn(kLossCases),
 class LossReportTest : public AppTest {};
 
 TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
-    open("song.mid", 96, test::newNoteEveryBar(20));
-    const auto& items = app.controls().stepChoice.items;
-    app.controls().stepChoice.select(
-        static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
+    openWithStep24(test::newNoteEveryBar(20));
     app.controls().budgetText = "600";
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     const LossReportHeader header{"song.mid", 24, 16, *app.lastConversion()};
