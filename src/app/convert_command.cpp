@@ -42,6 +42,20 @@ std::int32_t barsAskedFor(const std::vector<AskedNote>& asked, std::int32_t rows
     return static_cast<std::int32_t>((end + rowsPerBar - 1) / std::max(rowsPerBar, 1));
 }
 
+// What the picture of a conversion shows. It reaches the song's last bar: the
+// order lists' end, the last note asked for, the cut, or the bars the first
+// pass read, whichever lies furthest.
+PictureContent pictureOf(const ConvertedSong& song, const PassSettings& settings,
+                         std::vector<AskedNote> asked, const LossRecord& losses,
+                         std::optional<PictureCut> cut, std::int32_t barsRead = 0) {
+    const std::int32_t bars =
+        std::max({static_cast<std::int32_t>(song.barCount()), barsRead,
+                  barsAskedFor(asked, settings.rowsperbar), cut ? cut->keptBar : 0});
+    return PictureContent{song, settings.rowsperbar, std::max(settings.skipbars, 0) + 1,
+                          bars, std::move(asked),    losses.lost(),
+                          cut};
+}
+
 std::string report(const ConversionSummary& summary) {
     return std::string(summary.everythingFitted ? tr("Влезло всё:") : tr("Влезло не всё:")) +
            "\r\n" + trFormat("{} тактов", {std::to_string(summary.bars)}) + "\r\n" +
@@ -112,15 +126,11 @@ void Application::convert() {
     relabelInstrumentList();
 
     const PatternStore& store = state_.store;
-    const std::int32_t firstBarNumber = std::max(settings.skipbars, 0) + 1;
     if (store.overbar == -1) {
         convertedSong_ = convertedSongOf(store);
         lastLosses_ = state_.losses;
-        lastPicture_ = PictureContent{
-            *convertedSong_,      settings.rowsperbar,
-            firstBarNumber,       static_cast<std::int32_t>(convertedSong_->barCount()),
-            state_.asked.notes(), lastLosses_->lost(),
-            std::nullopt};
+        lastPicture_ =
+            pictureOf(*convertedSong_, settings, state_.asked.notes(), *lastLosses_, std::nullopt);
         lastConversion_ =
             summarize(songPath_, true, store.barcount, store.usedbytes, settings.rowsperbar);
         prompts_.showMessage(report(*lastConversion_));
@@ -135,8 +145,7 @@ void Application::convert() {
     const std::int64_t notesAfterCut = state_.losses.notesFrom(settings.barlimit);
     // The picture shows the whole song, greyed past the cut, as the first pass read it.
     std::vector<AskedNote> askedInWholeSong = state_.asked.notes();
-    const std::int32_t barsInWholeSong =
-        std::max(store.barindex, barsAskedFor(askedInWholeSong, settings.rowsperbar));
+    const std::int32_t barsInWholeSong = store.barindex;
     settings.checkover = false;
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);
@@ -144,13 +153,8 @@ void Application::convert() {
     convertedSong_ = convertedSongOf(store);
     lastLosses_ = state_.losses;
     lastLosses_->cutAt(settings.barlimit, notesAfterCut);
-    lastPicture_ = PictureContent{*convertedSong_,
-                                  settings.rowsperbar,
-                                  firstBarNumber,
-                                  std::max(barsInWholeSong, settings.barlimit),
-                                  std::move(askedInWholeSong),
-                                  lastLosses_->lost(),
-                                  PictureCut{settings.barlimit, store.usedbytes}};
+    lastPicture_ = pictureOf(*convertedSong_, settings, std::move(askedInWholeSong), *lastLosses_,
+                             PictureCut{settings.barlimit, store.usedbytes}, barsInWholeSong);
     lastConversion_ =
         summarize(songPath_, false, settings.barlimit, store.usedbytes, settings.rowsperbar);
     prompts_.showMessage(report(*lastConversion_));
