@@ -14,16 +14,20 @@ namespace chirpomat {
 Application::Application(UserPrompts& prompts, MidiOut& midiOut)
     : prompts_(prompts), midiOut_(midiOut) {}
 
-bool Application::dispatch(const std::function<void()>& handler) {
+bool runShowingErrors(UserPrompts& prompts, const std::function<void()>& handler) {
     try {
         handler();
         return true;
     } catch (const std::bad_alloc&) {
-        prompts_.showError(tr("Out of memory"));
+        prompts.showError(tr("Out of memory"));
     } catch (const std::exception& e) {
-        prompts_.showError(e.what());
+        prompts.showError(e.what());
     }
     return false;
+}
+
+bool Application::dispatch(const std::function<void()>& handler) {
+    return runShowingErrors(prompts_, handler);
 }
 
 namespace {

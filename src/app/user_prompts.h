@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,10 @@ public:
     // The error box that ends a failed command.
     virtual void showError(std::string_view text) = 0;
 };
+
+// Runs `handler` as the window's event dispatcher does: an error ends it and
+// is shown in `prompts`' error box; the program goes on. Returns false when
+// the handler failed.
+bool runShowingErrors(UserPrompts& prompts, const std::function<void()>& handler);
 
 }  // namespace chirpomat

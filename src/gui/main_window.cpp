@@ -2,13 +2,13 @@
 
 #include <QFont>
 #include <QPushButton>
-#include <QStyle>
 #include <algorithm>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "gui/caption_width.h"
 #include "state/translation.h"
 
 namespace chirpomat::gui {
@@ -37,11 +37,7 @@ void setCaption(QWidget&, const QString&) {}
 // captions keep the original boxes.
 void widenToCaption(QWidget& widget) {
     int wanted = widget.sizeHint().width();
-    if (const auto* button = qobject_cast<QPushButton*>(&widget)) {
-        // A push button's own hint has a minimum width the original's buttons are below.
-        wanted = button->fontMetrics().horizontalAdvance(button->text()) +
-                 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-    }
+    if (const auto* button = qobject_cast<QPushButton*>(&widget)) wanted = captionWidth(*button);
     if (wanted > widget.width()) widget.resize(wanted, widget.height());
 }
 

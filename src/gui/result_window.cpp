@@ -5,12 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <algorithm>
-#include <exception>
 #include <filesystem>
-#include <new>
 
+#include "gui/caption_width.h"
 #include "picture/picture_file.h"
 #include "state/errors.h"
 #include "state/translation.h"
@@ -69,11 +67,7 @@ ResultWindow::ResultWindow(SoundOutput& output, UserPrompts& prompts, QWidget* p
     status_.setWordWrap(true);
     savePicture_.setObjectName(QStringLiteral("ResultSavePicture"));
     savePicture_.setText(QString::fromUtf8(chirpomat::tr("Сохранить картинку…")));
-    // Some styles hint a button narrower than its caption with the ellipsis.
-    savePicture_.setMinimumWidth(
-        savePicture_.fontMetrics().horizontalAdvance(savePicture_.text()) +
-        2 * savePicture_.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &savePicture_) +
-        kButtonPadding);
+    savePicture_.setMinimumWidth(captionWidth(savePicture_) + kButtonPadding);
     split_.setObjectName(QStringLiteral("ResultSplit"));
     split_.addWidget(&picture_);
     split_.addWidget(&losses_);
@@ -177,13 +171,8 @@ void ResultWindow::savePicture() {
     const QString file = choosePictureFile_(this, suggested);
     if (file.isEmpty()) return;
     // The event loop must never see an exception: the error box says what went wrong.
-    try {
-        writePictureFile(std::filesystem::path(file.toStdString()), *picture);
-    } catch (const std::bad_alloc&) {
-        prompts_.showError("Out of memory");
-    } catch (const std::exception& error) {
-        prompts_.showError(error.what());
-    }
+    runShowingErrors(
+        prompts_, [&] { writePictureFile(std::filesystem::path(file.toStdString()), *picture); });
 }
 
 void ResultWindow::closeEvent(QCloseEvent* event) {
