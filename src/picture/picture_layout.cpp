@@ -21,9 +21,8 @@ constexpr double kNarrowestBar = 40;
 constexpr double kWidestBar = 192;
 constexpr double kPixelsPerRowForBar = 3;
 
-std::int32_t floorToOctave(std::int32_t pitch) {
-    return pitch >= 0 ? pitch / kOctave * kOctave : -((-pitch + kOctave - 1) / kOctave) * kOctave;
-}
+// Pitches are clamped to kLowestDrawn and above, so none is negative.
+std::int32_t floorToOctave(std::int32_t pitch) { return pitch / kOctave * kOctave; }
 
 }  // namespace
 

@@ -72,11 +72,9 @@ std::string numbered(std::string_view prefix, std::int64_t number) {
     return text;
 }
 
+// The name of the C at `pitch`, which the layout never puts below 0.
 std::string octaveName(std::int32_t pitch) {
-    const std::int32_t midi = pitch + kSamplerToMidi;
-    const std::int32_t octave =
-        (midi >= 0 ? midi / kOctave : -((-midi + kOctave - 1) / kOctave)) - 1;
-    return numbered("C", octave);
+    return numbered("C", (pitch + kSamplerToMidi) / kOctave - 1);
 }
 
 void showText(cairo_t* cr, double x, double y, const std::string& text) {
