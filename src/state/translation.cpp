@@ -20,45 +20,48 @@ std::filesystem::path catalogueBesideProgram() {
     return std::filesystem::is_directory(beside, error) ? beside : std::filesystem::path{};
 }
 
+// `text` with each "{}" replaced by the next of `values` in turn.
+std::string fillHoles(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string filled;
+    auto value = values.begin();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t hole = text.find("{}", at);
+        if (hole == std::string_view::npos || value == values.end()) {
+            filled += text.substr(at);
+            break;
+        }
+        filled += text.substr(at, hole - at);
+        filled += *value++;
+        at = hole + 2;
+    }
+    return filled;
+}
+
+// The original's form for `n`: `one` for 1, 21...; `few` for 2-4, 22-24...;
+// `many` for the rest and for 11-14.
+const char* russianForm(const char* one, const char* few, const char* many, unsigned long n) {
+    const unsigned long lastTwo = n % 100;
+    const unsigned long last = n % 10;
+    if (lastTwo >= 11 && lastTwo <= 14) return many;
+    if (last == 1) return one;
+    if (last >= 2 && last <= 4) return few;
+    return many;
+}
+
 }  // namespace
 
 const char* tr(const char* text) { return ::dgettext(kTextDomain, text); }
 
 std::string trFormat(const char* pattern, std::initializer_list<std::string_view> values) {
-    const std::string_view translated = tr(pattern);
-    std::string text;
-    auto value = values.begin();
-    for (std::size_t at = 0; at < translated.size();) {
-        const std::size_t hole = translated.find("{}", at);
-        if (hole == std::string_view::npos || value == values.end()) {
-            text += translated.substr(at);
-            break;
-        }
-        text += translated.substr(at, hole - at);
-        text += *value++;
-        at = hole + 2;
-    }
-    return text;
+    return fillHoles(tr(pattern), values);
 }
 
 std::string trCount(const char* one, const char* few, const char* many, std::int64_t count) {
     const unsigned long n = static_cast<unsigned long>(count < 0 ? -count : count);
     const char* form = ::dngettext(kTextDomain, one, many, n);
     // gettext hands back the very arguments when it has no translation.
-    if (form == one || form == many) {
-        const unsigned long lastTwo = n % 100;
-        const unsigned long last = n % 10;
-        form = many;
-        if (lastTwo < 11 || lastTwo > 14) {
-            if (last == 1) form = one;
-            if (last >= 2 && last <= 4) form = few;
-        }
-        return trFormat(form, {std::to_string(count)});
-    }
-    std::string text(form);
-    const std::size_t hole = text.find("{}");
-    if (hole != std::string::npos) text.replace(hole, 2, std::to_string(count));
-    return text;
+    if (form == one || form == many) form = russianForm(one, few, many, n);
+    return fillHoles(form, {std::to_string(count)});
 }
 
 void useUserLanguage() {
