@@ -76,12 +76,16 @@ PassSettings Application::conversionSettings() const {
     PassSettings settings;
     settings.converting = true;
     settings.skipbars = parseInteger(controls_.startBarText);
+    if (settings.skipbars < 0) {
+        throw Error(trFormat("Начать с такта: ожидается число тактов от 0, а не {}",
+                             {controls_.startBarText}));
+    }
     settings.memlimit = parseInteger(controls_.budgetText);
     const bool db = controls_.byteDirectives == ByteDirectives::db;
     settings.bytedir = db ? "db" : ".byte";
     settings.worddir = db ? "dw" : ".word";
     // The sampler numbers notes two octaves below MIDI.
-    settings.transpose = wrap32(std::int64_t{parseInteger(controls_.transposeText)} - 24);
+    settings.transpose = std::int64_t{parseInteger(controls_.transposeText)} - 24;
     settings.shag = parseInteger(controls_.stepChoice.chosenText());
     settings.rowsperbar = rowsPerBarFor(state_.song.division, settings.shag);
     settings.phase = phaseFor(settings.shag, controls_.offsetPercent);

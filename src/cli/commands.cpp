@@ -19,6 +19,7 @@
 #include "state/errors.h"
 #include "state/files.h"
 #include "state/translation.h"
+#include "voices_warnings.h"
 
 namespace chirpomat::cli {
 namespace {
@@ -42,6 +43,20 @@ CLI::Validator decimalInteger() {
             } catch (const ConvertError& e) {
                 return e.what();
             }
+        },
+        "");
+}
+
+// The bars --start-bar drops: a count, so never below 0.
+CLI::Validator barsToDrop() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                if (parseInteger(text) >= 0) return {};
+            } catch (const ConvertError& e) {
+                return e.what();
+            }
+            return trFormat("expected how many bars to drop, 0 or more, not {}", {text});
         },
         "");
 }
@@ -267,6 +282,12 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     if (o.transpose) c.transposeText = *o.transpose;
     if (o.step) chooseStep(app, parseInteger(*o.step));
     for (const InstrumentEdit& edit : edits) {
+        if (edit.kind == InstrumentEdit::Kind::Voices) {
+            for (const std::string& text :
+                 voicesWarnings(edit.instrument, splitCommas(edit.value))) {
+                err << warning(text) << '\n';
+            }
+        }
         if (!app.dispatch([&] { applyEdit(app, edit); })) return kExitFailed;
     }
     // A picture type it cannot write is refused before the song is converted.
@@ -333,11 +354,13 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     integerOption("--budget", o.budget, tr("memory available in bytes"));
     auto* db = convert->add_flag("--db", o.db, tr("db/dw directives"));
     convert->add_flag("--byte", o.byteWord, tr(".byte/.word directives"))->excludes(db);
-    integerOption("--start-bar", o.startBar, tr("bars to drop at the start"));
+    integerOption("--start-bar", o.startBar, tr("bars to drop at the start"))->check(barsToDrop());
     integerOption("--offset", o.offset, tr("sampling offset 0-99, percent of a step"))
         ->check(CLI::Range(0, 99).description(""));
-    convert->add_flag("--no-drums", o.noDrums, tr("leave out the drum channel"));
-    convert->add_flag("--drums-only", o.drumsOnly, tr("convert only the drum channel"));
+    auto* noDrums = convert->add_flag("--no-drums", o.noDrums, tr("leave out the drum channel"));
+    // Together they would leave out every note.
+    convert->add_flag("--drums-only", o.drumsOnly, tr("convert only the drum channel"))
+        ->excludes(noDrums);
     convert->add_flag("--takeover", o.takeover,
                       tr("take over a busy voice when all 16 are in use"));
     convert

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "engine/row_lines.h"
 #include "engine/tone.h"
@@ -130,12 +131,16 @@ void PatternEngine::sampleRow() {
             continue;
         }
         const TVoiceLine& line = st.instruments[v.instr].lines[v.line];
-        std::int32_t e = wrap32(std::int64_t{line.shift} + v.note + st.pass.transpose);
-        if (e < 0) e = 0;
+        const std::int64_t pitch = std::int64_t{line.shift} + v.note + st.pass.transpose;
         if (v.wait != 0) {
             r = TRow{};
             v.wait = wrap32(std::int64_t{v.wait} - 1);
         } else {
+            // A note beyond 32 bits would wrap into one the song never asked for.
+            if (pitch > std::numeric_limits<std::int32_t>::max()) {
+                refuseNoteBeyondAByte(pitch, s, st.store.barindex);
+            }
+            const auto e = static_cast<std::int32_t>(std::max<std::int64_t>(pitch, 0));
             const double x = e + st.song.bend[v.chan] * st.song.bendrange[v.chan];
             r.period = sampledPeriod(s, x);
             r.note = e;

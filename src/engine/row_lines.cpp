@@ -15,19 +15,18 @@ constexpr std::int32_t kMaxPeriod = 16777214;
 constexpr std::int32_t kMinByte = -128;
 constexpr std::int32_t kMaxByte = 255;
 
-[[noreturn]] void refuse(const TPattern& pattern, int slot, std::string_view what,
-                         std::int32_t value, std::string_view room, std::int32_t min,
-                         std::int32_t max) {
+[[noreturn]] void refuse(std::int32_t bar, int slot, std::string_view what, std::int64_t value,
+                         std::string_view room, std::int32_t min, std::int32_t max) {
     throw LimitError(
         trFormat("Голос {}, такт {}: {} {} не помещается в {} (допустимо от {} до {})",
-                 {std::to_string(slot + 1), std::to_string(pattern.bar), what,
-                  std::to_string(value), room, std::to_string(min), std::to_string(max)}));
+                 {std::to_string(slot + 1), std::to_string(bar), what, std::to_string(value), room,
+                  std::to_string(min), std::to_string(max)}));
 }
 
 void refuseBeyondAByte(const TPattern& pattern, int slot, std::string_view what,
                        std::int32_t value) {
     if (value < kMinByte || value > kMaxByte) {
-        refuse(pattern, slot, what, value, tr("байт"), kMinByte, kMaxByte);
+        refuse(pattern.bar, slot, what, value, tr("байт"), kMinByte, kMaxByte);
     }
 }
 
@@ -58,11 +57,15 @@ void refuseValuesBeyondTheirBytes(const TPattern& pattern, int slot) {
     forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
         const std::int32_t period = pattern.periods[first];
         if (period < 0 || period > kMaxPeriod) {
-            refuse(pattern, slot, tr("период"), period, tr("три байта"), 0, kMaxPeriod);
+            refuse(pattern.bar, slot, tr("период"), period, tr("три байта"), 0, kMaxPeriod);
         }
         refuseBeyondAByte(pattern, slot, tr("байт питча"), pattern.pitchbytes[first]);
         refuseBeyondAByte(pattern, slot, tr("нота"), pattern.notes[first + rows - 1]);
     });
+}
+
+void refuseNoteBeyondAByte(std::int64_t note, int slot, std::int32_t bar) {
+    refuse(bar, slot, tr("нота"), note, tr("байт"), kMinByte, kMaxByte);
 }
 
 }  // namespace chirpomat

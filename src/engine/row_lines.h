@@ -33,4 +33,8 @@ void forEachRowLine(std::span<const std::int32_t> periods, LineAt&& lineAt) {
 // cut it short without a word and the player would fall out of step.
 void refuseValuesBeyondTheirBytes(const TPattern& pattern, int slot);
 
+// Throws the same refusal for a note too large even to be stored, sounding in
+// voice slot + 1 in bar `bar` of the order lists.
+[[noreturn]] void refuseNoteBeyondAByte(std::int64_t note, int slot, std::int32_t bar);
+
 }  // namespace chirpomat

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
-
-#include "state/exact_math.h"
 
 namespace chirpomat {
 namespace {
@@ -56,11 +55,20 @@ int songNote(int note, int channel, std::uint8_t instrument) {
     return channel == kDrumChannel ? instrument - kFirstDrumInstrument : note;
 }
 
+// The voice lines a note of `instrument` asks for: an instrument left without
+// lines still asks for the note itself, which is then lost.
+int askedLineCount(const TInstrument& instrument) { return std::max(instrument.lineCount(), 1); }
+
 // The note voice line `line` of `instrument` sounds for `note`, as the sampler
-// numbers it.
+// numbers it; the note itself when the instrument has no such line. Beyond
+// 32 bits the conversion is refused once the line sounds; an outline or a
+// loss mark only needs to lie beyond every drawn note.
 std::int32_t linePitch(const ConversionState& state, const TInstrument& instrument, int line,
                        int note) {
-    return wrap32(std::int64_t{instrument.lines[line].shift} + note + state.pass.transpose);
+    const std::int32_t shift = line < instrument.lineCount() ? instrument.lines[line].shift : 0;
+    const std::int64_t pitch = std::int64_t{shift} + note + state.pass.transpose;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        pitch, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void loseLine(ConversionState& state, const NoteOn& on, int songKey, LossReason reason, int line) {
@@ -92,6 +100,7 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
         voice.wait = line.delay;
         voice.line = lineIndex;
         voice.pitchbyte = line.pitchbyte;
+        if (recordsLosses(state)) state.losses.lineVoiced(placeNow(state));
     } else if (recordsLosses(state)) {
         loseLine(state, on, songNote(on.note, on.channel, instrIndex), LossReason::belowVelocity,
                  lineIndex);
@@ -108,7 +117,7 @@ void strikeLines(ConversionState& state, int channel, int songKey, std::uint8_t 
                  int playedNote) {
     const TInstrument& inst = state.instruments[instrument];
     std::array<std::int32_t, kMaxVoiceLines> pitches{};
-    const auto lines = static_cast<std::size_t>(std::max(inst.lineCount(), 0));
+    const auto lines = static_cast<std::size_t>(askedLineCount(inst));
     for (std::size_t line = 0; line < lines; ++line) {
         pitches[line] = linePitch(state, inst, static_cast<int>(line), playedNote);
     }
@@ -140,7 +149,7 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
     const auto lose = [&](LossReason reason) {
         if (!recording) return;
         const NoteOn on{playedNote, channel, velocity, found};
-        for (int line = 0; line < state.instruments[found].lineCount(); ++line) {
+        for (int line = 0; line < askedLineCount(state.instruments[found]); ++line) {
             loseLine(state, on, songKey, reason, line);
         }
     };
@@ -148,8 +157,8 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
     if (!state.instruments[found].use) return lose(LossReason::instrumentOff);
     if (drum && !switches.drums) return lose(LossReason::instrumentOff);
     if (drum) ++state.instruments[found].notes;
-    if (static_cast<long long>(state.pass.transpose) + playedNote < 0)
-        return lose(LossReason::outOfRange);
+    if (state.instruments[found].lineCount() <= 0) return lose(LossReason::instrumentOff);
+    if (state.pass.transpose + playedNote < 0) return lose(LossReason::outOfRange);
     const NoteOn on{playedNote, channel, velocity, found};
     if (isRepeat(state, on)) return lose(LossReason::alreadySounding);
 

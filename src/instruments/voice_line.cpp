@@ -1,6 +1,8 @@
 #include "instruments/voice_line.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "state/cp1251.h"
 
@@ -23,10 +25,12 @@ std::string formatVoiceLine(const TVoiceLine& line) {
 
 bool isVoiceLineText(std::string_view cp1251) { return cp1251.size() > 8; }
 
-TVoiceLine parseVoiceLine(std::string_view cp1251) {
+ReadVoiceLine readVoiceLine(std::string_view cp1251) {
     std::int32_t numbers[5] = {0, 0, 0, 0, 0};
+    int given = 0;
     std::size_t i = 0;
     for (int n = 0; n < 4 && i < cp1251.size(); ++n) {
+        ++given;
         std::uint32_t value = 0;
         bool negative = false;
         while (i < cp1251.size() && (cp1251[i] == '-' || isDigit(cp1251[i]))) {
@@ -40,6 +44,7 @@ TVoiceLine parseVoiceLine(std::string_view cp1251) {
         numbers[n] = signedValue(value, negative);
         if (i < cp1251.size()) ++i;  // the separator, whatever character it is
     }
+    if (i < cp1251.size() && cp1251[i] != '%') ++given;
     // The last number takes every character's code, so a trailing blank or
     // letter changes it: that is how the file format has always been read.
     std::uint32_t value = 0;
@@ -53,16 +58,39 @@ TVoiceLine parseVoiceLine(std::string_view cp1251) {
         }
     }
     numbers[4] = signedValue(value, negative);
-    return TVoiceLine{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
+    return ReadVoiceLine{TVoiceLine{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]},
+                         given};
+}
+
+TVoiceLine parseVoiceLine(std::string_view cp1251) { return readVoiceLine(cp1251).line; }
+
+std::vector<EditorLine> readEditorLines(std::span<const std::string> lines) {
+    std::vector<EditorLine> read;
+    read.reserve(lines.size());
+    int stored = 0;
+    for (const std::string& text : lines) {
+        const std::string bytes = utf8ToCp1251Lossy(text);
+        if (!isVoiceLineText(bytes)) {
+            read.push_back({EditorLineFate::tooShort, {}});
+        } else if (stored == kMaxVoiceLines) {
+            read.push_back({EditorLineFate::beyondTheLast, {}});
+        } else {
+            const ReadVoiceLine line = readVoiceLine(bytes);
+            ++stored;
+            read.push_back({line.numbersGiven < kVoiceLineNumbers ? EditorLineFate::completed
+                                                                  : EditorLineFate::stored,
+                            line.line});
+        }
+    }
+    return read;
 }
 
 void storeVoiceLines(TInstrument& instrument, std::span<const std::string> lines) {
     int n = 0;
-    for (const std::string& text : lines) {
-        const std::string bytes = utf8ToCp1251Lossy(text);
-        if (!isVoiceLineText(bytes)) continue;
-        if (n == kMaxVoiceLines) break;
-        instrument.lines[n++] = parseVoiceLine(bytes);
+    for (const EditorLine& line : readEditorLines(lines)) {
+        if (line.fate == EditorLineFate::stored || line.fate == EditorLineFate::completed) {
+            instrument.lines[n++] = line.line;
+        }
     }
     instrument.lastline = n - 1;
 }

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/records.h"
 
@@ -18,6 +19,31 @@ bool isVoiceLineText(std::string_view cp1251);
 // Reads a line by the editor's forgiving rules: it never fails, whatever the
 // text. Arithmetic wraps at 32 bits.
 TVoiceLine parseVoiceLine(std::string_view cp1251);
+
+inline constexpr int kVoiceLineNumbers = 5;
+
+// A line as parseVoiceLine reads it, and how many of its five numbers the
+// text gave: the ones past the end of the text are 0.
+struct ReadVoiceLine {
+    TVoiceLine line;
+    int numbersGiven = 0;
+};
+ReadVoiceLine readVoiceLine(std::string_view cp1251);
+
+// What the editor makes of one of its lines (UTF-8).
+enum class EditorLineFate {
+    stored,         // a voice line with all five numbers
+    completed,      // a voice line whose missing numbers are 0
+    tooShort,       // ignored: 8 characters or fewer
+    beyondTheLast,  // ignored: the instrument already has 16 voice lines
+};
+struct EditorLine {
+    EditorLineFate fate = EditorLineFate::stored;
+    TVoiceLine line;  // as stored; all 0 for an ignored line
+};
+
+// The editor's lines one by one, as storeVoiceLines takes them.
+std::vector<EditorLine> readEditorLines(std::span<const std::string> lines);
 
 // Stores editor lines (UTF-8) into `instrument`: lines that are not voice
 // lines are skipped and only the first 16 voice lines are kept.

@@ -29,14 +29,23 @@ void LossRecord::clear() {
     lost_.clear();
     counts_.fill(0);
     notesPerKeptBar_.clear();
+    voicedPerKeptBar_.clear();
 }
 
-void LossRecord::noteStruck(const NotePlace& place) {
+namespace {
+
+void countInBar(std::vector<std::int64_t>& perBar, const NotePlace& place) {
     if (place.keptBar < 0) return;
     const auto bar = static_cast<std::size_t>(place.keptBar);
-    if (bar >= notesPerKeptBar_.size()) notesPerKeptBar_.resize(bar + 1, 0);
-    ++notesPerKeptBar_[bar];
+    if (bar >= perBar.size()) perBar.resize(bar + 1, 0);
+    ++perBar[bar];
 }
+
+}  // namespace
+
+void LossRecord::noteStruck(const NotePlace& place) { countInBar(notesPerKeptBar_, place); }
+
+void LossRecord::lineVoiced(const NotePlace& place) { countInBar(voicedPerKeptBar_, place); }
 
 void LossRecord::lose(const LostNote& lost) {
     lost_.push_back(lost);
@@ -49,6 +58,9 @@ void LossRecord::cutAt(std::int32_t keptBars, std::int64_t notesAfterCut) {
         if (past(l)) --counts_[static_cast<int>(l.reason)];
     }
     std::erase_if(lost_, past);
+    if (keptBars >= 0 && static_cast<std::size_t>(keptBars) < voicedPerKeptBar_.size()) {
+        voicedPerKeptBar_.resize(static_cast<std::size_t>(keptBars));
+    }
     counts_[static_cast<int>(LossReason::afterCut)] += notesAfterCut;
 }
 
@@ -57,6 +69,10 @@ std::int64_t LossRecord::notesFrom(std::int32_t keptBar) const {
     if (first >= notesPerKeptBar_.size()) return 0;
     return std::accumulate(notesPerKeptBar_.begin() + static_cast<std::ptrdiff_t>(first),
                            notesPerKeptBar_.end(), std::int64_t{0});
+}
+
+std::int64_t LossRecord::voicedLines() const {
+    return std::accumulate(voicedPerKeptBar_.begin(), voicedPerKeptBar_.end(), std::int64_t{0});
 }
 
 std::int64_t LossRecord::total() const {

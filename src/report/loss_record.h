@@ -51,6 +51,9 @@ public:
     void noteStruck(const NotePlace& place);
     // One voice line of a note was lost.
     void lose(const LostNote& lost);
+    // One voice line of a note struck at `place` got a voice, so it is heard
+    // (a later note may still take the voice over, which is a loss).
+    void lineVoiced(const NotePlace& place);
     // Drops the losses at and after kept bar `keptBars` and counts
     // `notesAfterCut` notes as lost to the cut.
     void cutAt(std::int32_t keptBars, std::int64_t notesAfterCut);
@@ -63,11 +66,14 @@ public:
     std::int64_t count(LossReason reason) const { return counts_[static_cast<int>(reason)]; }
     // Losses of every reason together.
     std::int64_t total() const;
+    // Voice lines that got a voice, in the bars kept.
+    std::int64_t voicedLines() const;
 
 private:
     std::vector<LostNote> lost_;
     std::array<std::int64_t, kLossReasonCount> counts_{};
-    std::vector<std::int64_t> notesPerKeptBar_;  // note-ons in each bar of the order lists
+    std::vector<std::int64_t> notesPerKeptBar_;   // note-ons in each bar of the order lists
+    std::vector<std::int64_t> voicedPerKeptBar_;  // voice lines given a voice in each
 };
 
 }  // namespace chirpomat

@@ -18,6 +18,7 @@ struct AskedNote {
     std::int32_t pitch =
         0;            // the line's note after transposition and shift, as the sampler numbers it
     int channel = 0;  // MIDI channel from 1
+    int line = 0;     // which of its note's voice lines, from 0
 };
 
 // What the song asked the voices to play in the conversion pass, voice line by

@@ -18,7 +18,8 @@ struct PassSettings {
     std::int32_t phase = 0;       // the tick within each step that is sampled
     // Semitones added to every MIDI note: what is typed, less 24, since the
     // sampler counts notes two octaves below MIDI (A at 440 Hz is 45, not 69).
-    std::int32_t transpose = 0;
+    // Wide enough that neither this nor a note plus it ever wraps around.
+    std::int64_t transpose = 0;
     std::int32_t skipbars = 0;            // bars to drop at the start of the song
     std::int32_t barlimit = kNoBarLimit;  // the bar at which a new pattern stops the pass
     std::int32_t memlimit = kNoMemLimit;  // the byte budget

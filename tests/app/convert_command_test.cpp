@@ -49,6 +49,23 @@ TEST_F(ConvertTest, SkippedBarsStillCountInTheReport) {
     EXPECT_EQ(app.state().store.barindex, 7);
 }
 
+// Dropping fewer than no bars once wrote an empty song and called it a fit.
+TEST_F(ConvertTest, StartBarBelowZeroIsShownAsAnErrorAndWritesNothing) {
+    openWithStep24(heldNote(10));
+    const Bytes old = {'o', 'l', 'd'};
+    test::writeBytes("music.asm", old);
+    for (const char* bars : {"-1", "-5", "-2147483648"}) {
+        app.controls().startBarText = bars;
+        EXPECT_FALSE(run(&Application::convert)) << bars;
+        EXPECT_EQ(lastError(),
+                  std::string("Начать с такта: ожидается число тактов от 0, а не ") + bars);
+        EXPECT_EQ(app.lastConversion(), std::nullopt);
+        EXPECT_EQ(test::readBytes("music.asm"), old);
+    }
+    app.controls().startBarText = "0";
+    EXPECT_TRUE(run(&Application::convert)) << lastError();
+}
+
 TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     openWithStep24(test::newNoteEveryBar(20));
     app.controls().budgetText = "600";

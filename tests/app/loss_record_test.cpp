@@ -83,6 +83,14 @@ const LossCase kLossCases[] = {
      [](Application& app) { editInstrument(app, 0, [](Controls& c) { c.useInstrument = false; }); },
      {{LossReason::instrumentOff, 20}},
      {piano(1, 0, 40, LossReason::instrumentOff)}},
+    // Whether the editor or --voices left it so, its notes are told as lost.
+    {"twenty notes of an instrument left without voice lines",
+     chord(20),
+     [](Application& app) {
+         editInstrument(app, 0, [](Controls& c) { c.voiceLinesText = {"1.2.3", ""}; });
+     },
+     {{LossReason::instrumentOff, 20}},
+     {piano(1, 0, 40, LossReason::instrumentOff), piano(1, 0, 41, LossReason::instrumentOff)}},
     {"a velocity at a voice line's threshold",
      chord(1, 40, 0x90, 64),
      [](Application& app) {
@@ -110,6 +118,12 @@ const LossCase kLossCases[] = {
      {{LossReason::outOfRange, 1}},
      {piano(1, 0, 23, LossReason::outOfRange)}},
     {"the lowest note the transposition keeps", chord(1, 24), [](Application&) {}, {}, {}},
+    // Less 24, the lowest transposition would wrap round to the highest.
+    {"the lowest transposition there is",
+     chord(1, 127),
+     [](Application& app) { app.controls().transposeText = "-2147483648"; },
+     {{LossReason::outOfRange, 1}},
+     {piano(1, 0, 127, LossReason::outOfRange)}},
     {"a note struck again while it sounds",
      repeatedNote(),
      [](Application&) {},

@@ -60,6 +60,34 @@ TEST_F(PictureContentTest, AsksEachNoteFromItsNoteOnToItsNoteOff) {
     }
 }
 
+// A key struck again after its release is a new note: each strike ends at
+// its own release, on its own channel, line by line.
+TEST_F(PictureContentTest, EachStrikeOfARepeatedKeyEndsAtItsOwnRelease) {
+    openWithStep24({0x00, 0x90, 60, 0x40,    // row 0: channel 1 strikes middle C
+                    0x18, 0x91, 60, 0x40,    // row 1: channel 2 strikes it too
+                    0x18, 0x80, 60, 0x40,    // row 2: channel 1 releases
+                    0x30, 0x90, 60, 0x40,    // row 4: and strikes again
+                    0x18, 0x90, 60, 0x00,    // row 5: released by a note-on of velocity 0
+                    0x48, 0x90, 60, 0x40,    // row 8: a third time
+                    0x60, 0x80, 60, 0x40,    // row 12: released
+                    0x30, 0x81, 60, 0x40});  // row 14: channel 2 releases at last
+    app.editInstrument(0);
+    app.controls().voiceLinesText = {"0.0.0.0.0", "12.0.0.0.0"};
+    const PictureContent& content = convert();
+    std::vector<std::string> outlines;
+    for (const AskedNote& note : content.asked) {
+        outlines.push_back("channel " + std::to_string(note.channel) + " line " +
+                           std::to_string(note.line) + ": " + where(note.struck) + " to " +
+                           (note.held ? std::string("held") : where(note.released)));
+    }
+    EXPECT_THAT(outlines,
+                ::testing::ElementsAre(
+                    "channel 1 line 0: 1/0/0 to 1/2/0", "channel 1 line 1: 1/0/0 to 1/2/0",
+                    "channel 2 line 0: 1/1/0 to 1/14/0", "channel 2 line 1: 1/1/0 to 1/14/0",
+                    "channel 1 line 0: 1/4/0 to 1/5/0", "channel 1 line 1: 1/4/0 to 1/5/0",
+                    "channel 1 line 0: 1/8/0 to 1/12/0", "channel 1 line 1: 1/8/0 to 1/12/0"));
+}
+
 TEST_F(PictureContentTest, NoteNeverReleasedIsHeldToTheEnd) {
     openWithStep24({0x00, 0x90, 60, 0x40, 0x83, 0x00, 0x90, 62, 0x40, 0x83, 0x00, 0x80, 62, 0x40});
     const PictureContent& content = convert();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/pattern_engine.h"
@@ -274,20 +275,29 @@ TEST_F(BarBuffersTest, BarReusingAStoredPatternKeepsItsNumbers) {
 // The refusal reaches the window like any other, and the file on disk stays.
 class ConvertRefusal : public test::AppTest {};
 
+// Past 32 bits too: a note that wrapped round would be one the song never asked for.
 TEST_F(ConvertRefusal, NoteTransposedPastAByteIsShownAndTheOldFileStays) {
     // Note 45 held for a bar at division 96; step 24 gives 16 rows a bar.
     open("song.mid", 96, test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(4 * 96), {0x80, 45, 0x40}}));
     const auto& steps = app.controls().stepChoice.items;
     app.controls().stepChoice.select(
         static_cast<int>(std::find(steps.begin(), steps.end(), "24") - steps.begin()));
-    app.controls().transposeText = "235";  // 45 + 235 - 24 = 256
     const test::Bytes old = {'o', 'l', 'd'};
     test::writeBytes("music.asm", old);
-
-    EXPECT_FALSE(run(&Application::convert));
-    EXPECT_EQ(lastError(),
-              "Голос 1, такт 0: нота 256 не помещается в байт (допустимо от -128 до 255)");
-    EXPECT_EQ(test::readBytes("music.asm"), old);
+    // The sampler counts notes 24 below MIDI: 45 + 235 - 24 = 256.
+    for (const auto& [transpose, shift, note] :
+         {std::tuple{"235", "0", "256"}, std::tuple{"1000000", "0", "1000021"},
+          std::tuple{"2147483647", "0", "2147483668"}, std::tuple{"24", "2147483647", "2147483692"},
+          std::tuple{"2147483647", "2147483647", "4294967315"}}) {
+        SCOPED_TRACE(std::string(transpose) + " " + shift);
+        app.editInstrument(0);
+        app.controls().voiceLinesText = {std::string(shift) + ".0.0.0.0"};
+        app.controls().transposeText = transpose;
+        EXPECT_FALSE(run(&Application::convert));
+        EXPECT_EQ(lastError(), std::string("Голос 1, такт 0: нота ") + note +
+                                   " не помещается в байт (допустимо от -128 до 255)");
+        EXPECT_EQ(test::readBytes("music.asm"), old);
+    }
 }
 
 }  // namespace

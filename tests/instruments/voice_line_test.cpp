@@ -62,6 +62,26 @@ TEST(StoreVoiceLines, SkipsShortLinesAndKeepsSixteen) {
     EXPECT_EQ(inst.lastline, -1);
 }
 
+// What a person is warned of: the lines ignored, and those whose missing
+// numbers were read as 0.
+TEST(ReadEditorLines, TellsWhatBecameOfEachLine) {
+    std::vector<std::string> texts = {"1.2.3",       "",          "0.0.0.0.0",
+                                      "12.34.56.78", "123456789", "10.20.30.4.",
+                                      "1.2.3.4.%x",  "10..2.3.4", "0.0.0.0.0 "};
+    // Seven voice lines so far; nine more make sixteen, and one past them.
+    while (texts.size() < 18) texts.push_back("5.0.0.0.0");
+    texts.push_back("6.0.0.0.0");
+    using enum EditorLineFate;
+    const std::vector<EditorLineFate> expected = {
+        tooShort, tooShort, stored, completed, completed,    completed, completed,
+        stored,   stored,   stored, stored,    stored,       stored,    stored,
+        stored,   stored,   stored, stored,    beyondTheLast};
+    std::vector<EditorLineFate> fates;
+    for (const EditorLine& line : readEditorLines(texts)) fates.push_back(line.fate);
+    EXPECT_EQ(fates, expected);
+    EXPECT_EQ(readEditorLines(texts)[4].line, (TVoiceLine{123456789, 0, 0, 0, 0}));
+}
+
 TEST(StoreVoiceLines, CountsCharactersInTheFilesCodePage) {
     TInstrument inst;
     // Eight Cyrillic letters are sixteen bytes of UTF-8 but eight characters.

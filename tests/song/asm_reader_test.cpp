@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/app_fixture.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"
@@ -112,6 +113,31 @@ TEST(AsmReaderTest, EveryCutShortFileIsRefusedWithinIt) {
         }
     }
     EXPECT_EQ(readConvertedSong(text.substr(0, lastEntryEnd), "music.asm"), twoBarModel());
+}
+
+// The pitch bytes at the ends of what the writer gives, as it writes them:
+// the song read back from a real music.asm is the one converted.
+class WrittenSongTest : public test::AppTest {};
+
+TEST_F(WrittenSongTest, ReadsBackThePitchBytesTheWriterWrites) {
+    // Note 45 held through a bar, 16 rows at step 24.
+    openWithStep24(test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(4 * 96), {0x80, 45, 0x40}}));
+    for (const ByteDirectives form : {ByteDirectives::db, ByteDirectives::dotByte}) {
+        for (const int pitchByte : {-128, -1, 255}) {
+            SCOPED_TRACE(std::to_string(pitchByte) +
+                         (form == ByteDirectives::db ? " db" : " .byte"));
+            app.controls().byteDirectives = form;
+            app.editInstrument(0);
+            app.controls().voiceLinesText = {"0.0." + std::to_string(pitchByte) + ".0.0"};
+            ASSERT_TRUE(run(&Application::convert)) << lastError();
+            ASSERT_THAT(test::readText("music.asm"),
+                        HasSubstr("," + std::to_string(pitchByte) + ",16,21\r\n"));
+            const ConvertedSong read = loadConvertedSong("music.asm");
+            EXPECT_EQ(read, *app.convertedSong());
+            ASSERT_FALSE(read.patterns.empty());
+            EXPECT_EQ(read.patterns[0].runs.front().pitchbyte, pitchByte);
+        }
+    }
 }
 
 // A change to the two-bar song and where and how the reader must refuse it.
