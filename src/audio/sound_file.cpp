@@ -45,7 +45,8 @@ int soundFileFormat(const std::filesystem::path& out, std::int64_t samples) {
     std::transform(type.begin(), type.end(), type.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (type == ".wav") {
-        const bool fits = samples <= kMostWavDataBytes / static_cast<std::int64_t>(sizeof(short));
+        const bool fits =
+            samples <= kMostWavDataBytes / static_cast<std::int64_t>(sizeof(std::int16_t));
         return (fits ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_PCM_16;
     }
     if (type == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
