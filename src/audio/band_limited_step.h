@@ -6,8 +6,8 @@
 namespace chirpomat {
 
 // How many samples either side of an edge its band-limiting reaches. The
-// renderer delays everything by this much, so that the samples before an
-// edge can still be corrected when the edge is met.
+// renderer works this far ahead of the samples it gives out, so that the
+// samples before an edge can still be corrected when the edge is met.
 inline constexpr int kStepHalfWidth = 16;
 // Samples one edge's correction touches.
 inline constexpr int kStepCorrectionLength = 2 * kStepHalfWidth;

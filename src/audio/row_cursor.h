@@ -22,6 +22,8 @@ public:
 
     // Rows from the first bar to the end bar.
     std::int64_t totalRows() const { return totalRows_; }
+    // The bar after the last one walked.
+    std::int64_t endBar() const { return endBar_; }
     // Whether every row has been passed.
     bool atEnd() const { return bar_ >= endBar_; }
     // The bar of the current row, counted from 0 in the song.

@@ -1,8 +1,10 @@
 #include "audio/song_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -17,10 +19,6 @@ namespace {
 constexpr double kPeriodClock = 12800000.0;
 // The most one voice may reach: 1/16 of full scale, so that sixteen never clip.
 constexpr int kVoicePeak = 2047;
-// Far more samples than any song needs, and far from where the sample
-// positions would lose whole samples in a double.
-constexpr double kMostSamples = 1e15;
-
 std::string numberText(double value) {
     std::ostringstream text;
     text << value;
@@ -41,29 +39,33 @@ void refuseBadSettings(const RenderSettings& settings) {
         throw Error(trFormat("The first bar must be 0 or more, not {}",
                              {std::to_string(settings.firstBar)}));
     }
-    if (settings.bars && *settings.bars < 0) {
-        throw Error(trFormat("The number of bars must be 0 or more, not {}",
+    if (settings.bars && *settings.bars < 1) {
+        throw Error(trFormat("The number of bars must be 1 or more, not {}",
                              {std::to_string(*settings.bars)}));
     }
 }
 
-// The bar after the last one `settings` ask for, within the song.
+// The bar after the last one `settings` ask for, within the song. Throws
+// Error when the first bar is past the song's end.
 std::int64_t endBarOf(const ConvertedSong& song, const RenderSettings& settings) {
     refuseBadSettings(settings);
     const auto songBars = static_cast<std::int64_t>(song.barCount());
-    if (settings.firstBar >= songBars) return settings.firstBar;
+    if (songBars == 0) throw Error(tr("Nothing to render: the song has no bars"));
+    if (settings.firstBar >= songBars) {
+        throw Error(trFormat("Nothing to render from bar {}: the song ends with bar {}",
+                             {std::to_string(settings.firstBar + 1), std::to_string(songBars)}));
+    }
     if (!settings.bars || *settings.bars > songBars - settings.firstBar) return songBars;
     return settings.firstBar + *settings.bars;
 }
 
-// Half a cycle of period `period` in samples at `sampleRate`, or 0 when it
-// is silent: a period of 0 or less, or a tone at or above the Nyquist
-// frequency, of which a band-limited square keeps nothing.
+// Half a cycle of period `period` in samples at `sampleRate`; 0 for a period
+// of 0 or less, which has no cycle. Half a cycle of one sample or less is a
+// tone at or above the Nyquist frequency, of which a band-limited square
+// keeps nothing.
 double halfCycleOf(std::int32_t period, int sampleRate) {
     if (period <= 0) return 0.0;
-    const double frequency = kPeriodClock / period;
-    if (2.0 * frequency >= sampleRate) return 0.0;
-    return 0.5 * sampleRate / frequency;
+    return 0.5 * sampleRate * period / kPeriodClock;
 }
 
 // How far a voice's square wave swings either side of zero. Band-limiting
@@ -85,18 +87,39 @@ SongRenderer::SongRenderer(const ConvertedSong& song, const RenderSettings& sett
       amplitude_(voiceAmplitude()),
       steps_(kBlockSamples + kBlockTail, 0),
       corrections_(kBlockSamples + kBlockTail, 0.0) {
-    const double samples =
-        static_cast<double>(totalRows_) * settings_.sampleRate / settings_.rowsPerSecond;
-    if (!(samples < kMostSamples)) {
-        throw Error(trFormat("At {} rows per second the song would last too long to render",
-                             {numberText(settings_.rowsPerSecond)}));
+    const std::int64_t endBar = cursor_.endBar();
+    if (totalRows_ == 0) {
+        throw Error(trFormat("Nothing to render: bars {} to {} have no rows",
+                             {std::to_string(settings_.firstBar + 1), std::to_string(endBar)}));
+    }
+    // Checked before any sample position is worked out, which a long enough
+    // render would take past what 64 bits hold.
+    const double seconds = static_cast<double>(totalRows_) / settings_.rowsPerSecond;
+    if (seconds > kLongestRenderSeconds) {
+        throw Error(trFormat(
+            "At {} rows per second the render would last {} hours; at most {} hours can be "
+            "rendered",
+            {numberText(settings_.rowsPerSecond), numberText(std::ceil(seconds / 3600.0)),
+             numberText(kLongestRenderSeconds / 3600.0)}));
     }
     totalSamples_ = rowStart(totalRows_);
-    if (totalRows_ == 0) return;
+    if (totalSamples_ == 0) {
+        throw Error(
+            trFormat("Nothing to render: at {} rows per second bars {} to {} last less "
+                     "than a sample",
+                     {numberText(settings_.rowsPerSecond), std::to_string(settings_.firstBar + 1),
+                      std::to_string(endBar)}));
+    }
+    fadeSamples_ =
+        std::min<std::int64_t>(totalSamples_, std::llround(kEndFadeSeconds * settings_.sampleRate));
     rowEnd_ = rowStart(1);
     currentBar_ = cursor_.bar();
     takeUpPeriods(0);
     passRowsEndingAt(0);
+    // The first samples of the delayed stream stand for the time before the
+    // render starts: only the band-limiting of its first edges reaches there.
+    std::array<std::int16_t, kStepHalfWidth> before{};
+    renderBlock(before);
 }
 
 std::int64_t SongRenderer::rowStart(std::int64_t row) const {
@@ -110,19 +133,34 @@ std::int64_t SongRenderer::samplesDone() const { return done_; }
 std::int64_t SongRenderer::currentBar() const { return currentBar_; }
 
 std::size_t SongRenderer::render(std::span<std::int16_t> out) {
-    std::size_t given = 0;
-    while (given < out.size() && done_ < totalSamples_) {
-        const std::size_t count = std::min(
-            {out.size() - given, kBlockSamples, static_cast<std::size_t>(totalSamples_ - done_)});
-        renderBlock(out.subspan(given, count));
-        given += count;
+    const auto count = static_cast<std::size_t>(
+        std::min(static_cast<std::int64_t>(out.size()), totalSamples_ - done_));
+    for (std::size_t given = 0; given < count;) {
+        const std::size_t block = std::min(count - given, kBlockSamples);
+        renderBlock(out.subspan(given, block));
+        given += block;
     }
-    return given;
+    fadeEnd(out.first(count));
+    done_ += static_cast<std::int64_t>(count);
+    return count;
+}
+
+void SongRenderer::fadeEnd(std::span<std::int16_t> out) const {
+    const std::int64_t fadeStart = totalSamples_ - fadeSamples_;
+    for (std::int64_t at = std::max(done_, fadeStart);
+         at < done_ + static_cast<std::int64_t>(out.size()); ++at) {
+        // A raised cosine from just below 1 down to 0 on the very last sample.
+        const double through =
+            static_cast<double>(at - fadeStart + 1) / static_cast<double>(fadeSamples_);
+        const double gain = 0.5 + 0.5 * std::cos(std::numbers::pi * through);
+        std::int16_t& sample = out[static_cast<std::size_t>(at - done_)];
+        sample = static_cast<std::int16_t>(std::nearbyint(sample * gain));
+    }
 }
 
 void SongRenderer::renderBlock(std::span<std::int16_t> out) {
-    const std::int64_t end = done_ + static_cast<std::int64_t>(out.size());
-    for (std::int64_t at = done_; at < end;) {
+    const std::int64_t end = produced_ + static_cast<std::int64_t>(out.size());
+    for (std::int64_t at = produced_; at < end;) {
         const std::int64_t until = std::min(end, rowEnd_);
         for (VoiceWave& wave : waves_) addEdgesBefore(wave, until);
         at = until;
@@ -141,7 +179,7 @@ void SongRenderer::renderBlock(std::span<std::int16_t> out) {
     std::copy(corrections_.begin() + out.size(), corrections_.begin() + out.size() + kBlockTail,
               corrections_.begin());
     std::fill(corrections_.begin() + kBlockTail, corrections_.end(), 0.0);
-    done_ = end;
+    produced_ = end;
 }
 
 void SongRenderer::passRowsEndingAt(std::int64_t at) {
@@ -165,13 +203,18 @@ void SongRenderer::takeUpPeriods(std::int64_t at) {
     for (int v = 0; v < kVoiceCount; ++v) {
         VoiceWave& wave = waves_[v];
         if (periods[v] == wave.period) continue;
-        if (wave.halfCycle > 0.0) wave.halfCycleLeft = (wave.nextEdge - at) / wave.halfCycle;
+        if (wave.halfCycle > 0.0) {
+            passUnheardEdges(wave, at);
+            wave.halfCycleLeft =
+                std::clamp((wave.nextEdge - static_cast<double>(at)) / wave.halfCycle, 0.0, 1.0);
+        }
         wave.period = periods[v];
         wave.halfCycle = halfCycleOf(wave.period, settings_.sampleRate);
+        wave.heard = wave.halfCycle > 1.0;
         int level = 0;
         if (wave.halfCycle > 0.0) {
             wave.nextEdge = static_cast<double>(at) + wave.halfCycleLeft * wave.halfCycle;
-            level = wave.nextEdgeRises ? -amplitude_ : amplitude_;
+            if (wave.heard) level = wave.nextEdgeRises ? -amplitude_ : amplitude_;
         }
         if (level != wave.level) {
             addStep(static_cast<double>(at), level - wave.level);
@@ -181,7 +224,7 @@ void SongRenderer::takeUpPeriods(std::int64_t at) {
 }
 
 void SongRenderer::addEdgesBefore(VoiceWave& wave, std::int64_t until) {
-    if (wave.halfCycle <= 0.0) return;
+    if (!wave.heard) return;
     while (wave.nextEdge < static_cast<double>(until)) {
         const int height = wave.nextEdgeRises ? 2 * amplitude_ : -2 * amplitude_;
         addStep(wave.nextEdge, height);
@@ -191,10 +234,20 @@ void SongRenderer::addEdgesBefore(VoiceWave& wave, std::int64_t until) {
     }
 }
 
+void SongRenderer::passUnheardEdges(VoiceWave& wave, std::int64_t at) {
+    // Counted at once rather than edge by edge: a tone far above the Nyquist
+    // frequency has hundreds of edges a sample.
+    const double behind = static_cast<double>(at) - wave.nextEdge;
+    if (wave.heard || behind <= 0.0) return;
+    const double edges = std::ceil(behind / wave.halfCycle);
+    wave.nextEdge += edges * wave.halfCycle;
+    if (std::fmod(edges, 2.0) == 1.0) wave.nextEdgeRises = !wave.nextEdgeRises;
+}
+
 void SongRenderer::addStep(double at, int height) {
-    // The step sounds kStepHalfWidth samples late, so that its correction
-    // can start that much before it.
-    const double inBlock = at - static_cast<double>(done_);
+    // In the delayed stream the step lies kStepHalfWidth samples after the
+    // time it stands for, so that its correction can start that much before.
+    const double inBlock = at - static_cast<double>(produced_);
     const double firstAfter = std::ceil(inBlock);
     const auto first = static_cast<std::size_t>(firstAfter);
     steps_[first + kStepHalfWidth] += height;

@@ -18,25 +18,35 @@ inline constexpr double kDefaultRowsPerSecond = 11.78;
 inline constexpr int kDefaultSampleRate = 44100;
 inline constexpr int kMinSampleRate = 8000;
 inline constexpr int kMaxSampleRate = 192000;
+// The longest render: a day of sound, which already takes gigabytes.
+inline constexpr double kLongestRenderSeconds = 24.0 * 60.0 * 60.0;
+// The end of a render fades out over this long at most, so it does not stop
+// with a click in the middle of a wave.
+inline constexpr double kEndFadeSeconds = 0.010;
 
 // What part of a song to render, and how fast.
 struct RenderSettings {
     int sampleRate = kDefaultSampleRate;           // samples a second, 8000 to 192000
     double rowsPerSecond = kDefaultRowsPerSecond;  // the player's row rate
     std::int64_t firstBar = 0;                     // the first bar heard, counted from 0
-    std::optional<std::int64_t> bars{};            // how many bars; none: to the end
+    std::optional<std::int64_t> bars{};            // how many bars, 1 or more; none: to the end
 };
 
 // Turns a converted song into mono 16-bit samples, a block at a time, so the
 // memory it takes does not grow with the song. Each row with a period p > 0
 // sounds a band-limited square wave of 12800000 / p Hz; a voice's phase runs
 // on across rows, and each voice has at most 1/16 of full scale. A tone at
-// or above the Nyquist frequency is silent, as band-limiting leaves it, and
-// so is a period of 0 or less; a silent voice holds its phase. The sound is
-// kStepHalfWidth samples late, which its length leaves as it is.
+// or above the Nyquist frequency is silent, as band-limiting leaves it, but
+// its phase runs on as the player's would; a period of 0 or less is silent
+// and holds the phase. Row k of the render starts at sample
+// round(k * sampleRate / rowsPerSecond), and the render ends with the last
+// row, whose last kEndFadeSeconds at most fade out to zero.
 class SongRenderer {
 public:
-    // `song` must outlive the renderer. Throws Error for settings out of range.
+    // `song` must outlive the renderer. Throws Error for settings out of
+    // range, when there is nothing to render (no rows in the bars asked for,
+    // or rows shorter than a sample) and when the render would last longer
+    // than kLongestRenderSeconds.
     SongRenderer(const ConvertedSong& song, const RenderSettings& settings);
 
     // Fills `out` with the next samples; returns how many, fewer than
@@ -57,23 +67,31 @@ private:
     // phase runs on exactly from row to row.
     struct VoiceWave {
         std::int32_t period = 0;     // the period it sounds, or last sounded
-        double halfCycle = 0.0;      // samples between its edges; 0: silent
+        double halfCycle = 0.0;      // samples between its edges; 0: held (period 0 or less)
+        bool heard = false;          // below the Nyquist frequency, so its edges sound
         double nextEdge = 0.0;       // when its next edge comes, in samples from the start
         bool nextEdgeRises = false;  // whether that edge goes from low to high
-        double halfCycleLeft = 1.0;  // the part of a half cycle left when it fell silent
+        double halfCycleLeft = 1.0;  // the part of a half cycle left when its period changed
         int level = 0;               // where its sampled wave stands now
     };
 
     // The first sample of row `row` of the render.
     std::int64_t rowStart(std::int64_t row) const;
-    // Renders out.size() samples, at most kBlockSamples.
+    // Renders out.size() samples, at most kBlockSamples, of the delayed
+    // stream, whose every sample stands for the time kStepHalfWidth samples
+    // before it.
     void renderBlock(std::span<std::int16_t> out);
+    // Fades `out`, the samples from done_ on, where they fall in the end's fade.
+    void fadeEnd(std::span<std::int16_t> out) const;
     // Goes on past every row that has ended by sample `at`.
     void passRowsEndingAt(std::int64_t at);
     // Lets each voice take up its period in the current row from sample `at` on.
     void takeUpPeriods(std::int64_t at);
     // Puts each edge of `wave` before sample `until` into the block.
     void addEdgesBefore(VoiceWave& wave, std::int64_t until);
+    // Moves the next edge of a wave nobody hears past sample `at`, as many
+    // edges on as have passed unheard.
+    static void passUnheardEdges(VoiceWave& wave, std::int64_t at);
     // Puts a band-limited step of `height` at time `at` into the block.
     void addStep(double at, int height);
 
@@ -86,7 +104,12 @@ private:
     RowCursor cursor_;
     std::int64_t totalRows_ = 0;
     std::int64_t totalSamples_ = 0;
-    std::int64_t done_ = 0;
+    std::int64_t fadeSamples_ = 0;  // the last samples, which fade out
+    std::int64_t done_ = 0;         // samples given out
+    // Samples of the delayed stream rendered: the band-limiting of an edge
+    // reaches kStepHalfWidth samples before it, so the stream runs that far
+    // ahead of what is given out, and the render starts past its first ones.
+    std::int64_t produced_ = 0;
     std::int64_t row_ = 0;     // the row being rendered, counted from the first bar's
     std::int64_t rowEnd_ = 0;  // the first sample after it
     std::int64_t currentBar_ = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +26,29 @@ using SoundFilePtr = std::unique_ptr<SNDFILE, SoundFileCloser>;
 // Samples rendered and written at a time.
 constexpr std::size_t kBlockSamples = 16384;
 
-// libsndfile's format for `out`, by its extension.
-int formatOf(const std::filesystem::path& out) {
+// A RIFF WAV file counts its bytes in 32 bits; past what they hold, less
+// room for the header, the file is RF64, which counts them in 64.
+constexpr std::int64_t kMostWavDataBytes = 0xFFFFFFFFLL - 0x10000;
+
+// A failed libsndfile call, told by the system's reason when a system call
+// failed (`systemError`, errno as the call left it), since libsndfile's own
+// words for that can be "Unspecified internal error"; else by libsndfile's.
+IoError writeError(const std::filesystem::path& out, int systemError, const char* libraryReason) {
+    const char* reason = systemError != 0 ? std::strerror(systemError) : libraryReason;
+    return IoError(trFormat("Cannot write {}: {}", {escapeUnprintable(out.string()), reason}));
+}
+
+}  // namespace
+
+int soundFileFormat(const std::filesystem::path& out, std::int64_t samples) {
     std::string type = out.extension().string();
     std::transform(type.begin(), type.end(), type.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (type == ".wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    if (type == ".wav") {
+        const bool fits =
+            samples <= kMostWavDataBytes / static_cast<std::int64_t>(sizeof(std::int16_t));
+        return (fits ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_PCM_16;
+    }
     if (type == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     if (type == ".ogg") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     throw Error(
@@ -37,27 +56,25 @@ int formatOf(const std::filesystem::path& out) {
                  {escapeUnprintable(out.string()), escapeUnprintable(out.extension().string())}));
 }
 
-IoError writeError(const std::filesystem::path& out, SNDFILE* file) {
-    return IoError(
-        trFormat("Cannot write {}: {}", {escapeUnprintable(out.string()), sf_strerror(file)}));
-}
-
-}  // namespace
-
-void refuseUnknownSoundFileType(const std::filesystem::path& out) { formatOf(out); }
+void refuseUnknownSoundFileType(const std::filesystem::path& out) { soundFileFormat(out, 0); }
 
 void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,
                     const SoundFileProgress& progress) {
     SF_INFO info{};
     info.samplerate = renderer.sampleRate();
     info.channels = 1;
-    info.format = formatOf(out);
+    info.format = soundFileFormat(out, renderer.totalSamples() - renderer.samplesDone());
 
     AtomicFile file(out);
     // libsndfile writes through the temporary file's descriptor and leaves
-    // closing it to AtomicFile, which then renames it into place.
+    // closing it to AtomicFile, which then renames it into place. Its errors
+    // keep errno as the failed system call left it.
+    errno = 0;
     SoundFilePtr sound(sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE));
-    if (!sound) throw writeError(out, nullptr);
+    if (!sound) {
+        const int systemError = errno;
+        throw writeError(out, systemError, sf_strerror(nullptr));
+    }
 
     std::vector<std::int16_t> block(kBlockSamples);
     const auto tell = [&] {
@@ -66,14 +83,20 @@ void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,
     tell();
     for (std::size_t count; (count = renderer.render(block)) > 0;) {
         const auto wanted = static_cast<sf_count_t>(count);
+        errno = 0;
         if (sf_write_short(sound.get(), block.data(), wanted) != wanted) {
-            throw writeError(out, sound.get());
+            const int systemError = errno;
+            throw writeError(out, systemError, sf_strerror(sound.get()));
         }
         tell();
     }
     // Closing finishes the header and the last compressed block, and can
     // fail as any write can.
-    if (sf_close(sound.release()) != 0) throw writeError(out, nullptr);
+    errno = 0;
+    if (const int error = sf_close(sound.release()); error != 0) {
+        const int systemError = errno;
+        throw writeError(out, systemError, sf_error_number(error));
+    }
     file.commit();
 }
 

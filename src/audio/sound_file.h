@@ -15,8 +15,15 @@ using SoundFileProgress = std::function<void(std::int64_t done, std::int64_t tot
 // .wav, .flac or .ogg, in any case.
 void refuseUnknownSoundFileType(const std::filesystem::path& out);
 
+// libsndfile's format for `samples` mono samples written to `out`, by its
+// extension: 16-bit PCM in a WAV file, or in an RF64 file once the samples
+// pass what a WAV file's 32-bit sizes count; 16-bit FLAC; Ogg Vorbis. Throws
+// Error for any other extension.
+int soundFileFormat(const std::filesystem::path& out, std::int64_t samples);
+
 // Renders everything `renderer` has left into `out`, mono at its sample
-// rate: 16-bit PCM for .wav, 16-bit FLAC for .flac, Ogg Vorbis for .ogg.
+// rate, in soundFileFormat(). Errors name the system's reason when a system
+// call failed.
 // The file appears only once it is complete; an error or an interrupt
 // leaves neither it nor a temporary file behind. `progress` may be empty.
 void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,

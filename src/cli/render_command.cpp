@@ -1,8 +1,13 @@
 #include "render_command.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 #include "audio/song_renderer.h"
 #include "audio/sound_file.h"
@@ -18,6 +23,51 @@ namespace {
 std::filesystem::path outputPath(const RenderRequest& request) {
     if (request.out) return *request.out;
     return std::filesystem::path(request.song).replace_extension(".wav");
+}
+
+// `text` as a whole number in decimal digits, with an optional '+'. More
+// digits than 64 bits hold give the most they hold, as far past any song as
+// the number written.
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::int64_t>::max();
+    return value;
+}
+
+// Takes a whole number from `least` to `most` and hands it on in plain digits;
+// anything else is refused with `expected`, which says what is taken.
+CLI::Validator wholeNumberFrom(std::int64_t least, std::int64_t most, std::string expected) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            const std::optional<std::int64_t> value = wholeNumber(text);
+            if (!value || *value < least || *value > most) return expected;
+            text = std::to_string(*value);
+            return {};
+        },
+        "");
+}
+
+// Takes a finite number above 0 in decimal notation, read the same whatever
+// the locale; anything else is refused with `expected`.
+CLI::Validator numberAboveZero(std::string expected) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            std::string_view digits = text;
+            if (digits.starts_with('+')) digits.remove_prefix(1);
+            double value = 0.0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            const bool whole = error == std::errc{} && end == digits.data() + digits.size();
+            if (!whole || !std::isfinite(value) || value <= 0.0) return expected;
+            return {};
+        },
+        "");
 }
 
 // "m:ss", as long songs are timed.
@@ -60,24 +110,22 @@ CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
     render->add_option("FILE", request.song, tr("converted song (default music.asm)"));
     render->add_option("-o,--output", request.out,
                        tr("sound file: .wav, .flac or .ogg (default FILE with .wav)"));
+    // Each option says what it takes, in the words of its help.
     render->add_option("--rate", request.rate, tr("samples a second, 8000-192000 (default 44100)"))
-        ->check(CLI::Range(kMinSampleRate, kMaxSampleRate).description(""));
+        ->transform(wholeNumberFrom(
+            kMinSampleRate, kMaxSampleRate,
+            trFormat("expected a whole number of hertz from {} to {}",
+                     {std::to_string(kMinSampleRate), std::to_string(kMaxSampleRate)})));
     render
         ->add_option("--rows-per-second", request.rowsPerSecond,
                      tr("the player's row rate (default 11.78)"))
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                char* end = nullptr;
-                const double value = std::strtod(text.c_str(), &end);
-                const bool whole = end != text.c_str() && *end == '\0';
-                return whole && std::isfinite(value) && value > 0 ? ""
-                                                                  : tr("must be a positive number");
-            },
-            ""));
+        ->transform(numberAboveZero(tr("expected a number above 0")));
+    const CLI::Validator barNumber = wholeNumberFrom(1, std::numeric_limits<std::int64_t>::max(),
+                                                     tr("expected a whole number of at least 1"));
     render->add_option("--from-bar", request.fromBar, tr("first bar heard, from 1 (default 1)"))
-        ->check(CLI::PositiveNumber.description(""));
+        ->transform(barNumber);
     render->add_option("--bars", request.bars, tr("bars to render (default: to the end)"))
-        ->check(CLI::PositiveNumber.description(""));
+        ->transform(barNumber);
     return render;
 }
 

@@ -155,9 +155,10 @@ TEST(Silence, ARestBetweenNotesEndsAtZero) {
     const auto rowStart = [](int row) {
         return static_cast<std::size_t>(std::llround(row * 44100 / kDefaultRowsPerSecond));
     };
-    // The band-limited stop rings for a few samples only.
+    // The band-limited stop rings for a few samples only, and the next note's
+    // start reaches as far before it.
     const std::span<const std::int16_t> rest(samples.data() + rowStart(2) + 40,
-                                             samples.data() + rowStart(4));
+                                             samples.data() + rowStart(4) - kStepHalfWidth);
     EXPECT_THAT(rest, ::testing::Each(0));
     EXPECT_GT(peakOf(std::span(samples).subspan(rowStart(4) + 40)), 1000);
 }
@@ -233,8 +234,10 @@ TEST(Level, SixteenVoicesAtTheirLoudestStayWithinFullScale) {
         const auto sixteen = renderAll(songOfBars(voices));
         EXPECT_LE(peakOf(one), 2047) << "period " << period;
         ASSERT_EQ(sixteen.size(), one.size());
+        // The end's fade rounds each voice once more in `one`.
+        const std::size_t fade = std::llround(kEndFadeSeconds * 44100);
         int worst = 0;
-        for (std::size_t i = 0; i < one.size(); ++i) {
+        for (std::size_t i = 0; i + fade < one.size(); ++i) {
             worst = std::max(worst, std::abs(sixteen[i] - 16 * one[i]));
         }
         // Each voice rounds on its own in `one`; a clipped peak would be off by far more.
@@ -260,6 +263,181 @@ TEST(Level, NoChangeOfTonesTakesAVoicePastASixteenthOfFullScale) {
 TEST(Level, ALowNoteIsNotNeedlesslyQuiet) {
     EXPECT_GE(peakOf(renderAll(heldNote(100000, 4))), 1000);
 }
+
+// --- Timing ----------------------------------------------------------------
+
+// The first sample of row `row` at `sampleRate` and `rowsPerSecond`.
+std::int64_t rowStartAt(std::int64_t row, int sampleRate, double rowsPerSecond) {
+    return std::llround(static_cast<double>(row) * sampleRate / rowsPerSecond);
+}
+
+double meanOf(std::span<const std::int16_t> samples, std::int64_t from, std::int64_t to) {
+    const auto first = samples.begin() + from;
+    return std::accumulate(first, first + (to - from), 0.0) / static_cast<double>(to - from);
+}
+
+// A 32 Hz tone: its edges lie hundreds of samples apart, so a note's start or
+// stop at a row boundary stands on flat ground.
+constexpr std::int32_t kLowPeriod = 400000;
+
+struct RowStartCase {
+    std::string name;
+    std::vector<test::BarRuns> bars;  // voice 1's bars
+    RenderSettings settings;
+    std::int64_t row;  // the row of the render whose start a note starts or stops at
+};
+
+void PrintTo(const RowStartCase& c, std::ostream* os) { *os << c.name; }
+
+class RowStart : public ::testing::TestWithParam<RowStartCase> {};
+
+// A band-limited step on a sample is half made there: the sample at the row's
+// start lies half way between the levels before and after it.
+TEST_P(RowStart, IsTheSampleANoteStartsOrStopsAt) {
+    const RowStartCase& c = GetParam();
+    const auto samples = renderAll(songOfBars({c.bars}), c.settings);
+    const std::int64_t at = rowStartAt(c.row, c.settings.sampleRate, c.settings.rowsPerSecond);
+    ASSERT_LT(at + 40, static_cast<std::int64_t>(samples.size()));
+    const double before = at >= 40 ? meanOf(samples, at - 40, at - 20) : 0.0;
+    const double after = meanOf(samples, at + 20, at + 40);
+    const double height = after - before;
+    ASSERT_GT(std::abs(height), 1000.0) << "no note starts or stops near sample " << at;
+    EXPECT_NEAR(samples[static_cast<std::size_t>(at)], before + height / 2, std::abs(height) / 10)
+        << "at sample " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowStart,
+    ::testing::Values(
+        RowStartCase{"a note from the first sample", {{run(kLowPeriod, 3)}}, {}, 0},
+        RowStartCase{"a note after a first row of rest", {{run(0, 1), run(kLowPeriod, 3)}}, {}, 1},
+        RowStartCase{"a note of one row", {{run(kLowPeriod, 1), run(0, 3)}}, {}, 1},
+        RowStartCase{"a note in the second bar", {{run(0, 5)}, {run(kLowPeriod, 3)}}, {}, 5},
+        RowStartCase{"the second row of a render from the second bar",
+                     {{run(kLowPeriod, 4)}, {run(0, 1), run(kLowPeriod, 3)}},
+                     {.firstBar = 1},
+                     1},
+        RowStartCase{"rows of 954.27 samples",
+                     {{run(0, 7), run(kLowPeriod, 3)}},
+                     {.sampleRate = 48000, .rowsPerSecond = 50.3},
+                     7},
+        RowStartCase{
+            "a stop at 8 kHz", {{run(kLowPeriod, 2), run(0, 2)}}, {.sampleRate = 8000}, 2}),
+    test::CaseName{});
+
+// --- End -------------------------------------------------------------------
+
+class LastRow : public ::testing::TestWithParam<int> {};
+
+// The render ends with the song's last row, heard to its end but for a short
+// fade that brings the wave down to zero instead of cutting it.
+TEST_P(LastRow, IsHeardToTheEndAndFadesOut) {
+    const int rate = GetParam();
+    const auto samples =
+        renderAll(songOfBars({{{run(0, 3), run(10000, 1)}}}), {.sampleRate = rate});
+    const std::int64_t end = rowStartAt(4, rate, kDefaultRowsPerSecond);
+    ASSERT_EQ(static_cast<std::int64_t>(samples.size()), end);
+    const std::int64_t fade = std::llround(kEndFadeSeconds * rate);
+    const std::int64_t ms = rate / 1000;
+    const std::span<const std::int16_t> all(samples);
+    const int full = peakOf(
+        all.subspan(static_cast<std::size_t>(rowStartAt(3, rate, kDefaultRowsPerSecond) + 40),
+                    static_cast<std::size_t>(ms * 5)));
+    ASSERT_GT(full, 1000);
+    EXPECT_GE(peakOf(all.subspan(static_cast<std::size_t>(end - fade - 2 * ms),
+                                 static_cast<std::size_t>(2 * ms))),
+              full * 9 / 10)
+        << "the fade starts more than " << kEndFadeSeconds << " s before the end";
+    EXPECT_LE(peakOf(all.last(static_cast<std::size_t>(ms))), full / 10);
+    EXPECT_EQ(samples.back(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LastRow, ::testing::Values(8000, 44100, 192000),
+                         [](const auto& rate) { return std::to_string(rate.param) + "Hz"; });
+
+TEST(LastRow, ARenderShorterThanTheFadeStillEndsAtZero) {
+    const auto samples =
+        renderAll(heldNote(10000, 2), {.sampleRate = 8000, .rowsPerSecond = 400.0});
+    ASSERT_EQ(samples.size(), 40u);
+    EXPECT_EQ(samples.back(), 0);
+}
+
+// --- Phase -----------------------------------------------------------------
+
+// Where voice 1's wave rises, in samples, as the player's phase runs: a voice
+// starts high, and its phase runs at each row's tone, one too high to be
+// heard included, and holds through rows of period 0 or less. Only the
+// edges that sound are kept, away from where a note starts, stops or
+// changes, and before the end's fade.
+std::vector<double> expectedRisingEdges(const test::BarRuns& runs, const RenderSettings& settings) {
+    const int rate = settings.sampleRate;
+    std::int64_t rows = 0;
+    for (const RowRun& r : runs) rows += r.rows;
+    const double fadeStart = static_cast<double>(rowStartAt(rows, rate, settings.rowsPerSecond)) -
+                             kEndFadeSeconds * rate;
+    std::vector<double> edges;
+    double phase = 0.0;  // in cycles
+    std::int64_t row = 0;
+    for (const RowRun& r : runs) {
+        const auto start = static_cast<double>(rowStartAt(row, rate, settings.rowsPerSecond));
+        row += r.rows;
+        const auto end = static_cast<double>(rowStartAt(row, rate, settings.rowsPerSecond));
+        if (r.period <= 0) continue;
+        const double cyclesPerSample = toneOf(r.period) / rate;
+        if (cyclesPerSample < 0.5) {
+            for (double n = std::floor(phase) + 1.0;; n += 1.0) {
+                const double at = start + (n - phase) / cyclesPerSample;
+                if (at >= std::min(end - 40, fadeStart)) break;
+                if (at >= start + 40) edges.push_back(at);
+            }
+        }
+        phase += cyclesPerSample * (end - start);
+    }
+    return edges;
+}
+
+struct PhaseCase {
+    std::string name;
+    test::BarRuns runs;  // voice 1's one bar
+    RenderSettings settings;
+};
+
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
+
+class Phase : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(Phase, PutsEveryRisingEdgeWhereThePhaseHasRunTo) {
+    const PhaseCase& c = GetParam();
+    const auto samples = renderAll(songOfBars({{c.runs}}), c.settings);
+    const std::vector<double> expected = expectedRisingEdges(c.runs, c.settings);
+    ASSERT_GE(expected.size(), 4u);
+    const std::vector<double> measured = risingCrossings(samples);
+    for (const double edge : expected) {
+        const auto nearest = std::min_element(
+            measured.begin(), measured.end(),
+            [&](double a, double b) { return std::abs(a - edge) < std::abs(b - edge); });
+        ASSERT_NE(nearest, measured.end());
+        EXPECT_NEAR(*nearest, edge, 0.25);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voices, Phase,
+    ::testing::Values(
+        PhaseCase{"a tone above the Nyquist frequency runs the phase on",
+                  {run(100000, 2), run(500, 3), run(100000, 3)},
+                  {}},
+        PhaseCase{"a tone at the Nyquist frequency runs the phase on",
+                  {run(100000, 1), run(3200, 1), run(100000, 2)},
+                  {.sampleRate = 8000}},
+        PhaseCase{"a rest holds the phase", {run(100000, 2), run(0, 3), run(100000, 3)}, {}},
+        PhaseCase{"a change of tone after the first row goes on from the phase reached",
+                  {run(20000, 1), run(14000, 3), run(100000, 2)},
+                  {}},
+        PhaseCase{"fast rows at 48 kHz",
+                  {run(29000, 5), run(800, 3), run(0, 2), run(41000, 7)},
+                  {.sampleRate = 48000, .rowsPerSecond = 50.3}}),
+    test::CaseName{});
 
 // --- Continuity ------------------------------------------------------------
 
@@ -351,29 +529,30 @@ TEST_P(Stretch, PlaysTheBarsAskedFor) {
         std::vector<std::int16_t> bar(static_cast<std::size_t>(barStart(i + 1) - barStart(i)));
         EXPECT_EQ(renderer.currentBar(), c.heard[i]);
         ASSERT_EQ(renderer.render(bar), bar.size());
-        // The bar's start is left out: the previous note rings into it.
+        // The bar's start is left out, as the previous note rings into it,
+        // and so is its end, where the last bar fades out.
         const auto tone = toneOf(kBarPeriods[c.heard[i]]);
-        EXPECT_NEAR(measuredFrequency(std::span(bar).subspan(200), 44100), tone, tone * 1e-3)
+        const std::size_t end = bar.size() - static_cast<std::size_t>(kEndFadeSeconds * 44100);
+        EXPECT_NEAR(measuredFrequency(std::span(bar).subspan(200, end - 200), 44100), tone,
+                    tone * 1e-3)
             << "bar " << c.heard[i];
     }
     std::vector<std::int16_t> more(10);
     EXPECT_EQ(renderer.render(more), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bars, Stretch,
-    ::testing::Values(StretchCase{"whole song", 0, std::nullopt, {0, 1, 2, 3}},
-                      StretchCase{"from the second bar", 1, std::nullopt, {1, 2, 3}},
-                      StretchCase{"two bars from the second", 1, 2, {1, 2}},
-                      StretchCase{"more bars than are left", 2, 100, {2, 3}},
-                      StretchCase{"the last bar", 3, 1, {3}}, StretchCase{"no bars", 1, 0, {}},
-                      StretchCase{"from the end", 4, std::nullopt, {}},
-                      StretchCase{"from beyond the end", 9, 2, {}},
-                      StretchCase{"as many bars as there can be",
-                                  1,
-                                  std::numeric_limits<std::int64_t>::max(),
-                                  {1, 2, 3}}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Bars, Stretch,
+                         ::testing::Values(StretchCase{"whole song", 0, std::nullopt, {0, 1, 2, 3}},
+                                           StretchCase{
+                                               "from the second bar", 1, std::nullopt, {1, 2, 3}},
+                                           StretchCase{"two bars from the second", 1, 2, {1, 2}},
+                                           StretchCase{"more bars than are left", 2, 100, {2, 3}},
+                                           StretchCase{"the last bar", 3, 1, {3}},
+                                           StretchCase{"as many bars as there can be",
+                                                       1,
+                                                       std::numeric_limits<std::int64_t>::max(),
+                                                       {1, 2, 3}}),
+                         test::CaseName{});
 
 // --- Refusals --------------------------------------------------------------
 
@@ -410,10 +589,66 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"negative rows a second", {.rowsPerSecond = -11.78}, "not -11.78"},
         RefusalCase{"rows a second not a number", {.rowsPerSecond = kNaN}, "not nan"},
         RefusalCase{"endless rows a second", {.rowsPerSecond = kInfinity}, "not inf"},
-        RefusalCase{
-            "rows so slow the song never ends", {.rowsPerSecond = 1e-300}, "would last too long"},
+        RefusalCase{"rows so slow the song never ends",
+                    {.rowsPerSecond = 1e-300},
+                    "At 1e-300 rows per second the render would last"},
+        // The song's 32 rows last a day and a second.
+        RefusalCase{"a second longer than a day",
+                    {.rowsPerSecond = 32.0 / 86401.0},
+                    "would last 25 hours; at most 24 hours can be rendered"},
         RefusalCase{"negative first bar", {.firstBar = -1}, "first bar must be 0 or more, not -1"},
-        RefusalCase{"negative bars", {.bars = -2}, "number of bars must be 0 or more, not -2"}),
+        RefusalCase{"no bars", {.bars = 0}, "number of bars must be 1 or more, not 0"},
+        RefusalCase{"negative bars", {.bars = -2}, "number of bars must be 1 or more, not -2"}),
+    test::CaseName{});
+
+TEST(LongRender, ADayOfSoundIsTheLongest) {
+    const ConvertedSong song = fourBarSong();
+    const SongRenderer renderer(song, {.rowsPerSecond = 32.0 / 86400.0});
+    EXPECT_EQ(renderer.totalSamples(), std::int64_t{86400} * 44100);
+}
+
+struct NothingCase {
+    std::string name;
+    ConvertedSong song;
+    RenderSettings settings;
+    std::string message;  // the whole of the error's text
+};
+
+void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
+
+class NothingToRender : public ::testing::TestWithParam<NothingCase> {};
+
+TEST_P(NothingToRender, IsRefusedNamingTheSongsBars) {
+    const NothingCase& c = GetParam();
+    try {
+        SongRenderer renderer(c.song, c.settings);
+        FAIL() << "rendered " << renderer.totalSamples() << " samples";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), c.message.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songs, NothingToRender,
+    ::testing::Values(
+        NothingCase{"a song without bars", {}, {}, "Nothing to render: the song has no bars"},
+        NothingCase{"from the end",
+                    fourBarSong(),
+                    {.firstBar = 4},
+                    "Nothing to render from bar 5: the song ends with bar 4"},
+        NothingCase{"from beyond the end",
+                    fourBarSong(),
+                    {.firstBar = 9, .bars = 2},
+                    "Nothing to render from bar 10: the song ends with bar 4"},
+        NothingCase{"bars without rows",
+                    songOfBars({{{run(10000, 2)}, {run(777, 0)}, {run(777, 0)}}}),
+                    {.firstBar = 1},
+                    "Nothing to render: bars 2 to 3 have no rows"},
+        NothingCase{"rows shorter than a sample",
+                    fourBarSong(),
+                    {.sampleRate = 8000, .rowsPerSecond = 1e9},
+                    "Nothing to render: at 1e+09 rows per second bars 1 to 4 last less than a "
+                    "sample"}),
     test::CaseName{});
 
 TEST(BadSong, AnOrderEntryWithoutItsPatternIsRefused) {

@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -142,6 +145,64 @@ TEST_F(SoundFileFailure, AWriteStoppedHalfwayLeavesNeitherTheFileNorATemporaryOn
     EXPECT_THROW(writeSoundFile("song.flac", renderer, stopHalfway), Error);
     EXPECT_THAT(dir.namesOtherThan({"song.flac"}), ::testing::IsEmpty());
     EXPECT_EQ(test::readBytes("song.flac"), (test::Bytes{'o', 'l', 'd'})) << "the old file is kept";
+}
+
+// Files this process writes may not grow past `bytes`: a write beyond that
+// fails with EFBIG, as one onto a full disk fails with ENOSPC. Undone at the end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+class SoundFileSystemError : public ::testing::TestWithParam<std::string> {
+protected:
+    test::ScratchDir dir;
+};
+
+// libsndfile's own words for a failed write can be "Unspecified internal
+// error" (Ogg); the message gives the system's reason instead.
+TEST_P(SoundFileSystemError, GivesTheSystemsReason) {
+    const std::string file = GetParam();
+    const ConvertedSong song = test::heldNote(10000, 200);
+    SongRenderer renderer(song, {});
+    try {
+        const FileSizeLimit limit(16384);
+        writeSoundFile(file, renderer, {});
+        ADD_FAILURE() << file << " written";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + file + ": " + std::strerror(EFBIG));
+    }
+    EXPECT_THAT(dir.namesOtherThan({}), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SoundFileSystemError,
+                         ::testing::Values("song.wav", "song.flac", "song.ogg"),
+                         [](const auto& type) { return test::identifier(type.param); });
+
+TEST(SoundFileFormat, AWavTooLongForItsSizesIsRf64) {
+    // 16-bit samples: a WAV file counts up to 4 GiB of them in its sizes.
+    constexpr std::int64_t twelveHours = std::int64_t{44100} * 3600 * 12;
+    constexpr std::int64_t fourteenHours = std::int64_t{44100} * 3600 * 14;
+    EXPECT_EQ(soundFileFormat("a.wav", twelveHours), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(soundFileFormat("a.wav", fourteenHours), SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    EXPECT_EQ(soundFileFormat("a.WAV", std::int64_t{1} << 31), SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    EXPECT_EQ(soundFileFormat("a.flac", fourteenHours), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ(soundFileFormat("a.ogg", fourteenHours), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
 }
 
 }  // namespace

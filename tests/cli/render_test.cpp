@@ -1,11 +1,16 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/song_renderer.h"
 #include "cli_fixture.h"
+#include "song/asm_reader.h"
 #include "support/case_names.h"
+#include "support/converted_songs.h"
 
 namespace chirpomat::test {
 namespace {
@@ -24,6 +29,18 @@ SoundInfo soundInfo(const std::string& path) {
     if (file == nullptr) return {};
     sf_close(file);
     return {info.format & SF_FORMAT_TYPEMASK, info.samplerate, info.channels, info.frames};
+}
+
+// Every sample of a mono 16-bit sound file; none when libsndfile cannot read it.
+std::vector<std::int16_t> samplesOf(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return {};
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
+    samples.resize(static_cast<std::size_t>(
+        sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()))));
+    sf_close(file);
+    return samples;
 }
 
 // The test song converted to music.asm beside it.
@@ -78,10 +95,6 @@ TEST_F(RenderTest, BarsAndRowRateSetTheLength) {
     const std::int64_t slow = soundInfo("slow.wav").frames;
     const std::int64_t fast = soundInfo("fast.wav").frames;
     EXPECT_NEAR(static_cast<double>(slow), 2.0 * static_cast<double>(fast), 1.0);
-
-    const Result past = run("render -o none.wav --from-bar 1000");
-    ASSERT_EQ(past.status, 0) << past.err;
-    EXPECT_EQ(soundInfo("none.wav").frames, 0);
 }
 
 TEST_F(RenderTest, BothDirectiveFormsSoundTheSame) {
@@ -92,6 +105,9 @@ TEST_F(RenderTest, BothDirectiveFormsSoundTheSame) {
     EXPECT_GT(soundInfo("db.wav").frames, 0);
     EXPECT_EQ(readBytes("db.wav"), readBytes("byte.wav"));
 }
+
+constexpr const char* kRateTakes = "--rate: expected a whole number of hertz from 8000 to 192000\n";
+constexpr const char* kRowRateTakes = "--rows-per-second: expected a number above 0\n";
 
 struct RefusalCase {
     const char* name;
@@ -120,15 +136,101 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingSong", "render nothing.asm", 1, "File not found"},
         RefusalCase{"MalformedSong", "render bad.asm", 1, "bad.asm:2:"},
         RefusalCase{"UnknownType", "render -o out.mp3", 1, "Cannot write out.mp3: unknown"},
-        RefusalCase{"RateTooLow", "render --rate 7999", 2, "--rate: Value 7999 not in range"},
-        RefusalCase{"RateTooHigh", "render --rate 192001", 2, "--rate: Value 192001 not in range"},
-        RefusalCase{"RowRateNotANumber", "render --rows-per-second fast", 2,
-                    "--rows-per-second: must be a positive number"},
-        RefusalCase{"RowRateZero", "render --rows-per-second 0", 2,
-                    "--rows-per-second: must be a positive number"},
-        RefusalCase{"BarZero", "render --from-bar 0", 2, "--from-bar"},
-        RefusalCase{"NoBars", "render --bars 0", 2, "--bars"}),
+        RefusalCase{"RateTooLow", "render --rate 7999", 2, kRateTakes},
+        RefusalCase{"RateTooHigh", "render --rate 192001", 2, kRateTakes},
+        RefusalCase{"RateNotWhole", "render --rate 44100.5", 2, kRateTakes},
+        RefusalCase{"RateFarTooHigh", "render --rate 99999999999999999999", 2, kRateTakes},
+        RefusalCase{"RowRateNotANumber", "render --rows-per-second fast", 2, kRowRateTakes},
+        RefusalCase{"RowRateZero", "render --rows-per-second 0", 2, kRowRateTakes},
+        RefusalCase{"RowRateNegative", "render --rows-per-second -11.78", 2, kRowRateTakes},
+        RefusalCase{"RowRateEndless", "render --rows-per-second inf", 2, kRowRateTakes},
+        RefusalCase{"RowRateNaN", "render --rows-per-second nan", 2, kRowRateTakes},
+        RefusalCase{"FirstBarZero", "render --from-bar 0", 2,
+                    "--from-bar: expected a whole number of at least 1\n"},
+        RefusalCase{"FirstBarNotWhole", "render --from-bar 1.5", 2,
+                    "--from-bar: expected a whole number of at least 1\n"},
+        RefusalCase{"NoBars", "render --bars 0", 2,
+                    "--bars: expected a whole number of at least 1\n"},
+        RefusalCase{"NegativeBars", "render --bars -1", 2,
+                    "--bars: expected a whole number of at least 1\n"},
+        RefusalCase{"BarsNotANumber", "render --bars two", 2,
+                    "--bars: expected a whole number of at least 1\n"},
+        // The song's one bar: nothing to render past it.
+        RefusalCase{"PastTheEnd", "render --from-bar 2", 1,
+                    "Nothing to render from bar 2: the song ends with bar 1\n"},
+        RefusalCase{"FarPastTheEnd", "render --from-bar 99999999999999999999", 1,
+                    "Nothing to render from bar 9223372036854775807: the song ends with bar 1\n"},
+        // The song's 24 rows at a row in hours: more than a day of sound,
+        // many gigabytes of it.
+        RefusalCase{"LongerThanADay", "render --rows-per-second 0.000115", 1,
+                    "At 0.000115 rows per second the render would last 58 hours; at most 24 "
+                    "hours can be rendered\n"},
+        RefusalCase{"FarLongerThanADay", "render --rows-per-second 0.0001", 1,
+                    "At 0.0001 rows per second the render would last"}),
     CaseName{});
+
+// A song of four bars, a new note in each, converted to music.asm.
+class MultiBarRenderTest : public CliTest {
+protected:
+    MultiBarRenderTest() {
+        writeBytes("bars.mid", smf(0, 96, {cat({newNoteEveryBar(4), kEndOfTrack})}));
+        const Result converted = run("convert bars.mid");
+        EXPECT_EQ(converted.status, 0) << converted.err;
+    }
+};
+
+struct StretchCase {
+    const char* name;
+    const char* options;
+    std::int64_t firstBar;  // from 0
+    std::optional<std::int64_t> bars;
+};
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderStretchTest : public MultiBarRenderTest,
+                          public ::testing::WithParamInterface<StretchCase> {};
+
+TEST_P(RenderStretchTest, HoldsTheBarsAskedFor) {
+    const StretchCase& c = GetParam();
+    const Result r = run(std::string("render -o part.wav --rate 8000 ") + c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ConvertedSong song = loadConvertedSong("music.asm");
+    ASSERT_EQ(song.barCount(), 4u);
+    const std::vector<std::int16_t> expected =
+        renderAll(song, {.sampleRate = 8000, .firstBar = c.firstBar, .bars = c.bars});
+    EXPECT_EQ(samplesOf("part.wav"), expected);
+    EXPECT_NE(expected, renderAll(song, {.sampleRate = 8000})) << "the whole song";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RenderStretchTest,
+    ::testing::Values(StretchCase{"FromTheSecondBar", "--from-bar 2", 1, std::nullopt},
+                      StretchCase{"TheFirstTwoBars", "--bars 2", 0, 2},
+                      StretchCase{"TwoBarsFromTheSecond", "--from-bar 2 --bars 2", 1, 2},
+                      StretchCase{"MoreBarsThanAreLeft", "--from-bar 4 --bars 9", 3, 9},
+                      StretchCase{"AsManyBarsAsCanBe", "--from-bar +3 --bars 99999999999999999999",
+                                  2, std::nullopt}),
+    CaseName{});
+
+TEST_F(MultiBarRenderTest, FromPastTheLastBarWritesNothing) {
+    const auto before = filesHere();
+    const Result r = run("render --from-bar 5");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Nothing to render from bar 5: the song ends with bar 4\n");
+    EXPECT_EQ(filesHere(), before);
+}
+
+TEST_F(RenderTest, OfARealSongEndsAtZero) {
+    std::filesystem::copy_file(std::filesystem::path(CHIRPOMAT_TEST_DATA) / "songs" / "d_dm24.mid",
+                               "dm24.mid");
+    ASSERT_EQ(run("convert dm24.mid").status, 0);
+    const Result r = run("render -o dm24.wav --rate 8000");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::int16_t> samples = samplesOf("dm24.wav");
+    ASSERT_GT(samples.size(), 8000u);
+    EXPECT_EQ(samples.back(), 0);
+}
 
 }  // namespace
 }  // namespace chirpomat::test
