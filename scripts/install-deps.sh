@@ -8,10 +8,12 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     qt6-base-dev qt6-multimedia-dev librtmidi-dev libasound2-dev libsndfile1-dev
+    libxcb1-dev  # to ask whether the X server answers before Qt aborts on it
     fonts-dejavu-core fonts-dejavu-extra
     pasmo binutils-z80
     clang libclang-rt-14-dev clang-format
     libcairo2-dev libxml2-utils  # the picture, and xmllint to check its SVG
+    nlohmann-json3-dev  # the JSON report
     gettext locales  # the catalogues, and an English locale to test them in
     # Drawing the icons, making the Debian package and checking what it holds.
     librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion

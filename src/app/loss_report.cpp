@@ -1,6 +1,6 @@
 #include "app/loss_report.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "state/translation.h"
@@ -17,91 +17,67 @@ constexpr LossReason kReportOrder[] = {
     LossReason::afterCut,
 };
 
-void appendJsonString(std::string& out, std::string_view text) {
-    out.push_back('"');
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                    out += escaped;
-                } else {
-                    // Bytes of 0x80 and above pass as they are: a UTF-8 path stays readable.
-                    out.push_back(c);
-                }
-        }
-    }
-    out.push_back('"');
+using Json = nlohmann::ordered_json;
+
+// The conversion's figures, in the order the report gives them.
+void addFigures(Json& report, const ConversionSummary& s) {
+    report["bars"] = s.bars;
+    report["bytes"] = s.bytes;
+    report["fits"] = s.everythingFitted;
+    report["cutAtBar"] = s.everythingFitted ? Json() : Json(std::int64_t{s.bars} + 1);
 }
 
-void appendField(std::string& out, std::string_view name, std::int64_t value) {
-    appendJsonString(out, name);
-    out += ": " + std::to_string(value);
+Json lostNoteJson(const LostNote& l) {
+    Json note;
+    note["bar"] = l.place.bar;
+    note["row"] = l.place.row;
+    note["channel"] = l.channel;
+    note["note"] = l.note;
+    note["instrument"] = l.instrument;
+    note["reason"] = lossReasonName(l.reason);
+    return note;
+}
+
+Json reportJson(const LossReportHeader& header, const LossRecord& losses) {
+    Json report;
+    report["song"] = header.song;
+    report["step"] = header.step;
+    report["rowsPerBar"] = header.rowsPerBar;
+    addFigures(report, header.summary);
+    Json& lost = report["lost"] = Json::array();
+    for (const LostNote& l : losses.lost()) lost.push_back(lostNoteJson(l));
+    Json& byReason = report["lostByReason"] = Json::object();
+    for (const LossReason reason : kReportOrder) {
+        byReason[std::string(lossReasonName(reason))] = losses.count(reason);
+    }
+    return report;
+}
+
+// The report has always been one line with a space after every ',' and ':'.
+// Indented by nothing, the library puts a newline after each separating ','
+// and around each object's and array's items, and never a raw one inside a
+// string, so dropping its newlines, or turning the one after a ',' into a
+// space, gives that line. Bytes of the song's name that are not UTF-8 become
+// U+FFFD, so the report is valid JSON whatever the file system holds.
+std::string oneLine(const Json& report) {
+    const std::string indented = report.dump(0, ' ', false, Json::error_handler_t::replace);
+    std::string line;
+    line.reserve(indented.size() + 1);
+    for (const char c : indented) {
+        if (c != '\n') {
+            line.push_back(c);
+        } else if (!line.empty() && line.back() == ',') {
+            line.push_back(' ');
+        }
+    }
+    line.push_back('\n');
+    return line;
 }
 
 }  // namespace
 
 std::string lossReportJson(const LossReportHeader& header, const LossRecord& losses) {
-    const ConversionSummary& s = header.summary;
-    std::string out = "{";
-    appendJsonString(out, "song");
-    out += ": ";
-    appendJsonString(out, header.song);
-    out += ", ";
-    appendField(out, "step", header.step);
-    out += ", ";
-    appendField(out, "rowsPerBar", header.rowsPerBar);
-    out += ", ";
-    appendField(out, "bars", s.bars);
-    out += ", ";
-    appendField(out, "bytes", s.bytes);
-    out += ", \"fits\": ";
-    out += s.everythingFitted ? "true" : "false";
-    out += ", \"cutAtBar\": ";
-    out += s.everythingFitted ? "null" : std::to_string(std::int64_t{s.bars} + 1);
-    out += ", \"lost\": [";
-    bool first = true;
-    for (const LostNote& l : losses.lost()) {
-        out += first ? "{" : ", {";
-        first = false;
-        appendField(out, "bar", l.place.bar);
-        out += ", ";
-        appendField(out, "row", l.place.row);
-        out += ", ";
-        appendField(out, "channel", l.channel);
-        out += ", ";
-        appendField(out, "note", l.note);
-        out += ", ";
-        appendField(out, "instrument", l.instrument);
-        out += ", \"reason\": ";
-        appendJsonString(out, lossReasonName(l.reason));
-        out += "}";
-    }
-    out += "], \"lostByReason\": {";
-    first = true;
-    for (const LossReason reason : kReportOrder) {
-        if (!first) out += ", ";
-        first = false;
-        appendField(out, lossReasonName(reason), losses.count(reason));
-    }
-    out += "}}\n";
-    return out;
+    return oneLine(reportJson(header, losses));
 }
 
 std::string lossSummaryLine(const LossRecord& losses) {

@@ -1,9 +1,17 @@
 #include "app/window_display.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <vector>
+
+#include "state/errors.h"
+#include "state/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -28,11 +36,70 @@ bool namesPlatformWithoutDisplay(std::string_view platforms) {
     return false;
 }
 
+// A socket closed when it goes out of scope.
+class Socket {
+public:
+    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    bool connectTo(const std::string& path) const {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        // A path the address cannot hold whole would reach another socket.
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        return ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
-bool windowHasDisplay(const EnvironmentLookup& environment) {
-    return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
-           namesPlatformWithoutDisplay(environment("QT_QPA_PLATFORM"));
+std::optional<std::string> windowDisplayProblem(const EnvironmentLookup& environment,
+                                                const DisplayProbe& opens) {
+    if (namesPlatformWithoutDisplay(environment("QT_QPA_PLATFORM"))) return std::nullopt;
+    std::vector<NamedDisplay> named;
+    if (const std::string_view x11 = environment("DISPLAY"); !x11.empty()) {
+        named.push_back({NamedDisplay::Kind::x11, x11});
+    }
+    if (const std::string_view wayland = environment("WAYLAND_DISPLAY"); !wayland.empty()) {
+        named.push_back({NamedDisplay::Kind::wayland, wayland});
+    }
+    if (std::ranges::any_of(named, opens)) return std::nullopt;
+    switch (named.size()) {
+        case 0:
+            return tr(
+                "chirpomat: no display to open the window on; use 'chirpomat convert SONG' (see "
+                "'chirpomat --help')");
+        case 1:
+            return trFormat(
+                "chirpomat: cannot open display {}; use 'chirpomat convert SONG' (see "
+                "'chirpomat --help')",
+                {escapeUnprintable(named[0].name)});
+        default:
+            return trFormat(
+                "chirpomat: cannot open display {} or {}; use 'chirpomat convert SONG' (see "
+                "'chirpomat --help')",
+                {escapeUnprintable(named[0].name), escapeUnprintable(named[1].name)});
+    }
+}
+
+bool waylandDisplayOpens(std::string_view name, std::string_view runtimeDir) {
+    std::string path;
+    if (name.starts_with('/')) {
+        path = name;
+    } else if (!runtimeDir.empty()) {
+        path = std::string(runtimeDir) + "/" + std::string(name);
+    } else {
+        return false;
+    }
+    return Socket().connectTo(path);
 }
 
 std::string_view processEnvironment(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "app/window_display.h"
 #include "gui/run_window.h"
+#include "gui/x11_display.h"
 #include "state/interrupt_cleanup.h"
 #include "state/translation.h"
 
@@ -17,13 +18,17 @@ constexpr int kExitFailed = 1;
 int main(int argc, char** argv) {
     chirpomat::useUserLanguage();
     // Checked here rather than by the command line, so the window started on
-    // its own says it too. Qt would abort with a message about platform
-    // plugins that does not say what to do instead.
-    if (!chirpomat::windowHasDisplay(chirpomat::processEnvironment)) {
-        std::cerr << chirpomat::tr(
-                         "chirpomat: no display to open the window on; use 'chirpomat "
-                         "convert SONG' (see 'chirpomat --help')")
-                  << '\n';
+    // its own says it too.
+    const auto opens = [](const chirpomat::NamedDisplay& display) {
+        if (display.kind == chirpomat::NamedDisplay::Kind::x11) {
+            return chirpomat::gui::x11DisplayOpens(display.name);
+        }
+        return chirpomat::waylandDisplayOpens(display.name,
+                                              chirpomat::processEnvironment("XDG_RUNTIME_DIR"));
+    };
+    if (const auto problem =
+            chirpomat::windowDisplayProblem(chirpomat::processEnvironment, opens)) {
+        std::cerr << *problem << '\n';
         return kExitFailed;
     }
     // The window writes music.asm, set.txt and templates.txt as the commands

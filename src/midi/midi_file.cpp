@@ -1,12 +1,29 @@
 #include "midi/midi_file.h"
 
+#include <algorithm>
+#include <array>
+
 #include "state/errors.h"
 #include "state/files.h"
+#include "state/translation.h"
 
 namespace chirpomat {
+namespace {
+
+// Every Standard MIDI File opens with its header chunk's type. Only the very
+// start counts: a file wrapping a song (RIFF, a text with one pasted in) is
+// not read as one.
+constexpr std::array<std::uint8_t, 4> kHeaderType = {'M', 'T', 'h', 'd'};
+
+}  // namespace
 
 MidiFile MidiFile::load(const std::filesystem::path& path) {
-    return MidiFile(readRegularFile(path, kMaxSongBytes));
+    std::vector<std::uint8_t> bytes = readRegularFile(path, kMaxSongBytes);
+    if (bytes.size() < kHeaderType.size() ||
+        !std::equal(kHeaderType.begin(), kHeaderType.end(), bytes.begin())) {
+        throw Error(trFormat("{}: not a MIDI file", {escapeUnprintable(path.string())}));
+    }
+    return MidiFile(std::move(bytes));
 }
 
 void MidiFile::replace(std::vector<std::uint8_t> bytes) {

@@ -19,7 +19,8 @@ public:
     MidiFile() = default;
     // A song already in memory.
     explicit MidiFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    // The song in a regular file of at most kMaxSongBytes.
+    // The song in a regular file of at most kMaxSongBytes. A file that does
+    // not start with "MThd" throws Error "NAME: not a MIDI file".
     static MidiFile load(const std::filesystem::path& path);
 
     // The next byte as text (chunk types, text events).

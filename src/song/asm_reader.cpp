@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/files.h"
+#include "state/text_file.h"
 #include "state/translation.h"
 
 namespace chirpomat {
@@ -343,7 +344,7 @@ private:
 }  // namespace
 
 ConvertedSong readConvertedSong(std::string_view text, std::string_view fileName) {
-    return SongReader(text, fileName).read();
+    return SongReader(withoutByteOrderMark(text), fileName).read();
 }
 
 ConvertedSong loadConvertedSong(const std::filesystem::path& path) {

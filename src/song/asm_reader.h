@@ -20,7 +20,8 @@ public:
 };
 
 // The song in `text`, a music.asm in either directive form (db/dw or
-// .byte/.word) with lines ending in CR LF or LF. `fileName` starts every
+// .byte/.word) with lines ending in CR LF or LF; a UTF-8 byte-order mark at
+// its start is passed over. `fileName` starts every
 // error message. Throws SongFormatError for anything else.
 ConvertedSong readConvertedSong(std::string_view text, std::string_view fileName);
 

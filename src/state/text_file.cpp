@@ -11,12 +11,19 @@ namespace chirpomat {
 namespace {
 // Settings and templates are small text files; anything larger is not one.
 constexpr std::uintmax_t kMaxTextFileBytes = 16 * 1024 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
 
 std::vector<std::string> readTextLines(const std::filesystem::path& path) {
     const auto bytes = readRegularFile(path, kMaxTextFileBytes);
     std::vector<std::string> lines;
-    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string_view rest = withoutByteOrderMark(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     while (!rest.empty()) {
         const std::size_t lf = rest.find('\n');
         std::string_view line = rest.substr(0, lf);

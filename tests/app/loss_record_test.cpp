@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -212,6 +213,45 @@ TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {
     EXPECT_EQ(lossSummaryLine(losses),
               "lost 2 notes: 1 no-free-voice, 1 instrument-off; first in bars 12, 14");
 }
+
+struct SongNameCase {
+    const char* name;
+    std::string song;   // the name's bytes as the file system gave them
+    std::string shown;  // what a JSON reader reads from the report
+};
+
+void PrintTo(const SongNameCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportSongNameTest : public ::testing::TestWithParam<SongNameCase> {};
+
+// A file name is bytes; the report is UTF-8 whatever they are, and every other
+// field reads back as it was written.
+TEST_P(ReportSongNameTest, ReadsBackAsValidJson) {
+    LossRecord losses;
+    losses.lose(LostNote{NotePlace{12, 3, 11}, 1, 64, 33, LossReason::noFreeVoice});
+    const LossReportHeader header{GetParam().song, 24, 16,
+                                  ConversionSummary{"x", 10, 528, 9, false}};
+    const std::string report = lossReportJson(header, losses);
+    ASSERT_TRUE(nlohmann::json::accept(report)) << report;
+    const nlohmann::json read = nlohmann::json::parse(report);
+    EXPECT_EQ(read["song"], GetParam().shown);
+    EXPECT_EQ(read["bars"], 10);
+    EXPECT_EQ(read["bytes"], 528);
+    EXPECT_EQ(read["fits"], false);
+    EXPECT_EQ(read["cutAtBar"], 11);
+    EXPECT_EQ(read["lost"][0]["note"], 64);
+    EXPECT_EQ(read["lostByReason"]["no-free-voice"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReportSongNameTest,
+    ::testing::Values(
+        SongNameCase{"Utf8", "песня.mid", "песня.mid"},
+        SongNameCase{"Cp1251", "\xEF\xE5\xF1\xED\xFF.mid", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.mid"},
+        SongNameCase{"CutShortSequence", "\xD0.mid", "\uFFFD.mid"},
+        SongNameCase{"ValidBesideInvalid", "я\xFFя.mid", "я\uFFFDя.mid"},
+        SongNameCase{"ControlsAndQuotes", "a\"b\"\\c\x01\n.mid", "a\"b\"\\c\x01\n.mid"}),
+    test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat

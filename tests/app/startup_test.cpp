@@ -70,6 +70,20 @@ TEST_F(StartupTest, TemplateNamesKeepBlanksAndEmptyNames) {
     EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Bass ", ""));
 }
 
+// A byte-order mark, as some editors write it, is no part of the first line;
+// the rest of the file is still code page 1251.
+TEST_F(StartupTest, AByteOrderMarkAtTheStartIsPassedOver) {
+    write("set.txt",
+          "\xEF\xBB\xBF"
+          "100\r\n0\r\n");
+    write("templates.txt", "\xEF\xBB\xBF*\xC1\xE0\xF1\r\n1.0.0.0.0\r\n*\xEF\xBB\xBF\r\n");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app.controls().budgetText, "100");
+    EXPECT_EQ(app.controls().byteDirectives, ByteDirectives::db);
+    EXPECT_THAT(app.controls().templateChoice.items, ElementsAre("Бас", "п»ї"))
+        << "only the mark at the very start is left out";
+}
+
 TEST_F(StartupTest, UnreadableSettingsAreReportedAfterStartUpFinished) {
     std::filesystem::create_directory("set.txt");
     EXPECT_FALSE(start());

@@ -65,6 +65,30 @@ TEST_F(CliTest, TemplatesComeFromTheLibrary) {
     EXPECT_THAT(r.err, HasSubstr("Three"));
 }
 
+// Some Windows editors save a text file with a UTF-8 byte-order mark first;
+// the start files and music.asm read as if it were not there.
+TEST_F(CliTest, AByteOrderMarkBeforeAStartFileOrMusicAsmIsPassedOver) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto writeText = [](const char* name, const std::string& text) {
+        writeBytes(name, Bytes(text.begin(), text.end()));
+    };
+    writeText("set.txt", mark + "40000\r\n0\r\n");
+    writeText("templates.txt", mark + "*Two\r\n0.0.0.0.0\r\n7.0.0.0.0\r\n");
+    Result r = run("convert song.mid --template 0=Two");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(r.out, HasSubstr("\n172 байт\n")) << "the template's second line plays too";
+    EXPECT_THAT(readText("music.asm"), StartsWith("fpat0:;0\r\n   db ")) << "set.txt chose db";
+    EXPECT_EQ(readText("set.txt"), "40000\r\n0\r\n");
+
+    r = run("render -o plain.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    writeText("music.asm", mark + readText("music.asm"));
+    r = run("render -o marked.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes("marked.wav"), readBytes("plain.wav"));
+}
+
 TEST_F(CliTest, FailuresGoToStandardErrorWithStatusOne) {
     const Result r = run("open missing.mid");
     EXPECT_EQ(r.status, 1);

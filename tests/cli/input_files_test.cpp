@@ -39,6 +39,9 @@ TEST_P(RefusedInputTest, ExitsWithTheReasonAndWritesNothing) {
     ASSERT_EQ(::mkfifo("pipe.mid", 0600), 0);
     fs::create_directory("folder.mid");
     test::writeBytes("plain.mid", {});
+    // A song wrapped in a RIFF file holds its header further on; only the
+    // start of the file counts.
+    test::writeBytes("wrapped.mid", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'M', 'T', 'h', 'd'});
     const Refusal& r = GetParam();
     test::Program program({r.command, r.input});
     const auto raw = program.waitFor(std::chrono::seconds(10));
@@ -63,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"convert", "pipe.mid", "Not a regular file: pipe.mid"},
                       Refusal{"convert", "folder.mid", "Not a regular file: folder.mid"},
                       Refusal{"convert", "missing.mid", "File not found"},
+                      Refusal{"open", "plain.mid", "plain.mid: not a MIDI file"},
+                      Refusal{"convert", "wrapped.mid", "wrapped.mid: not a MIDI file"},
                       Refusal{"open", "plain.mid/inside.mid",
                               "I/O error 20: plain.mid/inside.mid: Not a directory"}),
     caseName);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "cli_fixture.h"
@@ -85,6 +86,18 @@ TEST_F(LossReportCliTest, SongThatLosesNothingPrintsNothingOnStandardError) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_THAT(readText("r.json"), HasSubstr(R"("lost": [], )"));
+}
+
+// A song saved under a code page 1251 name, as on an old Russian system: the
+// name's bytes are no UTF-8, yet the report stays JSON a parser takes.
+TEST_F(LossReportCliTest, SongNameThatIsNotUtf8GivesValidJson) {
+    const std::string song = "\xEF\xE5\xF1\xED\xFF.mid";  // "песня.mid"
+    fs::copy_file("song.mid", song);
+    const Result result = runProgram({"convert", song, "--report", "r.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string json = readText("r.json");
+    ASSERT_TRUE(nlohmann::json::accept(json)) << json;
+    EXPECT_EQ(nlohmann::json::parse(json)["song"], "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.mid");
 }
 
 TEST_F(LossReportCliTest, ReportThatCannotBeWrittenFailsTheCommand) {

@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Not a format-1 song: in.mid (its header says format 256); only a format-1 "
                     "song has tracks to merge"},
+        RefusedCase{"NotAMidiFile", [] { return Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}; },
+                    "in.mid: not a MIDI file"},
         RefusedCase{"HeaderCutBeforeTheFormat",
                     [] { return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}; },
                     "Read beyond end of file"},

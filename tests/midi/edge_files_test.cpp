@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "midi/header_loader.h"
@@ -15,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every test file, broken ones included, either reads to its End-of-Track or
-// ends with one of the runtime's error texts.
+// ends with one of the runtime's error texts; only the two that are no songs
+// at all are refused as such.
 TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
     const fs::path edge = fs::path(CHIRPOMAT_TEST_DATA) / "edge";
     std::vector<fs::path> files;
@@ -24,6 +26,7 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
     }
     ASSERT_FALSE(files.empty());
     test::ScratchDir dir;
+    std::set<std::string> notSongs;
     for (const fs::path& file : files) {
         for (const bool converting : {false, true}) {
             ConversionState state;
@@ -38,9 +41,13 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
                 const std::string text = e.what();
                 EXPECT_TRUE(text == "Read beyond end of file" || text == "File not found")
                     << file << ": " << text;
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), file.string() + ": not a MIDI file");
+                notSongs.insert(file.filename().string());
             }
         }
     }
+    EXPECT_EQ(notSongs, (std::set<std::string>{"test-empty-file.mid", "test-not-a-midi-file.mid"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "midi/format1_converter.h"
 #include "state/errors.h"
 #include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/midi_bytes.h"
 #include "support/scratch_dir.h"
 
@@ -127,6 +128,46 @@ TEST_F(SongFileTest, Format1SongLeavesTheFolderAsItWas) {
         EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()),
                   static_cast<std::ptrdiff_t>(names.size()));
         fs::remove(songName);
+    }
+}
+
+struct NotASong {
+    const char* name;
+    Bytes bytes;
+};
+
+void PrintTo(const NotASong& c, std::ostream* os) { *os << c.name; }
+
+class NotASongTest : public SongFileTest, public ::testing::WithParamInterface<NotASong> {};
+
+TEST_P(NotASongTest, IsRefusedByName) {
+    test::writeBytes("x\x1b.mid", GetParam().bytes);
+    try {
+        MidiFile::load("x\x1b.mid");
+        FAIL() << "expected an error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "x\\x1b.mid: not a MIDI file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotASongTest,
+    ::testing::Values(NotASong{"Empty", {}}, NotASong{"ShorterThanTheType", {'M', 'T', 'h'}},
+                      NotASong{"Text", {'h', 'e', 'l', 'l', 'o', '\n'}},
+                      NotASong{"LowerCaseType", {'m', 't', 'h', 'd', 0, 0, 0, 6}},
+                      NotASong{"TypeFurtherOn", {' ', 'M', 'T', 'h', 'd', 0, 0, 0, 6}}),
+    test::CaseName{});
+
+// A file that starts as a song but breaks off is a song read too far.
+TEST_F(SongFileTest, TypeAloneReadsBeyondEnd) {
+    test::writeBytes("song.mid", {'M', 'T', 'h', 'd'});
+    MidiFile midi = MidiFile::load("song.mid");
+    ConversionState state;
+    try {
+        loadeng(state, midi);
+        FAIL() << "expected an I/O error";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Read beyond end of file");
     }
 }
 

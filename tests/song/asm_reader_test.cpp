@@ -71,6 +71,20 @@ TEST(AsmReaderTest, LinesEndingInLineFeedAloneReadAsWell) {
     EXPECT_EQ(readConvertedSong(text, "music.asm"), twoBarModel());
 }
 
+TEST(AsmReaderTest, AByteOrderMarkAtTheStartIsPassedOver) {
+    const std::string marked = "\xEF\xBB\xBF" + twoBarSong("db", "dw");
+    EXPECT_EQ(readConvertedSong(marked, "music.asm"), twoBarModel());
+    // The mark is no line of its own: faults are named on the lines they are.
+    std::string broken = marked;
+    broken.replace(broken.find("fpat1;1"), 7, "fpat9;1");
+    try {
+        readConvertedSong(broken, "music.asm");
+        FAIL() << "a list naming no pattern was read";
+    } catch (const SongFormatError& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("music.asm:12: "));
+    }
+}
+
 TEST(AsmReaderTest, SongWithoutBarsHasEmptyListsAndNoPatterns) {
     std::string text;
     for (int voice = 1; voice <= 16; ++voice) {
