@@ -29,6 +29,13 @@ std::string trFormat(const char* pattern, std::initializer_list<std::string_view
 // and `many` as gettext counts them in its language.
 std::string trCount(const char* one, const char* few, const char* many, std::int64_t count);
 
+// `one` or `other` as English chooses for `count`, looked up as a pair so
+// that a translation gives as many forms as its language counts with; then
+// each "{}" in it replaced by the next of `values` in turn. For the texts
+// written in English.
+std::string trPlural(const char* one, const char* other, std::int64_t count,
+                     std::initializer_list<std::string_view> values);
+
 // Takes the language for messages from the user's locale (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG, as gettext reads them) and finds the catalogue: in a
 // build, the one compiled beside the program; else the installed one. Only
