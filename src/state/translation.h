@@ -15,8 +15,8 @@ inline constexpr const char* kTextDomain = "chirpomat";
 constexpr const char* trLater(const char* text) { return text; }
 
 // `text` in the language the user's locale asks for; `text` itself where the
-// catalogue has none, as in the C locale and in Russian, so the original
-// texts stay exactly as they were.
+// catalogue has none: every text in the C locale, and the original Russian
+// texts in Russian, so that they stay exactly as they were.
 const char* tr(const char* text);
 
 // `pattern` looked up as `tr` does, then each "{}" in it replaced by the next
