@@ -43,6 +43,7 @@ expected=(
     usr/share/bash-completion/completions/chirpomat
     usr/share/icons/hicolor/scalable/apps/chirpomat.svg
     usr/share/locale/en/LC_MESSAGES/chirpomat.mo
+    usr/share/locale/ru/LC_MESSAGES/chirpomat.mo
     usr/share/man/man1/chirpomat.1.gz
     "usr/share/metainfo/$app_id.metainfo.xml"
 )
@@ -83,6 +84,9 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metain
 catalogue=$(msgunfmt "$root/usr/share/locale/en/LC_MESSAGES/chirpomat.mo")
 grep -q '"Everything fitted:"' <<<"$catalogue" ||
     fail "the English catalogue has not the English of the report"
+catalogue=$(msgunfmt "$root/usr/share/locale/ru/LC_MESSAGES/chirpomat.mo")
+grep -q '"Файл не найден"' <<<"$catalogue" ||
+    fail "the Russian catalogue has not the Russian of the errors"
 
 page=$root/usr/share/man/man1/chirpomat.1.gz
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)

@@ -14,7 +14,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     libcairo2-dev libxml2-utils  # the picture, and xmllint to check its SVG
     nlohmann-json3-dev  # the JSON report
-    gettext locales  # the catalogues, and an English locale to test them in
+    gettext locales  # the catalogues, and English and Russian locales to test them in
     # Drawing the icons, making the Debian package and checking what it holds.
     librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion
 )
@@ -23,9 +23,14 @@ if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
-# The tests read the English catalogue under en_US.UTF-8, which a fresh
-# machine has not generated.
-if ! grep -qi '^en_US\.utf-\?8$' <<<"$(locale -a 2>/dev/null)"; then
-    "${sudo[@]}" sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    "${sudo[@]}" locale-gen >/dev/null
-fi
+# The tests read the English and the Russian catalogue under en_US.UTF-8 and
+# ru_RU.UTF-8, which a fresh machine has not generated.
+generated=$(locale -a 2>/dev/null)
+missing=0
+for locale in en_US ru_RU; do
+    if ! grep -qi "^$locale\.utf-\?8\$" <<<"$generated"; then
+        "${sudo[@]}" sed -i "s/^# *\($locale.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        missing=1
+    fi
+done
+if [ "$missing" -eq 1 ]; then "${sudo[@]}" locale-gen >/dev/null; fi

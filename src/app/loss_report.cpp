@@ -92,8 +92,8 @@ std::string lossSummaryLine(const LossRecord& losses) {
         if (!reasons.empty()) reasons += ", ";
         reasons += std::to_string(n) + " " + std::string(lossReasonName(reason));
     }
-    std::string line = total == 1 ? trFormat("lost {} note: {}", {std::to_string(total), reasons})
-                                  : trFormat("lost {} notes: {}", {std::to_string(total), reasons});
+    std::string line =
+        trPlural("lost {} note: {}", "lost {} notes: {}", total, {std::to_string(total), reasons});
     // The losses come in song order, so their bars never go back.
     std::vector<std::int32_t> bars;
     for (const LostNote& l : losses.lost()) {

@@ -31,6 +31,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a usage error prints: CLI11's own layout, with its pointer to --help
+// taken from the catalogue, so that it is translated like ours.
+std::string usageMessage(std::string_view what) {
+    return std::string(what) + '\n' + tr("Run with --help for more information.") + '\n';
+}
+
 // What the edit boxes take: an optional sign and decimal digits within 32
 // bits. Checked while the command line is read, so a malformed number stops
 // the command before it reads or writes any file.
@@ -330,6 +336,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     cli.set_help_flag("-h,--help", tr("Print this help message and exit"));
     cli.set_version_flag("--version", std::string("chirpomat ") + CHIRPOMAT_VERSION,
                          tr("Display program version information and exit"));
+    // Set before the subcommands are added, as they copy it then.
+    cli.failure_message(
+        [](const CLI::App*, const CLI::Error& e) { return usageMessage(e.what()); });
     cli.require_subcommand(1);
 
     std::string song;
@@ -424,7 +433,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         }
         return runConvert(song, o, edits, out, err);
     } catch (const UsageError& e) {
-        err << e.what() << '\n' << tr("Run with --help for more information.") << '\n';
+        err << usageMessage(e.what());
         return kExitUsage;
     }
 }

@@ -409,7 +409,8 @@ void SongPicture::drawLegend(cairo_t* cr, const PictureLayout& layout) const {
         const auto reason = static_cast<LossReason>(r);
         if (reason == LossReason::afterCut) continue;
         markLoss(cr, reason, x + 5, y - 4, 9);
-        const std::string name{lossReasonName(reason)};
+        // The names come from string literals, so they end in a null.
+        const std::string name = tr(lossReasonName(reason).data());
         cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
         showText(cr, x + 13, y, name);
         x += 13 + textWidth(cr, name) + 14;

@@ -3,24 +3,29 @@
 #include <algorithm>
 #include <numeric>
 
+#include "state/translation.h"
+
 namespace chirpomat {
 
+// The names stay as they are in the JSON report and the summary line, where a
+// person or a script may look them up; the picture's legend shows them in the
+// reader's language, so they are in the catalogue too.
 std::string_view lossReasonName(LossReason reason) {
     switch (reason) {
         case LossReason::noFreeVoice:
-            return "no-free-voice";
+            return trLater("no-free-voice");
         case LossReason::takenOver:
-            return "taken-over";
+            return trLater("taken-over");
         case LossReason::belowVelocity:
-            return "below-velocity";
+            return trLater("below-velocity");
         case LossReason::instrumentOff:
-            return "instrument-off";
+            return trLater("instrument-off");
         case LossReason::outOfRange:
-            return "out-of-range";
+            return trLater("out-of-range");
         case LossReason::alreadySounding:
-            return "already-sounding";
+            return trLater("already-sounding");
         case LossReason::afterCut:
-            return "after-cut";
+            return trLater("after-cut");
     }
     return "unknown";
 }

@@ -64,6 +64,12 @@ std::string trCount(const char* one, const char* few, const char* many, std::int
     return fillHoles(form, {std::to_string(count)});
 }
 
+std::string trPlural(const char* one, const char* other, std::int64_t count,
+                     std::initializer_list<std::string_view> values) {
+    const unsigned long n = static_cast<unsigned long>(count < 0 ? -count : count);
+    return fillHoles(::dngettext(kTextDomain, one, other, n), values);
+}
+
 void useUserLanguage() {
     // LC_MESSAGES alone: the numbers in music.asm and the reports must not
     // take a comma for a decimal point from the locale.

@@ -1,5 +1,7 @@
 // The language of the texts follows the locale as gettext reads it: English
-// under an English locale, the original texts byte for byte otherwise.
+// under an English locale, the original texts byte for byte otherwise. A
+// Russian locale changes only the texts written in English
+// (russian_locale_test.cpp), which a conversion that loses nothing never shows.
 #include <gmock/gmock.h>
 
 #include <ostream>

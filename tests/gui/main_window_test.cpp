@@ -128,13 +128,15 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl) {
     expectCaptionsFit(window);
 }
 
-// The window made under an English locale, with the catalogue the build
-// compiled; the messages go back to the C locale afterwards.
-class EnglishWindowTest : public ::testing::Test {
+// The window made under the messages locale `Locale` names, with the
+// catalogue the build compiled; the messages go back to the C locale
+// afterwards.
+template <const char* Locale>
+class WindowInLocaleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::setlocale(LC_MESSAGES, "en_US.UTF-8") == nullptr) {
-            GTEST_SKIP() << "this machine has no en_US.UTF-8 locale";
+        if (std::setlocale(LC_MESSAGES, Locale) == nullptr) {
+            GTEST_SKIP() << "this machine has no " << Locale << " locale";
         }
         ::bindtextdomain(kTextDomain, CHIRPOMAT_BUILD_LOCALE_DIR);
         ::bind_textdomain_codeset(kTextDomain, "UTF-8");
@@ -154,6 +156,11 @@ protected:
     std::optional<gui::MainWindow> window;
 };
 
+constexpr char kEnglish[] = "en_US.UTF-8";
+constexpr char kRussian[] = "ru_RU.UTF-8";
+using EnglishWindowTest = WindowInLocaleTest<kEnglish>;
+using RussianWindowTest = WindowInLocaleTest<kRussian>;
+
 TEST_F(EnglishWindowTest, LongerCaptionsWidenTheirControlsAndNothingElseMoves) {
     const auto* convert = window->findChild<QPushButton*>(QStringLiteral("Button1"));
     ASSERT_NE(convert, nullptr);
@@ -166,6 +173,23 @@ TEST_F(EnglishWindowTest, LongerCaptionsWidenTheirControlsAndNothingElseMoves) {
     const auto* rows = window->findChild<QListWidget*>(QStringLiteral("ListBox1"));
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->geometry(), QRect(8, 40, 225, 265));
+}
+
+// The window's captions are the Russian originals; what the window shows
+// from texts written in English, such as an error, is in Russian too.
+TEST_F(RussianWindowTest, CaptionsStayTheOriginalsAndErrorsAreRussian) {
+    const auto* convert = window->findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->text(), QStringLiteral("Конвертировать"));
+    expectCaptionsFit(*window);
+
+    prompts.fileAnswers.push_back("missing.mid");
+    auto* open = window->findChild<QPushButton*>(QStringLiteral("Button2"));
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_EQ(prompts.errors.size(), 1U);
+    EXPECT_NE(prompts.errors.front().find("Файл не найден"), std::string::npos)
+        << prompts.errors.front();
 }
 
 TEST_F(WindowTest, TabVisitsTheControlsInTheirOrder) {

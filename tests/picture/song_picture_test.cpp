@@ -2,7 +2,9 @@
 // known places, and the files it is written as.
 #include <cairo.h>
 #include <gmock/gmock.h>
+#include <libintl.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,7 +12,9 @@
 #include "picture/cairo_handles.h"
 #include "picture/picture_file.h"
 #include "state/errors.h"
+#include "state/translation.h"
 #include "support/byte_files.h"
+#include "support/case_names.h"
 #include "support/scratch_dir.h"
 
 namespace chirpomat {
@@ -126,6 +130,35 @@ TEST(SongPicture, GreysTheBarsPastTheCut) {
     EXPECT_LT(past.red, 200);
     EXPECT_LT(past.blue, 200);
 }
+
+// The legend's names come from the catalogue; in every language they leave
+// the right edge of the narrowest picture blank, so none is cut off.
+class LegendInLanguageTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (std::setlocale(LC_MESSAGES, GetParam()) == nullptr) {
+            GTEST_SKIP() << "this machine has no " << GetParam() << " locale";
+        }
+        ::bindtextdomain(kTextDomain, CHIRPOMAT_BUILD_LOCALE_DIR);
+        ::bind_textdomain_codeset(kTextDomain, "UTF-8");
+    }
+    void TearDown() override { std::setlocale(LC_MESSAGES, "C"); }
+};
+
+TEST_P(LegendInLanguageTest, FitsTheNarrowestPicture) {
+    const DrawnPicture drawn{SongPicture(fourBars())};
+    ASSERT_EQ(drawn.width(), static_cast<int>(PictureLayout::kMinWidth));
+    const double top = drawn.layout().legendTop();
+    for (double y = top; y < drawn.height(); ++y) {
+        for (double x = drawn.width() - 40; x < drawn.width(); ++x) {
+            ASSERT_EQ(drawn.pixel(x, y), SongPicture::kBackground) << "at " << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LegendInLanguageTest,
+                         ::testing::Values("C", "en_US.UTF-8", "ru_RU.UTF-8"),
+                         [](const auto& run) { return test::identifier(run.param); });
 
 TEST(SongPicture, FindsTheBarsThatRepeatAnEarlierOne) {
     EXPECT_THAT(SongPicture(fourBars()).repeatOf(), ::testing::ElementsAre(-1, -1, 0, 1));
