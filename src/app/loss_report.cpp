@@ -74,7 +74,7 @@ std::string lossReportJson(const LossReportHeader& header, const LossRecord& los
     out += ", \"fits\": ";
     out += s.everythingFitted ? "true" : "false";
     out += ", \"cutAtBar\": ";
-    out += s.everythingFitted ? "null" : std::to_string(std::int64_t{s.bars} + 1);
+    out += s.everythingFitted ? "null" : std::to_string(std::int64_t{s.skippedBars} + s.bars + 1);
     out += ", \"lost\": [";
     bool first = true;
     for (const LostNote& l : losses.lost()) {

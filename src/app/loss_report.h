@@ -16,8 +16,9 @@ struct LossReportHeader {
     ConversionSummary summary;    // the report's figures
 };
 
-// The report as one line of JSON; `cutAtBar` is the report's bar count + 1
-// when the budget cut the song, else null.
+// The report as one line of JSON; `cutAtBar` is, when the budget cut the
+// song, the first bar music.asm does not hold, numbered from 1 with the
+// skipped bars as a loss's bar is, else null.
 std::string lossReportJson(const LossReportHeader& header, const LossRecord& losses);
 
 // One line for the terminal: how many notes were lost, by reason, and the

@@ -123,7 +123,7 @@ const LossCase kLossCases[] = {
     {"the bars after the budget's cut",
      test::newNoteEveryBar(20),
      [](Application& app) { app.controls().budgetText = "600"; },
-     {{LossReason::afterCut, 10}},
+     {{LossReason::afterCut, 9}},
      {}},
     {"a song that loses nothing", chord(16), [](Application&) {}, {}, {}},
 };
@@ -164,6 +164,58 @@ TEST_P(LossRecordTest, RecordsWhatBecameOfEachNote) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, LossRecordTest, ::testing::ValuesIn(kLossCases), test::CaseName{});
 
+// A song that loses notes for want of voices in the first bar a budget cuts
+// off: a chord of twenty there plays sixteen notes and loses four. Those
+// notes are lost to the cut alone, however the cut came about.
+struct LossAtTheCutCase {
+    std::string name;
+    Bytes body;
+    std::string budget;
+    bool secondPass;             // the budget ran out while the bars were charged
+    std::int32_t keptBars;       // the bars music.asm holds; the chord is in the next
+    std::int64_t notesAfterCut;  // from the chord on
+};
+
+void PrintTo(const LossAtTheCutCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes repeated(const Bytes& bar, int times) {
+    Bytes body;
+    for (int i = 0; i < times; ++i) body = test::cat({body, bar});
+    return body;
+}
+
+const LossAtTheCutCase kLossAtTheCutCases[] = {
+    // Every bar brings a new pattern, the chord sixteen at once, and the
+    // budget runs out on them: the second pass ends before the chord.
+    {"a second pass ending before the chord",
+     test::cat({test::newNoteEveryBar(10), chord(20), test::newNoteEveryBar(3)}), "600", true, 10,
+     23},
+    // The chord's sixteen sounding notes repeat the bars before it, so the
+    // budget holds while the bars are charged and only the order lists are
+    // cut, just before the chord.
+    {"order lists cut just before the chord",
+     test::cat({repeated(chord(16), 6), chord(20), repeated(chord(16), 3)}), "448", false, 6, 68},
+};
+
+class LossAtTheCutTest : public AppTest, public ::testing::WithParamInterface<LossAtTheCutCase> {};
+
+TEST_P(LossAtTheCutTest, NotesInTheFirstBarCutAreLostToTheCutAlone) {
+    const LossAtTheCutCase& c = GetParam();
+    openWithStep24(c.body);
+    app.controls().budgetText = c.budget;
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    ASSERT_EQ(app.state().pass.barlimit != kNoBarLimit, c.secondPass);
+    ASSERT_EQ(app.lastConversion()->bars, c.keptBars) << "the fixture's cut moved";
+    const LossRecord& losses = *app.lastLosses();
+    EXPECT_THAT(losses.lost(), IsEmpty());
+    EXPECT_EQ(losses.count(LossReason::noFreeVoice), 0);
+    EXPECT_EQ(losses.count(LossReason::afterCut), c.notesAfterCut);
+    EXPECT_EQ(losses.total(), c.notesAfterCut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, LossAtTheCutTest, ::testing::ValuesIn(kLossAtTheCutCases),
+                         test::CaseName{});
+
 class LossReportTest : public AppTest {};
 
 TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
@@ -172,12 +224,12 @@ TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     const LossReportHeader header{"song.mid", 24, 16, *app.lastConversion()};
     EXPECT_EQ(lossReportJson(header, *app.lastLosses()),
-              "{\"song\": \"song.mid\", \"step\": 24, \"rowsPerBar\": 16, \"bars\": 10, "
-              "\"bytes\": 528, \"fits\": false, \"cutAtBar\": 11, \"lost\": [], "
+              "{\"song\": \"song.mid\", \"step\": 24, \"rowsPerBar\": 16, \"bars\": 11, "
+              "\"bytes\": 528, \"fits\": false, \"cutAtBar\": 12, \"lost\": [], "
               "\"lostByReason\": {\"no-free-voice\": 0, \"taken-over\": 0, \"below-velocity\": "
               "0, \"instrument-off\": 0, \"out-of-range\": 0, \"already-sounding\": 0, "
-              "\"after-cut\": 10}}\n");
-    EXPECT_EQ(lossSummaryLine(*app.lastLosses()), "lost 10 notes: 10 after-cut");
+              "\"after-cut\": 9}}\n");
+    EXPECT_EQ(lossSummaryLine(*app.lastLosses()), "lost 9 notes: 9 after-cut");
 }
 
 TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {
