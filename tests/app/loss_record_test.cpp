@@ -164,16 +164,15 @@ TEST_P(LossRecordTest, RecordsWhatBecameOfEachNote) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, LossRecordTest, ::testing::ValuesIn(kLossCases), test::CaseName{});
 
-// A song that loses notes for want of voices in the first bar a budget cuts
-// off: a chord of twenty there plays sixteen notes and loses four. Those
-// notes are lost to the cut alone, however the cut came about.
+// A song that loses a note in the first bar a budget cuts off. That note is
+// lost to the cut alone, however the cut came about.
 struct LossAtTheCutCase {
     std::string name;
     Bytes body;
     std::string budget;
     bool secondPass;             // the budget ran out while the bars were charged
-    std::int32_t keptBars;       // the bars music.asm holds; the chord is in the next
-    std::int64_t notesAfterCut;  // from the chord on
+    std::int32_t keptBars;       // the bars music.asm holds; the loss is in the next
+    std::int64_t notesAfterCut;  // from that bar on
 };
 
 void PrintTo(const LossAtTheCutCase& c, std::ostream* os) { *os << c.name; }
@@ -184,16 +183,33 @@ Bytes repeated(const Bytes& bar, int times) {
     return body;
 }
 
+// Eleven bars of a new note each, then a bar that opens with a note below
+// the lowest and holds nothing else, then five bars of notes not heard
+// before. The second pass reads on to the first event past its last bar,
+// so that note is lost in it too.
+Bytes lowNoteOpeningTheBarAfterEleven() {
+    Bytes laterNotes;
+    for (std::uint8_t note = 50; note < 55; ++note) {
+        laterNotes = test::cat(
+            {laterNotes, {0x00, 0x90, note, kVelocity}, test::vlq(4 * 96), {0x80, note, 0x40}});
+    }
+    return test::cat({test::newNoteEveryBar(10),
+                      {0x00, 0x90, 40, kVelocity},
+                      test::vlq(4 * 96),
+                      {0x90, 20, kVelocity, 0x00, 0x80, 40, 0x40},
+                      test::vlq(4 * 96),
+                      {0x80, 20, 0x40},
+                      laterNotes});
+}
+
 const LossAtTheCutCase kLossAtTheCutCases[] = {
-    // Every bar brings a new pattern, the chord sixteen at once, and the
-    // budget runs out on them: the second pass ends before the chord.
-    {"a second pass ending before the chord",
-     test::cat({test::newNoteEveryBar(10), chord(20), test::newNoteEveryBar(3)}), "600", true, 10,
-     23},
-    // The chord's sixteen sounding notes repeat the bars before it, so the
-    // budget holds while the bars are charged and only the order lists are
-    // cut, just before the chord.
-    {"order lists cut just before the chord",
+    // Every bar brings a new pattern and the budget runs out on them.
+    {"a second pass ending just before the low note", lowNoteOpeningTheBarAfterEleven(), "600",
+     true, 11, 6},
+    // A chord of twenty plays sixteen notes, losing four for want of voices;
+    // those sixteen repeat the bars before, so the budget holds while the
+    // bars are charged and only the order lists are cut, just before it.
+    {"order lists cut just before a chord too large",
      test::cat({repeated(chord(16), 6), chord(20), repeated(chord(16), 3)}), "448", false, 6, 68},
 };
 
@@ -208,7 +224,6 @@ TEST_P(LossAtTheCutTest, NotesInTheFirstBarCutAreLostToTheCutAlone) {
     ASSERT_EQ(app.lastConversion()->bars, c.keptBars) << "the fixture's cut moved";
     const LossRecord& losses = *app.lastLosses();
     EXPECT_THAT(losses.lost(), IsEmpty());
-    EXPECT_EQ(losses.count(LossReason::noFreeVoice), 0);
     EXPECT_EQ(losses.count(LossReason::afterCut), c.notesAfterCut);
     EXPECT_EQ(losses.total(), c.notesAfterCut);
 }
