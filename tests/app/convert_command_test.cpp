@@ -43,6 +43,24 @@ TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     EXPECT_TRUE(fs::exists("music.asm"));
 }
 
+TEST_F(ConvertTest, OrderListsCutToTheBudgetInOnePassAreTheResult) {
+    openWithStep24(heldNote(100));
+    app.controls().budgetText = "1000";
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    // The charge (88 bytes) stays under the budget, but the lists have room
+    // for (1000 - 88) / 32 = 28 bars: 56 + 28 * 32 = 952 bytes.
+    EXPECT_THAT(prompts.messages,
+                ElementsAre("Влезло не всё:\r\n28 тактов\r\n952 байт\r\n38 секунд"));
+    EXPECT_EQ(app.state().pass.barlimit, kNoBarLimit) << "no second pass";
+    const std::string asmText = test::readText("music.asm");
+    std::size_t entries = 0;
+    for (std::size_t at = asmText.find(".word fpat"); at != std::string::npos;
+         at = asmText.find(".word fpat", at + 1)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 16u * 28);
+}
+
 TEST_F(ConvertTest, SkippedBarsAreNotInTheReport) {
     app.controls().startBarText = "3";
     openWithStep24(heldNote(10));
