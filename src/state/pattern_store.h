@@ -22,7 +22,7 @@ struct PatternStore {
     std::array<std::vector<TRow>, kVoiceCount> chanrows;
     PatternList patterns;  // every distinct bar, in order of first use
     std::array<std::vector<std::int32_t>, kVoiceCount> order;  // each voice's pattern ids
-    std::int32_t usedbytes = 0;  // bytes of output so far, until the budget is reached
+    std::int32_t usedbytes = 0;  // bytes charged to the budget so far, until it is reached
     std::int32_t lastbar = -1;   // the latest bar whose order entries are charged
     std::int32_t prevbar = -1;   // the one charged before it
     std::int32_t overbar = -1;   // the bar at which the budget ran out; -1: it did not
