@@ -22,11 +22,17 @@ std::string formatGeneral(double value) {
     return buffer;
 }
 
-// What the report of a pass says, before it is put in words.
-ConversionSummary summarize(const std::string& songPath, bool everythingFitted, std::int32_t bars,
-                            std::int32_t bytes, std::int32_t rowsperbar) {
-    const std::int32_t rows = wrap32(std::int64_t{bars} * rowsperbar);
-    return ConversionSummary{songPath, bars, bytes, playingSeconds(rows), everythingFitted};
+// What the report of a pass says, before it is put in words: what the
+// pass's music.asm holds, whether the budget cut the song or not.
+ConversionSummary summarize(const std::string& songPath, const PassSettings& settings,
+                            const PatternStore& store, bool everythingFitted) {
+    const std::int32_t rows = wrap32(std::int64_t{store.barindex} * settings.rowsperbar);
+    return ConversionSummary{songPath,
+                             store.barindex,
+                             store.assembledBytes,
+                             playingSeconds(rows),
+                             everythingFitted,
+                             std::max(settings.skipbars, 0)};
 }
 
 // Bars up to the end of the last note asked for: a song's last bar may hold
@@ -133,10 +139,17 @@ void Application::convert() {
     if (store.overbar == -1) {
         convertedSong_ = convertedSongOf(store);
         lastLosses_ = state_.losses;
-        lastPicture_ =
-            pictureOf(*convertedSong_, settings, state_.asked.notes(), *lastLosses_, std::nullopt);
-        lastConversion_ =
-            summarize(songPath_, true, store.barcount, store.usedbytes, settings.rowsperbar);
+        std::optional<PictureCut> cut;
+        // The budget held while bars were charged, yet the writer had to
+        // cut the order lists to it: this pass's file is the result, and
+        // the bars past its lists are lost to the cut.
+        if (store.orderListsCut()) {
+            lastLosses_->cutAt(store.barindex, state_.losses.notesFrom(store.barindex));
+            cut = PictureCut{store.barindex, store.assembledBytes};
+        }
+        lastPicture_ = pictureOf(*convertedSong_, settings, state_.asked.notes(), *lastLosses_, cut,
+                                 store.barsRecorded);
+        lastConversion_ = summarize(songPath_, settings, store, !cut);
         prompts_.showMessage(report(*lastConversion_));
         return;
     }
@@ -146,21 +159,20 @@ void Application::convert() {
     settings.barlimit = store.overbar;
     // The second pass stops reading soon after its last bar, so the notes
     // past the cut are counted from the whole song read in the first.
-    const std::int64_t notesAfterCut = state_.losses.notesFrom(settings.barlimit);
+    const LossRecord lossesInWholeSong = state_.losses;
     // The picture shows the whole song, greyed past the cut, as the first pass read it.
     std::vector<AskedNote> askedInWholeSong = state_.asked.notes();
-    const std::int32_t barsInWholeSong = store.barindex;
+    const std::int32_t barsInWholeSong = store.barsRecorded;
     settings.checkover = false;
     settings.memlimit = kNoMemLimit;
     state_.beginPass(settings);
     runPass(song);
     convertedSong_ = convertedSongOf(store);
     lastLosses_ = state_.losses;
-    lastLosses_->cutAt(settings.barlimit, notesAfterCut);
+    lastLosses_->cutAt(store.barindex, lossesInWholeSong.notesFrom(store.barindex));
     lastPicture_ = pictureOf(*convertedSong_, settings, std::move(askedInWholeSong), *lastLosses_,
-                             PictureCut{settings.barlimit, store.usedbytes}, barsInWholeSong);
-    lastConversion_ =
-        summarize(songPath_, false, settings.barlimit, store.usedbytes, settings.rowsperbar);
+                             PictureCut{store.barindex, store.assembledBytes}, barsInWholeSong);
+    lastConversion_ = summarize(songPath_, settings, store, false);
     prompts_.showMessage(report(*lastConversion_));
 }
 

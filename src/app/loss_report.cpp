@@ -24,7 +24,8 @@ void addFigures(Json& report, const ConversionSummary& s) {
     report["bars"] = s.bars;
     report["bytes"] = s.bytes;
     report["fits"] = s.everythingFitted;
-    report["cutAtBar"] = s.everythingFitted ? Json() : Json(std::int64_t{s.bars} + 1);
+    report["cutAtBar"] =
+        s.everythingFitted ? Json() : Json(std::int64_t{s.skippedBars} + s.bars + 1);
 }
 
 Json lostNoteJson(const LostNote& l) {

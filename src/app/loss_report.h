@@ -16,8 +16,9 @@ struct LossReportHeader {
     ConversionSummary summary;    // the report's figures
 };
 
-// The report as one line of valid UTF-8 JSON; `cutAtBar` is the report's bar
-// count + 1 when the budget cut the song, else null. Bytes of the song's name
+// The report as one line of valid UTF-8 JSON; `cutAtBar` is, when the budget
+// cut the song, the first bar music.asm does not hold, numbered from 1 with
+// the skipped bars as a loss's bar is, else null. Bytes of the song's name
 // that are not UTF-8 are written as U+FFFD.
 std::string lossReportJson(const LossReportHeader& header, const LossRecord& losses);
 

@@ -221,8 +221,9 @@ void PatternEngine::number(std::int64_t value) {
 // The player reads a pattern as six-byte lines: the period's low, middle and
 // high byte, the pitch byte, the run of rows the line lasts, and the note of
 // its last row. The line 255,255,255,0,0,0 ends the pattern.
-void PatternEngine::writepat(const TPattern& pattern) {
+std::int64_t PatternEngine::writepat(const TPattern& pattern) {
     const ConversionState& st = state_;
+    std::int64_t lines = 1;  // the terminator
     chargeBar(pattern);
     text_.append("fpat");
     number(pattern.id);
@@ -244,12 +245,14 @@ void PatternEngine::writepat(const TPattern& pattern) {
         number(pattern.notes[first + rows - 1]);
         line("");
         addbytes(kRowLineBytes);
+        ++lines;
     });
     text_.append("   ");
     text_.append(st.pass.bytedir);
     line(" 255,255,255,0,0,0");
     addbytes(kRowLineBytes);
     line("");
+    return lines;
 }
 
 void PatternEngine::endout() {
@@ -263,7 +266,8 @@ void PatternEngine::endout() {
         }
         recordBar();
     }
-    for (const TPattern& pattern : st.store.patterns) writepat(pattern);
+    std::int64_t patternLines = 0;
+    for (const TPattern& pattern : st.store.patterns) patternLines += writepat(pattern);
 
     // What the budget leaves once the patterns are written, with the order
     // entries charged so far given back, is what the order lists may take:
@@ -272,9 +276,16 @@ void PatternEngine::endout() {
     const std::int64_t free = std::int64_t{st.pass.memlimit} - st.store.usedbytes +
                               std::int64_t{kBarEntryBytes} * st.store.lastbar;
     const std::int64_t c = free / kBarEntryBytes;  // truncates toward zero
+    st.store.barsRecorded = st.store.barindex;
     if (c < st.store.barindex) {
         st.store.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
     }
+
+    // The budget charges no order entries for the bars after the last new
+    // pattern and stops charging once it is reached, so what the file holds
+    // is counted from what is written.
+    st.store.assembledBytes = kOrderTerminatorBytes + kRowLineBytes * patternLines +
+                              std::int64_t{kBarEntryBytes} * st.store.barindex;
 
     const std::string entryPrefix = "   " + st.pass.worddir + " ";
     for (int s = 0; s < kVoiceCount; ++s) {

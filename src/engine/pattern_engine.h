@@ -57,7 +57,8 @@ private:
     std::int64_t skipSteadyBars(std::int64_t gap, std::int64_t left);
     std::int32_t sampledPeriod(int slot, double x);
     void chargeBar(const TPattern& pattern);
-    void writepat(const TPattern& pattern);
+    // Returns the lines written, the terminator line included.
+    std::int64_t writepat(const TPattern& pattern);
     void line(std::string_view s);
     void number(std::int64_t value);
 

@@ -13,7 +13,7 @@ namespace chirpomat {
 // Where the budget ended the song.
 struct PictureCut {
     std::int32_t keptBar = 0;  // the first bar, from 0, that music.asm does not hold
-    std::int32_t bytes = 0;    // bytes music.asm holds up to it
+    std::int64_t bytes = 0;    // bytes music.asm holds, assembled
 };
 
 // Everything a picture of one conversion shows. Bars are numbered from 0 at

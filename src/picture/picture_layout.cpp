@@ -70,7 +70,11 @@ PictureScale PictureLayout::fileScale(const PictureContent& content) {
     return scale;
 }
 
-double PictureLayout::width() const { return xOfRow(static_cast<double>(rows_)) + kRightMargin; }
+// However few bars are drawn, even none past a late start bar, the legend
+// needs the least width.
+double PictureLayout::width() const {
+    return std::max(xOfRow(static_cast<double>(rows_)) + kRightMargin, kMinWidth);
+}
 
 double PictureLayout::height() const { return legendTop() + kLegendHeight; }
 

@@ -44,7 +44,8 @@ public:
     // The lowest and highest pitch the picture has room for, whole octaves.
     std::int32_t lowPitch() const { return lowPitch_; }
     std::int32_t highPitch() const { return highPitch_; }
-    // The whole picture's size in pixels.
+    // The whole picture's size in pixels; never narrower than kMinWidth, so the
+    // legend shows whole.
     double width() const;
     double height() const;
     // The left edge of row `row`; rows past the end lie further right.

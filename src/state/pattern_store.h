@@ -22,10 +22,18 @@ struct PatternStore {
     std::array<std::vector<TRow>, kVoiceCount> chanrows;
     PatternList patterns;  // every distinct bar, in order of first use
     std::array<std::vector<std::int32_t>, kVoiceCount> order;  // each voice's pattern ids
-    std::int32_t usedbytes = 0;  // bytes of output so far, until the budget is reached
+    std::int32_t usedbytes = 0;  // bytes charged to the budget so far, until it is reached
     std::int32_t lastbar = -1;   // the latest bar whose order entries are charged
     std::int32_t prevbar = -1;   // the one charged before it
     std::int32_t overbar = -1;   // the bar at which the budget ran out; -1: it did not
+    // Set as the pass writes its file: the bars recorded before the order
+    // lists were cut to what the budget leaves (barindex is what they kept),
+    // and the bytes the file holds once assembled.
+    std::int32_t barsRecorded = 0;
+    std::int64_t assembledBytes = 0;
+
+    // The writer kept fewer bars in the order lists than the pass recorded.
+    bool orderListsCut() const { return barindex < barsRecorded; }
 
     // Everything back to the start of a pass with `settings`; the pattern
     // engine does this as the pass begins, and nothing else resets the store.

@@ -33,19 +33,39 @@ class ConvertTest : public AppTest {};
 TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     openWithStep24(heldNote(100));
     ASSERT_TRUE(run(&Application::convert)) << lastError();
-    // two patterns (the held note, the silence), one bar charge
+    // Two patterns of two lines (the held note, the silence) and the order
+    // lists' ends take 56 bytes; every bar's order entries 32 more. The
+    // budget charges the entries only up to the last new pattern.
     EXPECT_THAT(prompts.messages,
-                ElementsAre("Влезло всё:\r\n100 тактов\r\n88 байт\r\n136 секунд"));
-    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 100, 88, 136, true}));
+                ElementsAre("Влезло всё:\r\n100 тактов\r\n3256 байт\r\n136 секунд"));
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 100, 3256, 136, true}));
     EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano  -  1\\1"));
     EXPECT_TRUE(fs::exists("music.asm"));
 }
 
-TEST_F(ConvertTest, SkippedBarsStillCountInTheReport) {
+TEST_F(ConvertTest, OrderListsCutToTheBudgetInOnePassAreTheResult) {
+    openWithStep24(heldNote(100));
+    app.controls().budgetText = "1000";
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    // The charge (88 bytes) stays under the budget, but the lists have room
+    // for (1000 - 88) / 32 = 28 bars: 56 + 28 * 32 = 952 bytes.
+    EXPECT_THAT(prompts.messages,
+                ElementsAre("Влезло не всё:\r\n28 тактов\r\n952 байт\r\n38 секунд"));
+    EXPECT_EQ(app.state().pass.barlimit, kNoBarLimit) << "no second pass";
+    const std::string asmText = test::readText("music.asm");
+    std::size_t entries = 0;
+    for (std::size_t at = asmText.find(".word fpat"); at != std::string::npos;
+         at = asmText.find(".word fpat", at + 1)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 16u * 28);
+}
+
+TEST_F(ConvertTest, SkippedBarsAreNotInTheReport) {
     app.controls().startBarText = "3";
     openWithStep24(heldNote(10));
     ASSERT_TRUE(run(&Application::convert)) << lastError();
-    EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n10 тактов\r\n"));
+    EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n7 тактов\r\n"));
     EXPECT_EQ(app.state().store.barindex, 7);
 }
 
@@ -73,10 +93,12 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     // With the order terminators, bar 0 costs 32 + 32 + 12 (its note) + 12
     // (the silence) = 88 and each later bar 44: 88 + 44 * 11 = 572 after bar
     // 11, and the charge of bar 12 reaches 600, recording the bar before the
-    // last one charged. The second pass stops at the new pattern of bar 10.
+    // last one charged. The second pass stops once it has recorded the new
+    // pattern of bar 10, so the order lists hold bars 0 to 10: with twelve
+    // patterns of two lines, 32 + 12 * 12 + 11 * 32 = 528 bytes.
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0], "Влезло не всё:\r\n10 тактов\r\n528 байт\r\n14 секунд");
-    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 10, 528, 14, false}));
+    EXPECT_EQ(prompts.messages[0], "Влезло не всё:\r\n11 тактов\r\n528 байт\r\n15 секунд");
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 11, 528, 15, false}));
     EXPECT_EQ(app.state().pass.barlimit, 10);
     EXPECT_EQ(app.state().pass.memlimit, kNoMemLimit);
     const std::string asmText = test::readText("music.asm");

@@ -138,7 +138,7 @@ const LossCase kLossCases[] = {
     {"the bars after the budget's cut",
      test::newNoteEveryBar(20),
      [](Application& app) { app.controls().budgetText = "600"; },
-     {{LossReason::afterCut, 10}},
+     {{LossReason::afterCut, 9}},
      {}},
     {"a song that loses nothing", chord(16), [](Application&) {}, {}, {}},
 };
@@ -179,6 +179,73 @@ TEST_P(LossRecordTest, RecordsWhatBecameOfEachNote) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, LossRecordTest, ::testing::ValuesIn(kLossCases), test::CaseName{});
 
+// A song that loses a note in the first bar a budget cuts off. That note is
+// lost to the cut alone, however the cut came about.
+struct LossAtTheCutCase {
+    std::string name;
+    Bytes body;
+    std::string budget;
+    bool secondPass;             // the budget ran out while the bars were charged
+    std::int32_t keptBars;       // the bars music.asm holds; the loss is in the next
+    std::int64_t notesAfterCut;  // from that bar on
+};
+
+void PrintTo(const LossAtTheCutCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes repeated(const Bytes& bar, int times) {
+    Bytes body;
+    for (int i = 0; i < times; ++i) body = test::cat({body, bar});
+    return body;
+}
+
+// Eleven bars of a new note each, then a bar that opens with a note below
+// the lowest and holds nothing else, then five bars of notes not heard
+// before. The second pass reads on to the first event past its last bar,
+// so that note is lost in it too.
+Bytes lowNoteOpeningTheBarAfterEleven() {
+    Bytes laterNotes;
+    for (std::uint8_t note = 50; note < 55; ++note) {
+        laterNotes = test::cat(
+            {laterNotes, {0x00, 0x90, note, kVelocity}, test::vlq(4 * 96), {0x80, note, 0x40}});
+    }
+    return test::cat({test::newNoteEveryBar(10),
+                      {0x00, 0x90, 40, kVelocity},
+                      test::vlq(4 * 96),
+                      {0x90, 20, kVelocity, 0x00, 0x80, 40, 0x40},
+                      test::vlq(4 * 96),
+                      {0x80, 20, 0x40},
+                      laterNotes});
+}
+
+const LossAtTheCutCase kLossAtTheCutCases[] = {
+    // Every bar brings a new pattern and the budget runs out on them.
+    {"a second pass ending just before the low note", lowNoteOpeningTheBarAfterEleven(), "600",
+     true, 11, 6},
+    // A chord of twenty plays sixteen notes, losing four for want of voices;
+    // those sixteen repeat the bars before, so the budget holds while the
+    // bars are charged and only the order lists are cut, just before it.
+    {"order lists cut just before a chord too large",
+     test::cat({repeated(chord(16), 6), chord(20), repeated(chord(16), 3)}), "448", false, 6, 68},
+};
+
+class LossAtTheCutTest : public AppTest, public ::testing::WithParamInterface<LossAtTheCutCase> {};
+
+TEST_P(LossAtTheCutTest, NotesInTheFirstBarCutAreLostToTheCutAlone) {
+    const LossAtTheCutCase& c = GetParam();
+    openWithStep24(c.body);
+    app.controls().budgetText = c.budget;
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    ASSERT_EQ(app.state().pass.barlimit != kNoBarLimit, c.secondPass);
+    ASSERT_EQ(app.lastConversion()->bars, c.keptBars) << "the fixture's cut moved";
+    const LossRecord& losses = *app.lastLosses();
+    EXPECT_THAT(losses.lost(), IsEmpty());
+    EXPECT_EQ(losses.count(LossReason::afterCut), c.notesAfterCut);
+    EXPECT_EQ(losses.total(), c.notesAfterCut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, LossAtTheCutTest, ::testing::ValuesIn(kLossAtTheCutCases),
+                         test::CaseName{});
+
 class LossReportTest : public AppTest {};
 
 TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
@@ -187,12 +254,12 @@ TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     const LossReportHeader header{"song.mid", 24, 16, *app.lastConversion()};
     EXPECT_EQ(lossReportJson(header, *app.lastLosses()),
-              "{\"song\": \"song.mid\", \"step\": 24, \"rowsPerBar\": 16, \"bars\": 10, "
-              "\"bytes\": 528, \"fits\": false, \"cutAtBar\": 11, \"lost\": [], "
+              "{\"song\": \"song.mid\", \"step\": 24, \"rowsPerBar\": 16, \"bars\": 11, "
+              "\"bytes\": 528, \"fits\": false, \"cutAtBar\": 12, \"lost\": [], "
               "\"lostByReason\": {\"no-free-voice\": 0, \"taken-over\": 0, \"below-velocity\": "
               "0, \"instrument-off\": 0, \"out-of-range\": 0, \"already-sounding\": 0, "
-              "\"after-cut\": 10}}\n");
-    EXPECT_EQ(lossSummaryLine(*app.lastLosses()), "lost 10 notes: 10 after-cut");
+              "\"after-cut\": 9}}\n");
+    EXPECT_EQ(lossSummaryLine(*app.lastLosses()), "lost 9 notes: 9 after-cut");
 }
 
 TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {

@@ -112,14 +112,14 @@ TEST_F(PictureContentTest, CutSongStillShowsTheWholeSongPastTheCut) {
     app.controls().budgetText = "600";
     const PictureContent& content = convert();
     ASSERT_TRUE(content.cut);
-    EXPECT_EQ(content.cut->keptBar, 10);
+    EXPECT_EQ(content.cut->keptBar, 11);
     EXPECT_EQ(content.cut->bytes, app.lastConversion()->bytes);
     EXPECT_EQ(content.bars, 20);
     EXPECT_TRUE(std::ranges::any_of(content.asked, [](const AskedNote& n) {
         return n.struck.keptBar == 19;
     })) << "the last bar's note";
     EXPECT_TRUE(std::ranges::none_of(content.lost,
-                                     [](const LostNote& l) { return l.place.keptBar >= 10; }));
+                                     [](const LostNote& l) { return l.place.keptBar >= 11; }));
 }
 
 TEST_F(PictureContentTest, SkippedBarsAreNeitherDrawnNorAskedFor) {

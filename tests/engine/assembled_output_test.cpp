@@ -12,13 +12,16 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
 
 #include "app/application.h"
+#include "app/loss_report.h"
 #include "instruments/preview.h"
 #include "state/pattern_list.h"
+#include "support/app_fixture.h"
 #include "support/asm_image.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
@@ -40,7 +43,7 @@ struct SongCase {
     const char* budget;
     const char* step;  // empty: keep the step Open chose
     int rowsPerBar;
-    bool fitsInOnePass;
+    bool wholeSongFits;  // the report says "Влезло всё:"
 };
 
 // Every test song at the step Open chooses, and a few other steps and
@@ -52,7 +55,7 @@ const SongCase kSongs[] = {
     {"E1m8At240RowsABar", "d_e1m8.mid", "19797", "8", 240, true},
     // One pass reaches only 5216 bytes, but the bars after the last new
     // pattern still take order entries: the lists must be cut to the budget.
-    {"E1m8OrderListsCutToTheBudget", "d_e1m8.mid", "5250", "", 32, true},
+    {"E1m8OrderListsCutToTheBudget", "d_e1m8.mid", "5250", "", 32, false},
     // format 0, division 192, Open picks step 48
     {"Dm24CutToTheDefaultBudget", "d_dm24.mid", "19797", "", 16, false},
     {"Dm24WholeInALargeBudget", "d_dm24.mid", "60000", "", 16, true},
@@ -105,6 +108,34 @@ bool assemblerAvailable(Form form) {
                                          << test::readText(out) << test::readText(err);
 }
 
+bool check(const ::testing::AssertionResult& result) {
+    EXPECT_TRUE(result);
+    return static_cast<bool>(result);
+}
+
+// Assembles music.asm in the current directory as `form` asks.
+std::optional<AsmImage> assemble(Form form) {
+    AsmImage image;
+    if (form == Form::DbForPasmo) {
+        // pasmo starts at 0 unless told otherwise and writes its labels as EQUs.
+        if (!check(runTool("pasmo music.asm db.bin db.sym", "pasmo"))) return std::nullopt;
+        image.bytes = test::readBytes("db.bin");
+        image.labels = test::parsePasmoSymbols(test::readText("db.sym"));
+    } else {
+        const std::string p = *gnuToolPrefix();
+        // A value cut to fit a byte is only a warning; here it is a fault.
+        if (!check(runTool(p + "as --fatal-warnings -o byte.o music.asm", "as")) ||
+            !check(runTool(p + "ld -Ttext=0 -o byte.out byte.o", "ld")) ||
+            !check(runTool(p + "objcopy -O binary byte.out byte.bin", "objcopy")) ||
+            !check(runTool(p + "nm byte.out", "nm"))) {
+            return std::nullopt;
+        }
+        image.bytes = test::readBytes("byte.bin");
+        image.labels = test::parseNmSymbols(test::readText("nm.out"));
+    }
+    return image;
+}
+
 class AssembledOutputBase {
 protected:
     // Converts the song as a person would in the window: Open, perhaps a
@@ -128,30 +159,8 @@ protected:
         ASSERT_TRUE(app.dispatch([&] { app.convert(); })) << prompts.errors.back();
         ASSERT_EQ(prompts.messages.size(), 1u);
         ASSERT_THAT(prompts.messages[0],
-                    ::testing::StartsWith(c.fitsInOnePass ? "Влезло всё:" : "Влезло не всё:"));
+                    ::testing::StartsWith(c.wholeSongFits ? "Влезло всё:" : "Влезло не всё:"));
         converted = app.state().store.patterns;
-    }
-
-    std::optional<AsmImage> assemble(Form form) {
-        AsmImage image;
-        if (form == Form::DbForPasmo) {
-            // pasmo starts at 0 unless told otherwise and writes its labels as EQUs.
-            if (!check(runTool("pasmo music.asm db.bin db.sym", "pasmo"))) return std::nullopt;
-            image.bytes = test::readBytes("db.bin");
-            image.labels = test::parsePasmoSymbols(test::readText("db.sym"));
-        } else {
-            const std::string p = *gnuToolPrefix();
-            // A value cut to fit a byte is only a warning; here it is a fault.
-            if (!check(runTool(p + "as --fatal-warnings -o byte.o music.asm", "as")) ||
-                !check(runTool(p + "ld -Ttext=0 -o byte.out byte.o", "ld")) ||
-                !check(runTool(p + "objcopy -O binary byte.out byte.bin", "objcopy")) ||
-                !check(runTool(p + "nm byte.out", "nm"))) {
-                return std::nullopt;
-            }
-            image.bytes = test::readBytes("byte.bin");
-            image.labels = test::parseNmSymbols(test::readText("nm.out"));
-        }
-        return image;
     }
 
     std::optional<AsmImage> convertAndAssemble(const SongCase& c, Form form) {
@@ -162,12 +171,6 @@ protected:
 
     test::ScratchDir dir;
     PatternList converted;  // what the last pass stored, fpatN being converted[N]
-
-private:
-    static bool check(const ::testing::AssertionResult& result) {
-        EXPECT_TRUE(result);
-        return static_cast<bool>(result);
-    }
 };
 
 class AssembledOutputTest : public AssembledOutputBase,
@@ -296,6 +299,111 @@ TEST_P(AssembledFormsTest, DbAndByteFormsAssembleToTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, AssembledFormsTest, ::testing::ValuesIn(kSongs), test::CaseName{});
+
+// What the report says of a conversion against what its music.asm holds
+// once assembled.
+enum class Outcome {
+    fits,            // "Влезло всё:", one pass
+    cutByTheWriter,  // the budget held while bars were charged, but not for every order entry
+    cutInTwoPasses,  // the budget ran out: a second pass up to that bar
+};
+
+struct FigureCase {
+    const char* name;
+    const char* song;  // under tests/data/songs; d_e1m8.mid is examples/e1m8.mid
+    const char* budget;
+    const char* startBar;
+    Outcome outcome;
+};
+
+// Budgets around each song's needs: the whole song, a budget the charging
+// never reaches but the order lists overrun, and one that runs out early.
+// d_e1m8 needs 5216 bytes by the charge and 5312 written; d_dm10 charges
+// 8404 of the 10228 it writes, its last 55 bars reusing earlier patterns.
+const FigureCase kFigureCases[] = {
+    {"E1m8Whole", "d_e1m8.mid", "19797", "0", Outcome::fits},
+    {"E1m8ListsCutByTheWriter", "d_e1m8.mid", "5220", "0", Outcome::cutByTheWriter},
+    {"E1m8CutInTwoPasses", "d_e1m8.mid", "3000", "0", Outcome::cutInTwoPasses},
+    {"E1m8SkippingBarsCutByTheWriter", "d_e1m8.mid", "5150", "4", Outcome::cutByTheWriter},
+    {"E1m8SkippingBarsCutInTwoPasses", "d_e1m8.mid", "2000", "4", Outcome::cutInTwoPasses},
+    {"E1m8StartingPastItsEnd", "d_e1m8.mid", "19797", "200", Outcome::fits},
+    {"Dm10Whole", "d_dm10.mid", "19797", "0", Outcome::fits},
+    {"Dm10ListsCutByTheWriter", "d_dm10.mid", "8500", "0", Outcome::cutByTheWriter},
+    {"Dm10CutInTwoPasses", "d_dm10.mid", "4000", "0", Outcome::cutInTwoPasses},
+    {"Dm24Whole", "d_dm24.mid", "60000", "0", Outcome::fits},
+    {"Dm24CutInTwoPasses", "d_dm24.mid", "19797", "0", Outcome::cutInTwoPasses},
+    {"BunnyWhole", "d_bunny.mid", "19797", "0", Outcome::fits},
+    {"Map16Whole", "d_map16.mid", "19797", "0", Outcome::fits},
+};
+
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.name; }
+
+std::string captured(const std::string& text, const std::string& pattern) {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern))) return "(no " + pattern + ")";
+    return match[1];
+}
+
+class ReportedFiguresTest : public test::AppTest,
+                            public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(ReportedFiguresTest, ReportTellsWhatMusicAsmHolds) {
+    if (!assemblerAvailable(Form::DbForPasmo)) GTEST_SKIP() << "pasmo not installed";
+    const FigureCase& c = GetParam();
+    app.controls().byteDirectives = ByteDirectives::db;
+    app.controls().budgetText = c.budget;
+    app.controls().startBarText = c.startBar;
+    prompts.fileAnswers.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
+    ASSERT_TRUE(run(&Application::openSong)) << lastError();
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    const auto image = assemble(Form::DbForPasmo);
+    ASSERT_TRUE(image.has_value());
+    PlayerView view;
+    ASSERT_NO_THROW(view = test::readAsPlayer(*image));
+
+    const ConversionSummary& summary = *app.lastConversion();
+    const std::size_t entries = view.orders[0].entries.size();
+    for (const test::PlayerOrder& order : view.orders) EXPECT_EQ(order.entries.size(), entries);
+    EXPECT_EQ(summary.bars, static_cast<std::int32_t>(entries));
+    EXPECT_EQ(summary.bytes, static_cast<std::int64_t>(image->bytes.size()));
+    EXPECT_EQ(app.state().pass.barlimit != kNoBarLimit, c.outcome == Outcome::cutInTwoPasses)
+        << "a second pass runs only when the budget ran out while charging";
+
+    const bool fits = c.outcome == Outcome::fits;
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], std::string(fits ? "Влезло всё:" : "Влезло не всё:") + "\r\n" +
+                                       std::to_string(entries) + " тактов\r\n" +
+                                       std::to_string(image->bytes.size()) + " байт\r\n" +
+                                       std::to_string(summary.seconds) + " секунд");
+
+    const LossReportHeader header{"song.mid", app.state().pass.shag, app.state().pass.rowsperbar,
+                                  summary};
+    const std::string json = lossReportJson(header, *app.lastLosses());
+    EXPECT_EQ(captured(json, R"re("bars": (\d+))re"), std::to_string(entries));
+    EXPECT_EQ(captured(json, R"re("bytes": (\d+))re"), std::to_string(image->bytes.size()));
+    EXPECT_EQ(captured(json, R"re("fits": (\w+))re"), fits ? "true" : "false");
+    // The cut is numbered as the losses' bars are: from 1, skipped bars included.
+    const std::int64_t firstBarCut = std::stoi(c.startBar) + std::int64_t(entries) + 1;
+    EXPECT_EQ(captured(json, R"re("cutAtBar": (\w+))re"),
+              fits ? "null" : std::to_string(firstBarCut));
+
+    const std::optional<PictureCut>& cut = app.lastPicture()->cut;
+    ASSERT_EQ(cut.has_value(), !fits);
+    if (cut) {
+        EXPECT_EQ(cut->keptBar, static_cast<std::int32_t>(entries));
+        EXPECT_EQ(cut->bytes, static_cast<std::int64_t>(image->bytes.size()));
+    }
+    for (const LostNote& lost : app.lastLosses()->lost()) {
+        EXPECT_LT(lost.place.keptBar, static_cast<std::int32_t>(entries))
+            << "a loss listed in a bar music.asm does not hold";
+    }
+    if (fits) {
+        EXPECT_EQ(app.lastLosses()->count(LossReason::afterCut), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SongsAndBudgets, ReportedFiguresTest, ::testing::ValuesIn(kFigureCases),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat

@@ -133,6 +133,7 @@ TEST_P(ResultFiguresTest, ConvertOpensTheResultWindowWithTheReportsFigures) {
     EXPECT_EQ(text("ResultBytes").toStdString(), "Байт: " + report.bytes);
     EXPECT_EQ(text("ResultTime").toStdString(), "Время: " + report.seconds + " с");
     const auto bars = static_cast<int>(window.application().convertedSong()->barCount());
+    EXPECT_EQ(report.bars, std::to_string(bars)) << "the bars the window plays";
     EXPECT_EQ(position().minimum(), 1);
     EXPECT_EQ(position().maximum(), bars);
     EXPECT_EQ(text("ResultCurrentBar"), QStringLiteral("Такт 1 из %1").arg(bars));
@@ -142,7 +143,9 @@ TEST_P(ResultFiguresTest, ConvertOpensTheResultWindowWithTheReportsFigures) {
 
 INSTANTIATE_TEST_SUITE_P(Budgets, ResultFiguresTest,
                          ::testing::Values(FiguresCase{"Fits", "19797"},
-                                           FiguresCase{"DoesNotFit", "1000"}),
+                                           FiguresCase{"DoesNotFit", "1000"},
+                                           // the order lists cut to the budget in one pass
+                                           FiguresCase{"ListsCutToTheBudget", "5220"}),
                          CaseName{});
 
 TEST_F(ResultWindowTest, PlayFeedsTheSongFromTheChosenBar) {

@@ -125,10 +125,15 @@ TEST(SongPicture, GreysTheBarsPastTheCut) {
     PictureContent content = fourBars();
     content.cut = PictureCut{2, 100};
     const DrawnPicture drawn{SongPicture(content)};
-    EXPECT_EQ(drawn.at(kRowsPerBar + 6, kEmptyPitch), SongPicture::kBackground);
-    const PictureColour past = drawn.at(3 * kRowsPerBar + 6, kEmptyPitch);
-    EXPECT_LT(past.red, 200);
-    EXPECT_LT(past.blue, 200);
+    EXPECT_EQ(drawn.at(kRowsPerBar + 6, kEmptyPitch), SongPicture::kBackground)
+        << "the last bar kept";
+    // From the first row of the first bar cut to the last bar, in bars that
+    // repeat and bars that do not.
+    for (const double row : {2.0 * kRowsPerBar + 1, 2.0 * kRowsPerBar + 6, 3.0 * kRowsPerBar + 6}) {
+        const PictureColour past = drawn.at(row, kEmptyPitch);
+        EXPECT_LT(past.red, 200) << "row " << row;
+        EXPECT_LT(past.blue, 200) << "row " << row;
+    }
 }
 
 // The legend's names come from the catalogue; in every language they leave
@@ -165,11 +170,14 @@ TEST(SongPicture, FindsTheBarsThatRepeatAnEarlierOne) {
 }
 
 TEST(PictureLayout, FileIsAtLeastItsLeastSizeAndAtMostItsWidest) {
-    PictureContent shortSong = fourBars();
-    shortSong.bars = 1;
-    const DrawnPicture drawn{SongPicture(shortSong)};
-    EXPECT_GE(drawn.width(), PictureLayout::kMinWidth);
-    EXPECT_GE(drawn.height(), PictureLayout::kMinHeight);
+    // No bar at all is what a start bar past the song's end leaves.
+    for (const std::int32_t bars : {0, 1}) {
+        PictureContent shortSong = fourBars();
+        shortSong.bars = bars;
+        const DrawnPicture drawn{SongPicture(shortSong)};
+        EXPECT_GE(drawn.width(), PictureLayout::kMinWidth) << bars << " bars";
+        EXPECT_GE(drawn.height(), PictureLayout::kMinHeight) << bars << " bars";
+    }
 
     PictureContent longSong = fourBars();
     longSong.bars = 1500;
