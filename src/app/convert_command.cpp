@@ -157,8 +157,7 @@ void Application::convert() {
     // The second pass stops at the bar where the budget ran out, with no
     // budget of its own, so everything before that bar is written.
     settings.barlimit = store.overbar;
-    // The second pass stops reading soon after its last bar, so the notes
-    // past the cut are counted from the whole song read in the first.
+    // The notes past the cut are counted from the whole song read in the first.
     const LossRecord lossesInWholeSong = state_.losses;
     // The picture shows the whole song, greyed past the cut, as the first pass read it.
     std::vector<AskedNote> askedInWholeSong = state_.asked.notes();
@@ -169,7 +168,11 @@ void Application::convert() {
     runPass(song);
     convertedSong_ = convertedSongOf(store);
     lastLosses_ = state_.losses;
-    lastLosses_->cutAt(store.barindex, lossesInWholeSong.notesFrom(store.barindex));
+    // The second pass stops reading within the last bar its lists hold, so
+    // the notes it never read there, and every note past its lists, are the cut's.
+    const std::int64_t notesKept =
+        state_.losses.notesFrom(0) - state_.losses.notesFrom(store.barindex);
+    lastLosses_->cutAt(store.barindex, lossesInWholeSong.notesFrom(0) - notesKept);
     lastPicture_ = pictureOf(*convertedSong_, settings, std::move(askedInWholeSong), *lastLosses_,
                              PictureCut{store.barindex, store.assembledBytes}, barsInWholeSong);
     lastConversion_ = summarize(songPath_, settings, store, false);

@@ -132,16 +132,22 @@ TEST_P(LossInvariantTest, EveryAskedVoiceLineSoundsOrIsLost) {
     const PictureContent& picture = *app.lastPicture();
     const LossRecord& losses = *app.lastLosses();
 
-    // Past a cut the notes are only counted, one for each note-on.
+    // Past a cut the notes are only counted, one for each note-on. The notes
+    // kept are the first ones struck: a second pass stops reading within the
+    // last bar its lists hold, so the rest of that bar is past the cut too.
     const std::int32_t cut = picture.cut ? picture.cut->keptBar : INT32_MAX;
-    std::int64_t askedLines = 0, notesBeforeCut = 0, notesPastCut = 0;
+    const std::int64_t notesKept = losses.notesFrom(0) - losses.notesFrom(cut);
+    std::int64_t askedLines = 0, strikes = 0, notesPastCut = 0;
     for (const AskedNote& note : picture.asked) {
-        const bool kept = note.struck.keptBar < cut;
-        if (kept) ++askedLines;
-        if (note.line == 0) ++(kept ? notesBeforeCut : notesPastCut);
+        if (note.line == 0) ++strikes;
+        if (strikes <= notesKept) {
+            ++askedLines;
+            EXPECT_LT(note.struck.keptBar, cut);
+        } else {
+            if (note.line == 0) ++notesPastCut;
+            EXPECT_GE(note.struck.keptBar, cut - 1);
+        }
     }
-    // Every note-on asks for at least one line, whatever its instrument holds.
-    EXPECT_EQ(notesBeforeCut, losses.notesFrom(0) - losses.notesFrom(cut));
     // A voice taken over had sounded, and the takeover is told besides.
     const auto lostWhenStruck =
         static_cast<std::int64_t>(losses.lost().size()) - losses.count(LossReason::takenOver);
