@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 bash scripts/extract-texts.sh "$scratch/chirpomat.pot"
-msgmerge --quiet --no-location --sort-output --compendium=po/russian-originals.po \
+msgmerge --quiet --no-fuzzy-matching --no-location --sort-output --compendium=po/russian-originals.po \
     po/en.po "$scratch/chirpomat.pot" --output-file="$scratch/en.po"
 msgen "$scratch/en.po" 2>/dev/null |
     msgattrib --no-fuzzy --no-obsolete --no-location --sort-output --output-file=po/en.po -

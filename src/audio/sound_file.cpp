@@ -54,9 +54,9 @@ void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,
     info.format = formatOf(out);
 
     AtomicFile file(out);
-    // libsndfile writes through the temporary file's descriptor and leaves
-    // closing it to AtomicFile, which then renames it into place.
-    SoundFilePtr sound(sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE));
+    // libsndfile seeks back to finish a header, so it writes to a file it can
+    // seek in and leaves closing it to AtomicFile, which then puts it in place.
+    SoundFilePtr sound(sf_open_fd(file.seekableDescriptor(), SFM_WRITE, &info, SF_FALSE));
     if (!sound) throw writeError(out, nullptr);
 
     std::vector<std::int16_t> block(kBlockSamples);

@@ -6,7 +6,7 @@
 namespace chirpomat {
 
 MidiFile MidiFile::load(const std::filesystem::path& path) {
-    return MidiFile(readRegularFile(path, kMaxSongBytes));
+    return MidiFile(readRegularFile(path, kMaxSongBytes, FileRole::song));
 }
 
 void MidiFile::replace(std::vector<std::uint8_t> bytes) {

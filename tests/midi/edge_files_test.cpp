@@ -36,7 +36,7 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
                 EXPECT_EQ(dotrack(state, midi, listener), TrackEnd::endOfTrack) << file;
             } catch (const IoError& e) {
                 const std::string text = e.what();
-                EXPECT_TRUE(text == "Read beyond end of file" || text == "File not found")
+                EXPECT_TRUE(text == "Read beyond end of file" || text.starts_with("File not found"))
                     << file << ": " << text;
             }
         }

@@ -71,9 +71,9 @@ TEST(IoErrorText, NamesTheFileAndTheReason) {
     test::ScratchDir dir;
     test::writeBytes("set.txt", {});
     EXPECT_EQ(readError("set.txt/inside"), "I/O error 20: set.txt/inside: Not a directory");
-    EXPECT_EQ(readError("gone.mid"), "File not found");
+    EXPECT_EQ(readError("gone.mid"), "File not found: gone.mid");
     EXPECT_THAT(readError(std::string(300, 'x')), StartsWith("I/O error 36: xxx"));
-    EXPECT_EQ(readError("bad\x01name\xff"), "File not found");
+    EXPECT_EQ(readError("bad\x01name\xff"), "File not found: bad\\x01name\\xff");
     EXPECT_EQ(IoError::fromErrno(28, "bad\x01name\xff").what(),
               std::string("I/O error 28: bad\\x01name\\xff: No space left on device"));
 }
