@@ -97,7 +97,10 @@ std::filesystem::path followLinks(const std::filesystem::path& path) {
 bool isStreamFile(unsigned mode) { return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
 int standardStreamOf(const std::filesystem::path& path) {
+    // Only a link leads to the stream (/dev/stdout, /dev/fd/1): a file
+    // named as itself is replaced even when the shell also sent output there.
     struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return -1;
     if (::stat(path.c_str(), &named) != 0) return -1;
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat open {};

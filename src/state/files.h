@@ -35,10 +35,9 @@ std::filesystem::path followLinks(const std::filesystem::path& path);
 // such a file is written to, never replaced.
 bool isStreamFile(unsigned mode);
 
-// The descriptor of standard output or standard error when `path` names the
-// very file it writes to (/dev/stdout, or a file the shell sent it to); -1
-// otherwise. Such a file is written through that descriptor, where its
-// offset is, rather than replaced under the shell's feet.
+// The descriptor of standard output or standard error when `path` is a link
+// to the very file it writes to (/dev/stdout, /dev/fd/2); -1 otherwise. Such a file is written
+// through that descriptor, where its offset is, rather than replaced under the shell's feet.
 int standardStreamOf(const std::filesystem::path& path);
 
 // A file that appears under its name only when commit() succeeds: until then
