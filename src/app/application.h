@@ -116,7 +116,7 @@ private:
     // The settings the controls give a conversion pass.
     PassSettings conversionSettings() const;
     void relabelInstrumentList();
-    // Refuses a Convert whose song or output is set.txt, or one the other.
+    // Refuses a Convert that would write over its song, set.txt or templates.txt.
     void refuseSharedFiles() const;
     void saveSettings();
 
