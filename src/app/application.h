@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     const std::filesystem::path& outputFile() const { return outputFile_; }
     // Sends later Converts' assembler file to `path`, whose folder must exist.
     void setOutputFile(std::filesystem::path path) { outputFile_ = std::move(path); }
+    // Lets Convert go on when set.txt cannot be saved, telling `warn` why;
+    // without it that failure ends Convert as any other does.
+    void setSettingsWarning(std::function<void(std::string_view reason)> warn) {
+        settingsWarning_ = std::move(warn);
+    }
     // The song the last successful Convert wrote to outputFile(); none before one or after a
     // failed one.
     const std::optional<ConvertedSong>& convertedSong() const { return convertedSong_; }
@@ -110,6 +116,9 @@ private:
     // The settings the controls give a conversion pass.
     PassSettings conversionSettings() const;
     void relabelInstrumentList();
+    // Refuses a Convert that would write over its song, set.txt or templates.txt.
+    void refuseSharedFiles() const;
+    void saveSettings();
 
     UserPrompts& prompts_;
     MidiOut& midiOut_;
@@ -124,6 +133,7 @@ private:
     std::optional<ConversionSummary> lastConversion_;  // the figures its report gave
     std::optional<LossRecord> lastLosses_;             // what its last pass lost
     std::optional<PictureContent> lastPicture_;        // what its picture shows
+    std::function<void(std::string_view)> settingsWarning_;  // none: set.txt must be saved
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
 };
 

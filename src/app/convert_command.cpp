@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "app/application.h"
@@ -8,6 +9,7 @@
 #include "engine/song_handover.h"
 #include "midi/midi_file.h"
 #include "midi/track_reader.h"
+#include "state/command_files.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
 #include "state/translation.h"
@@ -116,13 +118,33 @@ void Application::relabelInstrumentList() {
     }
 }
 
+void Application::refuseSharedFiles() const {
+    const std::array<CommandFile, 4> files{{
+        {songLabel(songPath_), songPath_, false},
+        {outputLabel(outputFile_), outputFile_, true},
+        {kSettingsFile, kSettingsFile, true},
+        {kTemplatesFile, kTemplatesFile, false},
+    }};
+    chirpomat::refuseSharedFiles(files);
+}
+
+void Application::saveSettings() {
+    try {
+        writeSettings(kSettingsFile, Settings{controls_.budgetText,
+                                              controls_.byteDirectives == ByteDirectives::db});
+    } catch (const Error& e) {
+        if (!settingsWarning_) throw;
+        settingsWarning_(e.what());
+    }
+}
+
 void Application::convert() {
     convertedSong_.reset();
     lastConversion_.reset();
     lastLosses_.reset();
     lastPicture_.reset();
-    writeSettings(kSettingsFile,
-                  Settings{controls_.budgetText, controls_.byteDirectives == ByteDirectives::db});
+    refuseSharedFiles();
+    saveSettings();
     state_.song.bendrange.fill(2.0);
     storeEditedInstrument();
     clearCounters();

@@ -66,11 +66,11 @@ void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,
     info.format = soundFileFormat(out, renderer.totalSamples() - renderer.samplesDone());
 
     AtomicFile file(out);
-    // libsndfile writes through the temporary file's descriptor and leaves
-    // closing it to AtomicFile, which then renames it into place. Its errors
-    // keep errno as the failed system call left it.
+    // libsndfile seeks back to finish a header, so it writes to a file it can
+    // seek in and leaves closing it to AtomicFile, which then puts it in place.
+    // Its errors keep errno as the failed system call left it.
     errno = 0;
-    SoundFilePtr sound(sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE));
+    SoundFilePtr sound(sf_open_fd(file.seekableDescriptor(), SFM_WRITE, &info, SF_FALSE));
     if (!sound) {
         const int systemError = errno;
         throw writeError(out, systemError, sf_strerror(nullptr));

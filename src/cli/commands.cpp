@@ -16,6 +16,7 @@
 #include "cli_prompts.h"
 #include "picture/picture_file.h"
 #include "render_command.h"
+#include "state/command_files.h"
 #include "state/errors.h"
 #include "state/files.h"
 #include "state/translation.h"
@@ -103,24 +104,6 @@ void checkSavedBudget(std::string_view budget) {
     } catch (const ConvertError& e) {
         throw Error(trFormat("{}: the memory budget {}", {kSettingsFile, e.what()}));
     }
-}
-
-// The assembler file goes where -o says, but only into a folder that is
-// already there: checked before anything is read or written, so a mistyped
-// folder costs no conversion and leaves set.txt alone.
-void checkOutputFolder(const std::filesystem::path& output) {
-    const std::string shown = escapeUnprintable(output.string());
-    std::error_code error;
-    if (std::filesystem::is_directory(output, error)) {
-        throw Error(trFormat("-o {}: is a folder", {shown}));
-    }
-    const std::filesystem::path folder = output.parent_path();
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
-    const std::string shownFolder = escapeUnprintable(folder.string());
-    if (std::filesystem::exists(folder, error)) {
-        throw Error(trFormat("-o {}: {} is not a folder", {shown, shownFolder}));
-    }
-    throw Error(trFormat("-o {}: the folder {} does not exist", {shown, shownFolder}));
 }
 
 int instrumentIndex(const std::string& text, std::string_view option) {
@@ -255,20 +238,54 @@ bool reportLosses(const Application& app, const std::optional<std::string>& repo
                                   app.state().pass.rowsperbar, *app.lastConversion()};
     return attempt([&] { writeFileAtomically(*reportPath, lossReportJson(header, losses)); },
                    [&](std::string_view reason) {
-                       return trFormat("--report {}: {}", {*reportPath, reason});
+                       return trFormat("{}: {}", {optionLabel("--report", *reportPath), reason});
                    },
                    err);
 }
 
+// The start files every command leaves alone, unless it writes them itself.
+std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten) {
+    files.push_back({kSettingsFile, kSettingsFile, settingsWritten});
+    files.push_back({kTemplatesFile, kTemplatesFile, false});
+    return files;
+}
+
+std::vector<CommandFile> convertFiles(const std::string& song, const ConvertOptions& o) {
+    std::vector<CommandFile> files{{songLabel(song), song, false}};
+    if (o.output) {
+        files.push_back({optionLabel("-o", *o.output), *o.output, true});
+    } else {
+        files.push_back({outputLabel(kOutputFile), kOutputFile, true});
+    }
+    if (o.report) files.push_back({optionLabel("--report", *o.report), *o.report, true});
+    if (o.picture) files.push_back({optionLabel("--picture", *o.picture), *o.picture, true});
+    return withStartFiles(std::move(files), true);
+}
+
 int runConvert(const std::string& song, const ConvertOptions& o,
                const std::vector<InstrumentEdit>& edits, std::ostream& out, std::ostream& err) {
+    refuseSharedFiles(convertFiles(song, o));
+    // Every output's place is checked before the song is read, so a mistyped
+    // folder costs no conversion and leaves set.txt and music.asm alone.
+    const bool placesFit = attempt(
+        [&] {
+            checkOutputPlace(o.output ? optionLabel("-o", *o.output) : outputLabel(kOutputFile),
+                             o.output.value_or(kOutputFile));
+            if (o.report) checkOutputPlace(optionLabel("--report", *o.report), *o.report);
+            if (o.picture) checkOutputPlace(optionLabel("--picture", *o.picture), *o.picture);
+        },
+        reasonAlone, err);
+    if (!placesFit) return kExitFailed;
     CliPrompts prompts(song, err);
     SilentMidiOut midiOut;
     Application app(prompts, midiOut);
-    if (o.output) {
-        if (!app.dispatch([&] { checkOutputFolder(*o.output); })) return kExitFailed;
-        app.setOutputFile(*o.output);
-    }
+    if (o.output) app.setOutputFile(*o.output);
+    // Saving set.txt only spares retyping the budget next time; a folder the
+    // person may not write in must not cost the conversion.
+    app.setSettingsWarning([&](std::string_view reason) {
+        err << warning(trFormat("{} was not saved: {}", {kSettingsFile, toTerminalLines(reason)}))
+            << '\n';
+    });
     startUp(app, err);
     Controls& c = app.controls();
     if (o.budget) {
@@ -305,7 +322,7 @@ int runConvert(const std::string& song, const ConvertOptions& o,
     if (o.picture &&
         !attempt([&] { writePictureFile(*o.picture, SongPicture(*app.lastPicture())); },
                  [&](std::string_view reason) {
-                     return trFormat("--picture {}: {}", {*o.picture, reason});
+                     return trFormat("{}: {}", {optionLabel("--picture", *o.picture), reason});
                  },
                  err)) {
         return kExitFailed;
@@ -319,10 +336,23 @@ int runConvert(const std::string& song, const ConvertOptions& o,
 }
 
 int runMerge(const std::string& song, const std::string& merged, std::ostream& err) {
-    return attempt([&] { mergeSongFile(song, merged); }, reasonAlone, err) ? kExitOk : kExitFailed;
+    refuseSharedFiles(withStartFiles(
+        {{songLabel(song), song, false}, {optionLabel("OUT", merged), merged, true}}, false));
+    const bool merges = attempt(
+        [&] {
+            checkOutputPlace(optionLabel("OUT", merged), merged);
+            mergeSongFile(song, merged);
+        },
+        reasonAlone, err);
+    return merges ? kExitOk : kExitFailed;
 }
 
 }  // namespace
+
+int usageFailure(std::string_view what, std::ostream& err) {
+    err << usageMessage(what);
+    return kExitUsage;
+}
 
 bool isCommandName(std::string_view word) {
     return std::find(kCommandNames.begin(), kCommandNames.end(), word) != kCommandNames.end();
@@ -433,8 +463,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         }
         return runConvert(song, o, edits, out, err);
     } catch (const UsageError& e) {
-        err << usageMessage(e.what());
-        return kExitUsage;
+        return usageFailure(e.what(), err);
+    } catch (const SameFileError& e) {
+        return usageFailure(e.what(), err);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "render_command.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,11 +10,13 @@
 #include <optional>
 #include <string_view>
 
+#include "app/application.h"
 #include "audio/song_renderer.h"
 #include "audio/sound_file.h"
 #include "cli_prompts.h"
 #include "commands.h"
 #include "song/asm_reader.h"
+#include "state/command_files.h"
 #include "state/errors.h"
 #include "state/translation.h"
 
@@ -132,9 +135,23 @@ CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
 int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err,
               bool showProgress) {
     const std::filesystem::path target = outputPath(request);
+    const std::string targetLabel = request.out ? optionLabel("-o", target) : outputLabel(target);
+    try {
+        const std::array<CommandFile, 4> files{{
+            {songLabel(request.song), request.song, false},
+            {targetLabel, target, true},
+            {kSettingsFile, kSettingsFile, false},
+            {kTemplatesFile, kTemplatesFile, false},
+        }};
+        refuseSharedFiles(files);
+    } catch (const SameFileError& e) {
+        return usageFailure(e.what(), err);
+    }
     try {
         // Refused before the song is read, so a typo in OUT costs nothing.
         refuseUnknownSoundFileType(target);
+        // The folder of the default output is the song's, which reading it checks.
+        if (request.out) checkOutputPlace(targetLabel, target);
         const ConvertedSong song = loadConvertedSong(request.song);
         RenderSettings settings;
         settings.sampleRate = request.rate;
@@ -148,7 +165,7 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
                 if (showProgress) progress.show(done, total);
             });
         }
-        out << target.string() << ": "
+        out << escapeUnprintable(target.string()) << ": "
             << minutesAndSeconds(static_cast<double>(renderer.totalSamples()) / request.rate)
             << '\n';
         return kExitOk;

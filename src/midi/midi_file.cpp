@@ -18,7 +18,7 @@ constexpr std::array<std::uint8_t, 4> kHeaderType = {'M', 'T', 'h', 'd'};
 }  // namespace
 
 MidiFile MidiFile::load(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes = readRegularFile(path, kMaxSongBytes);
+    std::vector<std::uint8_t> bytes = readRegularFile(path, kMaxSongBytes, FileRole::song);
     if (bytes.size() < kHeaderType.size() ||
         !std::equal(kHeaderType.begin(), kHeaderType.end(), bytes.begin())) {
         throw Error(trFormat("{}: not a MIDI file", {escapeUnprintable(path.string())}));

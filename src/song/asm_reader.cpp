@@ -348,7 +348,8 @@ ConvertedSong readConvertedSong(std::string_view text, std::string_view fileName
 }
 
 ConvertedSong loadConvertedSong(const std::filesystem::path& path) {
-    const std::vector<std::uint8_t> bytes = readRegularFile(path, kMaxConvertedSongBytes);
+    const std::vector<std::uint8_t> bytes =
+        readRegularFile(path, kMaxConvertedSongBytes, FileRole::song);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return readConvertedSong(text, path.string());
 }

@@ -39,8 +39,21 @@ std::size_t utf8SequenceLength(std::string_view text) {
 
 }  // namespace
 
-IoError IoError::fromErrno(int code, const std::filesystem::path& path) {
-    if (code == ENOENT) return fileNotFound();
+IoError IoError::fileNotFound(const std::filesystem::path& path, FileRole role) {
+    const std::string shown = escapeUnprintable(path.string());
+    if (role == FileRole::song) return IoError(trFormat("File not found: the song {}", {shown}));
+    return IoError(trFormat("File not found: {}", {shown}));
+}
+
+IoError IoError::folderNotFound(const std::filesystem::path& output,
+                                const std::filesystem::path& folder) {
+    return IoError(trFormat("File not found: the folder {} for the output {}",
+                            {escapeUnprintable(folder.empty() ? "." : folder.string()),
+                             escapeUnprintable(output.string())}));
+}
+
+IoError IoError::fromErrno(int code, const std::filesystem::path& path, FileRole role) {
+    if (code == ENOENT) return fileNotFound(path, role);
     return IoError(
         trFormat("I/O error {}: {}: {}",
                  {std::to_string(code), escapeUnprintable(path.string()), std::strerror(code)}));

@@ -17,16 +17,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A failing file operation: "File not found", "Read beyond end of file" or
-// "I/O error N: FILE: REASON".
+// What a file was to the command, so that "File not found" can say which
+// file it missed.
+enum class FileRole { file, song };
+
+// A failing file operation: "File not found: NAME", "Read beyond end of
+// file" or "I/O error N: FILE: REASON".
 class IoError : public Error {
 public:
     using Error::Error;
-    static IoError fileNotFound() { return IoError(tr("File not found")); }
+    static IoError fileNotFound(const std::filesystem::path& path, FileRole role = FileRole::file);
+    // The folder an output was to be written in is not there.
+    static IoError folderNotFound(const std::filesystem::path& output,
+                                  const std::filesystem::path& folder);
     static IoError readBeyondEnd() { return IoError(tr("Read beyond end of file")); }
     // The runtime's number alone tells a person nothing, so the file and the
     // system's reason follow it.
-    static IoError fromErrno(int code, const std::filesystem::path& path);
+    static IoError fromErrno(int code, const std::filesystem::path& path,
+                             FileRole role = FileRole::file);
 };
 
 // A text that should have held an integer.

@@ -1,11 +1,14 @@
 #include "state/files.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "state/errors.h"
@@ -31,7 +34,8 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::uintmax_t limit) {
+std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::uintmax_t limit,
+                                          FileRole role) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer before the
     // file could even be looked at.
     const auto notRegular = [&] {
@@ -43,7 +47,7 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
         const int code = errno;
         // A socket cannot be opened at all; it is refused for what it is.
         if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw notRegular();
-        throw IoError::fromErrno(code, path);
+        throw IoError::fromErrno(code, path, role);
     }
     const Descriptor file(fd);
     if (::fstat(file.get(), &info) != 0) throw IoError::fromErrno(errno, path);
@@ -75,17 +79,140 @@ std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std
     return bytes;
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::string pattern = target_.string() + ".XXXXXX";
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+    // As many links as the kernel itself follows before it gives up.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path at = path;
+    for (int followed = 0;; ++followed) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        if (followed == kMaxLinks) throw IoError::fromErrno(ELOOP, path);
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(at, error);
+        if (error) throw IoError::fromErrno(error.value(), path);
+        at = link.is_absolute() ? link : at.parent_path() / link;
+    }
+}
+
+bool isStreamFile(unsigned mode) { return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
+
+int standardStreamOf(const std::filesystem::path& path) {
+    // Only a link leads to the stream (/dev/stdout, /dev/fd/1): a file
+    // named as itself is replaced even when the shell also sent output there.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return -1;
+    if (::stat(path.c_str(), &named) != 0) return -1;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        if (::fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// The temporary name's pattern beside `destination`. The suffix mkstemp
+// fills in must not make the name longer than a name may be, so a long
+// name gives up its end to it.
+std::string temporaryPattern(const std::filesystem::path& destination) {
+    constexpr std::string_view kSuffix = ".XXXXXX";
+    std::string name = destination.filename().string();
+    if (name.size() + kSuffix.size() > NAME_MAX) name.resize(NAME_MAX - kSuffix.size());
+    return (destination.parent_path() / (name + std::string(kSuffix))).string();
+}
+
+// Opens a FIFO, a character device or a socket for writing as it stands.
+int openStream(const std::filesystem::path& destination, unsigned mode,
+               const std::filesystem::path& target) {
+    if (S_ISSOCK(mode)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = destination.string();
+        if (name.size() >= sizeof address.sun_path) throw IoError::fromErrno(ENAMETOOLONG, target);
+        std::copy(name.begin(), name.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) throw IoError::fromErrno(errno, target);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            const int code = errno;
+            ::close(fd);
+            throw IoError::fromErrno(code, target);
+        }
+        return fd;
+    }
+    // Without O_NONBLOCK a FIFO nobody reads would keep the command waiting
+    // for ever; with it, the open fails at once instead.
+    const int fd = ::open(destination.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(mode)) {
+            throw IoError(trFormat("Cannot write {}: nothing is reading from this FIFO",
+                                   {escapeUnprintable(target.string())}));
+        }
+        throw IoError::fromErrno(errno, target);
+    }
+    // The writes themselves wait for the reader as a pipe's writer should.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw IoError::fromErrno(code, target);
+    }
+    return fd;
+}
+
+// Gives the temporary file what the file it replaces has, or the usual mode
+// of a new file. An owner or group the process may not give is left as it
+// is: only the superuser can give a file away.
+void takeOverAttributes(int fd, const struct stat* replaced) {
+    if (replaced == nullptr) {
+        // mkstemp makes the file private; a new file should get the usual mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        return;
+    }
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 &&
+        (made.st_uid != replaced->st_uid || made.st_gid != replaced->st_gid)) {
+        // Changing the owner clears the set-id bits, so the mode comes after.
+        [[maybe_unused]] const int ignored = ::fchown(fd, replaced->st_uid, replaced->st_gid);
+    }
+    ::fchmod(fd, replaced->st_mode & 07777);
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::filesystem::path target)
+    : target_(std::move(target)), destination_(followLinks(target_)) {
+    struct stat existing {};
+    const bool exists = ::stat(destination_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) throw IoError::fromErrno(EISDIR, target_);
+    const int standard = standardStreamOf(target_);
+    if (standard >= 0 || (exists && isStreamFile(existing.st_mode))) {
+        const int fd = standard >= 0 ? ::fcntl(standard, F_DUPFD_CLOEXEC, 0)
+                                     : openStream(destination_, existing.st_mode, target_);
+        if (fd < 0) throw IoError::fromErrno(errno, target_);
+        file_.reset(::fdopen(fd, "wb"));
+        if (!file_) {
+            const int code = errno;
+            ::close(fd);
+            throw IoError::fromErrno(code, target_);
+        }
+        return;
+    }
+    std::string pattern = temporaryPattern(destination_);
     // Listed as it is made, so an interrupt from now on removes it.
     int error = 0;
     const int fd = TemporaryFiles::instance().create(pattern, error);
-    if (fd < 0) throw IoError::fromErrno(error, target_);
+    if (fd < 0) {
+        if (error == ENOENT) {
+            throw IoError::folderNotFound(target_, destination_.parent_path());
+        }
+        throw IoError::fromErrno(error, target_);
+    }
     temp_ = std::move(pattern);
-    // mkstemp makes the file private; the result should get the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    takeOverAttributes(fd, exists ? &existing : nullptr);
     file_.reset(::fdopen(fd, "wb"));
     if (!file_) {
         const int code = errno;
@@ -109,16 +236,42 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
-int AtomicFile::descriptor() const {
+int AtomicFile::seekableDescriptor() {
     if (!file_) throw IoError::fromErrno(EBADF, target_);
-    return ::fileno(file_.get());
+    if (!temp_.empty()) return ::fileno(file_.get());
+    if (!spool_) {
+        // Already gone from its folder, so it needs no cleaning up however the command ends.
+        spool_.reset(std::tmpfile());
+        if (!spool_) throw IoError::fromErrno(errno, target_);
+    }
+    return ::fileno(spool_.get());
+}
+
+void AtomicFile::passOnSpool() {
+    const int from = ::fileno(spool_.get());
+    if (::lseek(from, 0, SEEK_SET) != 0) throw IoError::fromErrno(errno, target_);
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ::ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IoError::fromErrno(errno, target_);
+        }
+        if (n == 0) break;
+        write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    spool_.reset();
 }
 
 void AtomicFile::commit() {
     if (!file_) throw IoError::fromErrno(EBADF, target_);
+    if (spool_) passOnSpool();
     std::FILE* f = file_.release();
     if (std::fclose(f) != 0) throw IoError::fromErrno(errno != 0 ? errno : EIO, target_);
-    const int error = TemporaryFiles::instance().publish(temp_, target_);
+    // A stream has had every byte once the close went through.
+    if (temp_.empty()) return;
+    const int error = TemporaryFiles::instance().publish(temp_, destination_);
+    if (error == ENOENT) throw IoError::folderNotFound(target_, destination_.parent_path());
     if (error != 0) throw IoError::fromErrno(error, target_);
     temp_.clear();
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/errors.h"
+
 namespace chirpomat {
 
 struct FileCloser {
@@ -19,11 +21,32 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // else (a FIFO or a device could feed bytes for ever, a directory has none) or
 // holds more than `limit` bytes. Nothing past `limit` + 1 bytes is read,
 // whatever the file claims its size is.
-std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::uintmax_t limit);
+// `role` tells a missing file's message what the file was to the command.
+std::vector<std::uint8_t> readRegularFile(const std::filesystem::path& path, std::uintmax_t limit,
+                                          FileRole role = FileRole::file);
+
+// The file that writing to `path` reaches: a symbolic link is followed,
+// link after link, to the name it points at, which may not exist yet. Any
+// other name comes back as it is.
+std::filesystem::path followLinks(const std::filesystem::path& path);
+
+// Whether a file of this mode is a stream that takes bytes as they come (a
+// character device, a FIFO, a socket) rather than a file that keeps them:
+// such a file is written to, never replaced.
+bool isStreamFile(unsigned mode);
+
+// The descriptor of standard output or standard error when `path` is a link
+// to the very file it writes to (/dev/stdout, /dev/fd/2); -1 otherwise. Such a file is written
+// through that descriptor, where its offset is, rather than replaced under the shell's feet.
+int standardStreamOf(const std::filesystem::path& path);
 
 // A file that appears under its name only when commit() succeeds: until then
 // the text goes to a temporary file beside it, removed again if the writer is
-// dropped, so a failed command never leaves a half-written file behind.
+// dropped, so a failed command never leaves a half-written file behind. A
+// regular file it replaces keeps its permission bits, and its owner and
+// group where the process may give them; a symbolic link stays and the file
+// it points to is replaced. A character device, a FIFO or a socket is written
+// to as it is, since replacing one would take it away from whoever uses it.
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);
@@ -33,14 +56,21 @@ public:
 
     void write(std::string_view bytes);
     void commit();
-    // The temporary file's descriptor, for a writer that does its own I/O
-    // instead of write(); it stays open until commit() or the end.
-    int descriptor() const;
+    // A descriptor for a writer that does its own I/O instead of write() and
+    // may seek back to fill in a header: the temporary file, or, when the
+    // target is a stream, a nameless file whose bytes commit() passes on to
+    // it. It stays open until commit() or the end.
+    int seekableDescriptor();
 
 private:
-    std::filesystem::path target_;
-    std::filesystem::path temp_;
+    // Writes what a seeking writer left in the spool to the stream.
+    void passOnSpool();
+
+    std::filesystem::path target_;       // as the command named it, for messages
+    std::filesystem::path destination_;  // the file replaced, once links are followed
+    std::filesystem::path temp_;         // empty while writing straight to a stream
     FilePtr file_;
+    FilePtr spool_;  // what a seeking writer wrote for a stream, until commit()
 };
 
 // Writes `bytes` as the whole of `target`, atomically.

@@ -106,6 +106,39 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     EXPECT_THAT(asmText, ::testing::Not(HasSubstr("fpat12:")));
 }
 
+// The window writes music.asm and set.txt where it runs, so a song of
+// either name there is refused before either is written.
+TEST_F(ConvertTest, SongThatConvertWouldOverwriteIsRefused) {
+    struct Case {
+        const char* song;
+        const char* error;
+    };
+    for (const Case& c : {Case{"music.asm",
+                               "the song music.asm and the output music.asm are the "
+                               "same file"},
+                          Case{"set.txt", "the song set.txt and set.txt are the same file"}}) {
+        open(c.song, 96, heldNote(1));
+        const std::string song = test::readText(c.song);
+        EXPECT_FALSE(run(&Application::convert));
+        EXPECT_EQ(lastError(), c.error);
+        EXPECT_EQ(test::readText(c.song), song);
+    }
+}
+
+TEST_F(ConvertTest, UnsavedSettingsEndConvertUnlessAWarningWillDo) {
+    openWithStep24(heldNote(1));
+    fs::create_directory("set.txt");
+    EXPECT_FALSE(run(&Application::convert));
+    EXPECT_EQ(lastError(), "I/O error 21: set.txt: Is a directory");
+    EXPECT_FALSE(fs::exists("music.asm"));
+
+    std::vector<std::string> warnings;
+    app.setSettingsWarning([&](std::string_view reason) { warnings.emplace_back(reason); });
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    EXPECT_THAT(warnings, ElementsAre("I/O error 21: set.txt: Is a directory"));
+    EXPECT_TRUE(fs::exists("music.asm"));
+}
+
 TEST_F(ConvertTest, SettingsAreSavedBeforeTheBudgetIsRead) {
     openWithStep24(heldNote(1));
     app.controls().budgetText = "abc";

@@ -106,7 +106,7 @@ TEST_F(EditorTest, TemplateNoLongerInTheFileLeavesTheEditorEmpty) {
     fs::remove("templates.txt");
     app.controls().voiceLinesText = {"x"};
     EXPECT_FALSE(run(&Application::loadTemplate));
-    EXPECT_EQ(lastError(), "File not found");
+    EXPECT_EQ(lastError(), "File not found: templates.txt");
     EXPECT_TRUE(app.controls().voiceLinesText.empty());
 }
 

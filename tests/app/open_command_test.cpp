@@ -93,7 +93,7 @@ TEST_F(AppTest, BadStartBarEndsOpenAfterResettingTheWindow) {
 TEST_F(AppTest, MissingSongIsNotFound) {
     prompts.fileAnswers.push_back("nothing.mid");
     EXPECT_FALSE(run(&Application::openSong));
-    EXPECT_EQ(lastError(), "File not found");
+    EXPECT_EQ(lastError(), "File not found: the song nothing.mid");
     EXPECT_EQ(app.songPath(), "nothing.mid");
 }
 

@@ -93,7 +93,7 @@ TEST_F(CliTest, FailuresGoToStandardErrorWithStatusOne) {
     const Result r = run("open missing.mid");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "File not found\n");
+    EXPECT_EQ(r.err, "File not found: the song missing.mid\n");
 }
 
 TEST_F(CliTest, ABrokenBudgetInSetTxtIsNamedWithTheFile) {
@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableStartFile{"TemplatesOnOpen", "templates.txt", "open song.mid", 0},
                       UnreadableStartFile{"TemplatesOnConvert", "templates.txt", "convert song.mid",
                                           0},
-                      // Convert then fails on its own, saving the settings.
-                      UnreadableStartFile{"SettingsOnConvert", "set.txt", "convert song.mid", 1}),
+                      // Saving the settings then fails too, and is only a warning as well.
+                      UnreadableStartFile{"SettingsOnConvert", "set.txt", "convert song.mid", 0}),
     CaseName{});
 
 struct CommandOnFormat1 {

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"open", "pipe.mid", "Not a regular file: pipe.mid"},
                       Refusal{"convert", "pipe.mid", "Not a regular file: pipe.mid"},
                       Refusal{"convert", "folder.mid", "Not a regular file: folder.mid"},
-                      Refusal{"convert", "missing.mid", "File not found"},
+                      Refusal{"convert", "missing.mid", "File not found: the song missing.mid"},
                       Refusal{"open", "plain.mid", "plain.mid: not a MIDI file"},
                       Refusal{"convert", "wrapped.mid", "wrapped.mid: not a MIDI file"},
                       Refusal{"open", "plain.mid/inside.mid",

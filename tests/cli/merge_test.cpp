@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, MergeFailsOnASongItCannotRead) {
     Result r = run("merge missing.mid out.mid");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "File not found\n");
+    EXPECT_EQ(r.err, "File not found: the song missing.mid\n");
 
     fs::create_directory("folder.mid");
     r = run("merge folder.mid out.mid");

@@ -133,7 +133,8 @@ TEST_P(RenderRefusalTest, SaysWhyAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RenderRefusalTest,
     ::testing::Values(
-        RefusalCase{"MissingSong", "render nothing.asm", 1, "File not found"},
+        RefusalCase{"MissingSong", "render nothing.asm", 1,
+                    "File not found: the song nothing.asm\n"},
         RefusalCase{"MalformedSong", "render bad.asm", 1, "bad.asm:2:"},
         RefusalCase{"UnknownType", "render -o out.mp3", 1, "Cannot write out.mp3: unknown"},
         RefusalCase{"RateTooLow", "render --rate 7999", 2, kRateTakes},

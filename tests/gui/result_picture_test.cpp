@@ -310,7 +310,8 @@ TEST_P(BadPictureFileTest, ShowsTheErrorInTheErrorBox) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadPictureFileTest,
     ::testing::Values(BadFileCase{"UnknownType", "picture.bmp", "unknown picture type '.bmp'"},
-                      BadFileCase{"MissingFolder", "no/such/folder/picture.png", "File not found"}),
+                      BadFileCase{"MissingFolder", "no/such/folder/picture.png",
+                                  "File not found: the folder "}),
     CaseName{});
 
 // Samples that play `rows` rows.

@@ -39,7 +39,7 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
                 EXPECT_EQ(dotrack(state, midi, listener), TrackEnd::endOfTrack) << file;
             } catch (const IoError& e) {
                 const std::string text = e.what();
-                EXPECT_TRUE(text == "Read beyond end of file" || text == "File not found")
+                EXPECT_TRUE(text == "Read beyond end of file" || text.starts_with("File not found"))
                     << file << ": " << text;
             } catch (const Error& e) {
                 EXPECT_EQ(e.what(), file.string() + ": not a MIDI file");

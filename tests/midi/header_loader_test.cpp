@@ -176,7 +176,7 @@ TEST_F(SongFileTest, MissingFileIsNotFound) {
         MidiFile::load("nothing.mid");
         FAIL() << "expected an I/O error";
     } catch (const IoError& e) {
-        EXPECT_STREQ(e.what(), "File not found");
+        EXPECT_STREQ(e.what(), "File not found: the song nothing.mid");
     }
 }
 

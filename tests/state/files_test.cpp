@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "state/command_files.h"
 #include "state/errors.h"
 #include "support/byte_files.h"
 #include "support/midi_bytes.h"
@@ -71,11 +72,37 @@ TEST(IoErrorText, NamesTheFileAndTheReason) {
     test::ScratchDir dir;
     test::writeBytes("set.txt", {});
     EXPECT_EQ(readError("set.txt/inside"), "I/O error 20: set.txt/inside: Not a directory");
-    EXPECT_EQ(readError("gone.mid"), "File not found");
+    EXPECT_EQ(readError("gone.mid"), "File not found: gone.mid");
     EXPECT_THAT(readError(std::string(300, 'x')), StartsWith("I/O error 36: xxx"));
-    EXPECT_EQ(readError("bad\x01name\xff"), "File not found");
+    EXPECT_EQ(readError("bad\x01name\xff"), "File not found: bad\\x01name\\xff");
     EXPECT_EQ(IoError::fromErrno(28, "bad\x01name\xff").what(),
               std::string("I/O error 28: bad\\x01name\\xff: No space left on device"));
+}
+
+// A link is followed even when what it names is not there yet, both by the
+// writer and by the check that two names are one file.
+TEST(AtomicFile, FollowsALinkToAFileNotYetMade) {
+    test::ScratchDir dir;
+    fs::create_directory("sub");
+    fs::create_symlink("sub/made.txt", "link.txt");
+    EXPECT_TRUE(isSameFile("link.txt", "sub/../sub/made.txt"));
+    EXPECT_FALSE(isSameFile("link.txt", "made.txt"));
+    writeFileAtomically("link.txt", "text");
+    EXPECT_TRUE(fs::is_symlink("link.txt"));
+    EXPECT_EQ(test::readText("sub/made.txt"), "text");
+}
+
+TEST(AtomicFile, LoopOfLinksIsAnErrorNotAHang) {
+    test::ScratchDir dir;
+    fs::create_symlink("b", "a");
+    fs::create_symlink("a", "b");
+    try {
+        writeFileAtomically("a", "text");
+        FAIL() << "wrote through a loop";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "I/O error 40: a: Too many levels of symbolic links");
+    }
+    EXPECT_TRUE(fs::is_symlink("a"));
 }
 
 TEST(EscapeUnprintable, KeepsTextAndEscapesRawBytes) {
