@@ -85,7 +85,7 @@ catalogue=$(msgunfmt "$root/usr/share/locale/en/LC_MESSAGES/chirpomat.mo")
 grep -q '"Everything fitted:"' <<<"$catalogue" ||
     fail "the English catalogue has not the English of the report"
 catalogue=$(msgunfmt "$root/usr/share/locale/ru/LC_MESSAGES/chirpomat.mo")
-grep -q '"Файл не найден"' <<<"$catalogue" ||
+grep -q '"Файл не найден: {}"' <<<"$catalogue" ||
     fail "the Russian catalogue has not the Russian of the errors"
 
 page=$root/usr/share/man/man1/chirpomat.1.gz

@@ -59,78 +59,88 @@ protected:
     }
 };
 
-struct ClashCase {
+// A command refused before it reads or writes anything.
+struct RefusedCase {
     const char* name;
     std::vector<std::string> args;
     const char* error;  // the first line of standard error
     void (*prepare)() = nullptr;
 };
 
-void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
-class SameFileTest : public OutputTest, public ::testing::WithParamInterface<ClashCase> {};
+class RefusedCommandTest : public OutputTest, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    // Runs the case, which must fail with `status` and `err`, every file left as it was.
+    void expectRefused(int status, const std::string& err) {
+        const RefusedCase& c = GetParam();
+        if (c.prepare != nullptr) c.prepare();
+        const auto before = snapshot();
+        const Result r = runProgram(c.args);
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(snapshot(), before);
+    }
+};
+
+using SameFileTest = RefusedCommandTest;
 
 TEST_P(SameFileTest, IsAUsageErrorThatChangesNothing) {
-    const ClashCase& c = GetParam();
-    if (c.prepare != nullptr) c.prepare();
-    const auto before = snapshot();
-    const Result r = runProgram(c.args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string(c.error) + "\nRun with --help for more information.\n");
-    EXPECT_EQ(snapshot(), before);
+    expectRefused(2, std::string(GetParam().error) + "\nRun with --help for more information.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clashes, SameFileTest,
-    ::testing::Values(ClashCase{"AssemblerFileOntoTheSong",
-                                {"convert", "song.mid", "-o", "song.mid"},
-                                "the song song.mid and -o song.mid are the same file"},
-                      ClashCase{"ReportOntoTheSong",
-                                {"convert", "song.mid", "--report", "song.mid"},
-                                "the song song.mid and --report song.mid are the same file"},
-                      ClashCase{"ReportOntoMusicAsm",
-                                {"convert", "song.mid", "--report", "music.asm"},
-                                "the output music.asm and --report music.asm are the same file"},
-                      ClashCase{"ReportOntoMusicAsmNotYetThere",
-                                {"convert", "song.mid", "--report", "./music.asm"},
-                                "the output music.asm and --report ./music.asm are the same file",
-                                [] { fs::remove("music.asm"); }},
-                      ClashCase{"PictureOntoTheAssemblerFile",
-                                {"convert", "song.mid", "-o", "p.png", "--picture", "sub/../p.png"},
-                                "-o p.png and --picture sub/../p.png are the same file"},
-                      ClashCase{"AssemblerFileOntoTheTemplates",
-                                {"convert", "song.mid", "-o", "templates.txt"},
-                                "-o templates.txt and templates.txt are the same file"},
-                      ClashCase{"AssemblerFileOntoTheSettings",
-                                {"convert", "song.mid", "-o", "sub/../set.txt"},
-                                "-o sub/../set.txt and set.txt are the same file"},
-                      ClashCase{"HardLinkToTheSong",
-                                {"convert", "song.mid", "-o", "alias.asm"},
-                                "the song song.mid and -o alias.asm are the same file",
-                                [] { fs::create_hard_link("song.mid", "alias.asm"); }},
-                      ClashCase{"SymbolicLinkToTheSong",
-                                {"convert", "song.mid", "--report", "link.json"},
-                                "the song song.mid and --report link.json are the same file",
-                                [] { fs::create_symlink("song.mid", "link.json"); }},
-                      ClashCase{"SongNamedMusicAsm",
-                                {"convert", "music.asm"},
-                                "the song music.asm and the output music.asm are the same file"},
-                      ClashCase{"SongIsTheSettings",
-                                {"convert", "set.txt", "-o", "sub/x.asm"},
-                                "the song set.txt and set.txt are the same file"},
-                      ClashCase{"MergeOntoItsSong",
-                                {"merge", "two.mid", "two.mid"},
-                                "the song two.mid and OUT two.mid are the same file"},
-                      ClashCase{"MergeOntoTheSettings",
-                                {"merge", "two.mid", "./set.txt"},
-                                "OUT ./set.txt and set.txt are the same file"},
-                      ClashCase{"RenderOntoItsSongByDefault",
-                                {"render", "tune.wav"},
-                                "the song tune.wav and the output tune.wav are the same file"},
-                      ClashCase{"RenderOntoTheTemplates",
-                                {"render", "music.asm", "-o", "templates.txt"},
-                                "-o templates.txt and templates.txt are the same file"}),
+    ::testing::Values(RefusedCase{"AssemblerFileOntoTheSong",
+                                  {"convert", "song.mid", "-o", "song.mid"},
+                                  "the song song.mid and -o song.mid are the same file"},
+                      RefusedCase{"ReportOntoTheSong",
+                                  {"convert", "song.mid", "--report", "song.mid"},
+                                  "the song song.mid and --report song.mid are the same file"},
+                      RefusedCase{"ReportOntoMusicAsm",
+                                  {"convert", "song.mid", "--report", "music.asm"},
+                                  "the output music.asm and --report music.asm are the same file"},
+                      RefusedCase{"ReportOntoMusicAsmNotYetThere",
+                                  {"convert", "song.mid", "--report", "./music.asm"},
+                                  "the output music.asm and --report ./music.asm are the same file",
+                                  [] { fs::remove("music.asm"); }},
+                      RefusedCase{
+                          "PictureOntoTheAssemblerFile",
+                          {"convert", "song.mid", "-o", "p.png", "--picture", "sub/../p.png"},
+                          "-o p.png and --picture sub/../p.png are the same file"},
+                      RefusedCase{"AssemblerFileOntoTheTemplates",
+                                  {"convert", "song.mid", "-o", "templates.txt"},
+                                  "-o templates.txt and templates.txt are the same file"},
+                      RefusedCase{"AssemblerFileOntoTheSettings",
+                                  {"convert", "song.mid", "-o", "sub/../set.txt"},
+                                  "-o sub/../set.txt and set.txt are the same file"},
+                      RefusedCase{"HardLinkToTheSong",
+                                  {"convert", "song.mid", "-o", "alias.asm"},
+                                  "the song song.mid and -o alias.asm are the same file",
+                                  [] { fs::create_hard_link("song.mid", "alias.asm"); }},
+                      RefusedCase{"SymbolicLinkToTheSong",
+                                  {"convert", "song.mid", "--report", "link.json"},
+                                  "the song song.mid and --report link.json are the same file",
+                                  [] { fs::create_symlink("song.mid", "link.json"); }},
+                      RefusedCase{"SongNamedMusicAsm",
+                                  {"convert", "music.asm"},
+                                  "the song music.asm and the output music.asm are the same file"},
+                      RefusedCase{"SongIsTheSettings",
+                                  {"convert", "set.txt", "-o", "sub/x.asm"},
+                                  "the song set.txt and set.txt are the same file"},
+                      RefusedCase{"MergeOntoItsSong",
+                                  {"merge", "two.mid", "two.mid"},
+                                  "the song two.mid and OUT two.mid are the same file"},
+                      RefusedCase{"MergeOntoTheSettings",
+                                  {"merge", "two.mid", "./set.txt"},
+                                  "OUT ./set.txt and set.txt are the same file"},
+                      RefusedCase{"RenderOntoItsSongByDefault",
+                                  {"render", "tune.wav"},
+                                  "the song tune.wav and the output tune.wav are the same file"},
+                      RefusedCase{"RenderOntoTheTemplates",
+                                  {"render", "music.asm", "-o", "templates.txt"},
+                                  "-o templates.txt and templates.txt are the same file"}),
     CaseName{});
 
 // One kind of output, given a target name with the extension it needs.
@@ -301,58 +311,41 @@ TEST_F(OutputTest, ReportGoesToStandardOutputBeforeTheResult) {
     EXPECT_TRUE(fs::is_regular_file("out.txt"));
 }
 
-struct MisplacedCase {
-    const char* name;
-    std::vector<std::string> args;
-    const char* error;
-    void (*prepare)() = nullptr;
-};
-
-void PrintTo(const MisplacedCase& c, std::ostream* os) { *os << c.name; }
-
-class MisplacedOutputTest : public OutputTest,
-                            public ::testing::WithParamInterface<MisplacedCase> {};
+using MisplacedOutputTest = RefusedCommandTest;
 
 // Found before anything is written: music.asm and set.txt stay as they were.
 TEST_P(MisplacedOutputTest, FailsBeforeAnythingIsWritten) {
-    const MisplacedCase& c = GetParam();
-    if (c.prepare != nullptr) c.prepare();
-    const auto before = snapshot();
-    const Result r = runProgram(c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string(c.error) + "\n");
-    EXPECT_EQ(snapshot(), before);
+    expectRefused(1, std::string(GetParam().error) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, MisplacedOutputTest,
-    ::testing::Values(MisplacedCase{"ReportIntoAMissingFolder",
-                                    {"convert", "song.mid", "--budget", "1", "--report",
-                                     "none/r.json"},
-                                    "--report none/r.json: the folder none does not exist"},
-                      MisplacedCase{"PictureIntoAMissingFolder",
-                                    {"convert", "song.mid", "--picture", "none/p.png"},
-                                    "--picture none/p.png: the folder none does not exist"},
-                      MisplacedCase{"ReportInsideAFile",
-                                    {"convert", "song.mid", "--report", "song.mid/r.json"},
-                                    "--report song.mid/r.json: song.mid is not a folder"},
-                      MisplacedCase{"PictureOntoAFolder",
-                                    {"convert", "song.mid", "--picture", "sub"},
-                                    "--picture sub: is a folder"},
-                      MisplacedCase{"ReportThroughALinkIntoAMissingFolder",
-                                    {"convert", "song.mid", "--report", "link.json"},
-                                    "--report link.json: the folder none does not exist",
-                                    [] { fs::create_symlink("none/r.json", "link.json"); }},
-                      MisplacedCase{"RenderIntoAMissingFolder",
-                                    {"render", "music.asm", "-o", "none/x.wav"},
-                                    "-o none/x.wav: the folder none does not exist"},
-                      MisplacedCase{"MergeIntoAMissingFolder",
-                                    {"merge", "two.mid", "none/x.mid"},
-                                    "OUT none/x.mid: the folder none does not exist"},
-                      MisplacedCase{"MissingSongIsNamedAsTheSong",
-                                    {"merge", "none.mid", "x.mid"},
-                                    "File not found: the song none.mid"}),
+    ::testing::Values(RefusedCase{"ReportIntoAMissingFolder",
+                                  {"convert", "song.mid", "--budget", "1", "--report",
+                                   "none/r.json"},
+                                  "--report none/r.json: the folder none does not exist"},
+                      RefusedCase{"PictureIntoAMissingFolder",
+                                  {"convert", "song.mid", "--picture", "none/p.png"},
+                                  "--picture none/p.png: the folder none does not exist"},
+                      RefusedCase{"ReportInsideAFile",
+                                  {"convert", "song.mid", "--report", "song.mid/r.json"},
+                                  "--report song.mid/r.json: song.mid is not a folder"},
+                      RefusedCase{"PictureOntoAFolder",
+                                  {"convert", "song.mid", "--picture", "sub"},
+                                  "--picture sub: is a folder"},
+                      RefusedCase{"ReportThroughALinkIntoAMissingFolder",
+                                  {"convert", "song.mid", "--report", "link.json"},
+                                  "--report link.json: the folder none does not exist",
+                                  [] { fs::create_symlink("none/r.json", "link.json"); }},
+                      RefusedCase{"RenderIntoAMissingFolder",
+                                  {"render", "music.asm", "-o", "none/x.wav"},
+                                  "-o none/x.wav: the folder none does not exist"},
+                      RefusedCase{"MergeIntoAMissingFolder",
+                                  {"merge", "two.mid", "none/x.mid"},
+                                  "OUT none/x.mid: the folder none does not exist"},
+                      RefusedCase{"MissingSongIsNamedAsTheSong",
+                                  {"merge", "none.mid", "x.mid"},
+                                  "File not found: the song none.mid"}),
     CaseName{});
 
 // Sets a folder's immutable flag for the life of the object: not even the
