@@ -24,8 +24,8 @@ std::vector<std::string> voicesWarnings(int instrument, std::span<const std::str
                 break;
             case EditorLineFate::tooShort:
                 warnings.push_back(trFormat(
-                    "--voices {}: the line \"{}\" is ignored: a voice line has more than 8 "
-                    "characters",
+                    "--voices {}: the line \"{}\" is ignored: it has 8 characters or fewer, "
+                    "and a voice line needs more",
                     {index, line}));
                 break;
             case EditorLineFate::beyondTheLast:
