@@ -5,8 +5,12 @@
 set(CPACK_PACKAGE_NAME chirpomat)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Chirpomat developers")
-set(CPACK_PACKAGE_CONTACT "The Chirpomat developers <maintainers@chirpomat.example.org>"
-    CACHE STRING "The package's maintainer, as NAME <ADDRESS>")
+# The project has no address that takes mail, so the maintainer is its name
+# alone: dpkg and CPack accept that, though Debian's policy wants NAME
+# <ADDRESS>. Whoever publishes the package answers for it and sets their own.
+set(CHIRPOMAT_PACKAGE_MAINTAINER "The Chirpomat developers"
+    CACHE STRING "The package's maintainer, as NAME <ADDRESS> when there is an address")
+set(CPACK_PACKAGE_CONTACT "${CHIRPOMAT_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "MIDI songs to assembler data for a sixteen-voice one-bit music player")
 # Lines of Debian's width; CPack indents each as the control file wants.
@@ -18,7 +22,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "It has a window (Qt) to edit the instruments' voice lines and listen to"
     "the result, and a command line that does the same headless and renders a"
     "converted song to WAV, FLAC or Ogg Vorbis.")
-set(CPACK_PACKAGE_HOMEPAGE_URL ${CHIRPOMAT_HOMEPAGE})
+# What the generators that show a licence show; a Debian package carries its
+# licences in share/doc/chirpomat/copyright (data/copyright) instead.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -41,6 +41,7 @@ expected=(
     usr/bin/chirpomat-window
     "usr/share/applications/$app_id.desktop"
     usr/share/bash-completion/completions/chirpomat
+    usr/share/doc/chirpomat/copyright
     usr/share/icons/hicolor/scalable/apps/chirpomat.svg
     usr/share/locale/en/LC_MESSAGES/chirpomat.mo
     usr/share/locale/ru/LC_MESSAGES/chirpomat.mo
@@ -76,6 +77,18 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" |
     fail "appstreamcli rejected the metadata"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "the metadata does not list release $version"
+grep -q "<project_license>MIT</project_license>" "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
+    fail "the metadata does not name the MIT licence"
+
+# The copyright file is machine-readable (DEP-5) and grants what LICENSE
+# grants: the paragraph of the Expat text, unindented, is LICENSE below its
+# copyright line.
+copyright=$root/usr/share/doc/chirpomat/copyright
+[ "$(head -n 1 "$copyright")" = \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright file is not in the machine-readable format"
+granted=$(awk -v RS= '/^License: Expat\n/' "$copyright" | sed -e '1d' -e 's/^ //' -e 's/^\.$//')
+[ "$granted" = "$(sed 1,4d LICENSE)" ] || fail "the copyright file's Expat text is not LICENSE's"
 
 # The manual page renders without a warning and names every command and
 # every option the program's help lists.
