@@ -40,7 +40,8 @@ void PrintTo(const VoicesCase& c, std::ostream* os) { *os << c.name; }
 const std::string kLeftWithout =
     "warning: --voices 0: instrument 0 is left without voice lines; its notes are lost "
     "(instrument-off)";
-const std::string kTooShort = "is ignored: it has 8 characters or fewer, and a voice line needs more";
+const std::string kTooShort =
+    "is ignored: it has 8 characters or fewer, and a voice line needs more";
 
 const VoicesCase kVoicesCases[] = {
     {"every number given", "0=0.0.0.0.0,12.0.0.0.0", {}, false},
