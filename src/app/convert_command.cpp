@@ -9,6 +9,7 @@
 #include "engine/song_handover.h"
 #include "midi/midi_file.h"
 #include "midi/track_reader.h"
+#include "song/player.h"
 #include "state/command_files.h"
 #include "state/errors.h"
 #include "state/exact_math.h"
@@ -92,8 +93,8 @@ PassSettings Application::conversionSettings() const {
     const bool db = controls_.byteDirectives == ByteDirectives::db;
     settings.bytedir = db ? "db" : ".byte";
     settings.worddir = db ? "dw" : ".word";
-    // The sampler numbers notes two octaves below MIDI.
-    settings.transpose = std::int64_t{parseInteger(controls_.transposeText)} - 24;
+    // The sampler numbers notes as the player does, below MIDI.
+    settings.transpose = std::int64_t{parseInteger(controls_.transposeText)} - kMidiNoteOffset;
     settings.shag = parseInteger(controls_.stepChoice.chosenText());
     settings.rowsperbar = rowsPerBarFor(state_.song.division, settings.shag);
     settings.phase = phaseFor(settings.shag, controls_.offsetPercent);

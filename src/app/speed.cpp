@@ -1,17 +1,20 @@
 #include "app/speed.h"
 
+#include "song/player.h"
 #include "state/exact_math.h"
 #include "state/translation.h"
 
 namespace chirpomat {
 namespace {
 
-// ratio(s) = tempo / ((4 * division / s) / 11.78), tempo = micros / 250000
-//          = micros * s * 1178 / (100000000 * division)
+// ratio(s) = tempo / ((4 * division / s) / rate), tempo = micros / 250000, rate = n / d
+//          = micros * s * n / (1000000 * d * division)
 std::int64_t ratioNumerator(std::uint32_t tempoMicros, std::int32_t step) {
-    return std::int64_t{tempoMicros} * step * 1178;
+    return std::int64_t{tempoMicros} * step * kPlayerRowRate.numerator;
 }
-std::int64_t ratioDenominator(std::int32_t division) { return 100000000LL * division; }
+std::int64_t ratioDenominator(std::int32_t division) {
+    return 1000000 * kPlayerRowRate.denominator * division;
+}
 
 std::int64_t distanceFromOne(std::uint32_t tempoMicros, std::int32_t division, std::int32_t step) {
     const std::int64_t d = ratioNumerator(tempoMicros, step) - ratioDenominator(division);
@@ -42,7 +45,7 @@ std::string speedCaption(std::int64_t percent) {
 }
 
 std::int64_t playingSeconds(std::int32_t rows) {
-    return roundHalfEven(std::int64_t{rows} * 10, 118);
+    return roundHalfEven(std::int64_t{rows} * kReportRowRate.denominator, kReportRowRate.numerator);
 }
 
 }  // namespace chirpomat

@@ -6,9 +6,8 @@
 
 namespace chirpomat {
 
-// The player's row rate is 11.78 rows a second for the speed display and
-// 11.8 for the playing time; both figures are done in integers so that no
-// rounding of a binary fraction decides a tie.
+// The speed display counts the player's row rate (kPlayerRowRate), the
+// playing time the report's (kReportRowRate); both in integers.
 
 // Playing speed of `step` relative to the file's tempo, in percent, rounded
 // half to even.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "song/player.h"
 #include "state/errors.h"
 #include "state/translation.h"
 
@@ -15,8 +16,7 @@ namespace chirpomat {
 
 namespace {
 
-// The player's clock: a period p sounds 12800000 / p Hz.
-constexpr double kPeriodClock = 12800000.0;
+constexpr double kPeriodClock = kPlayerClock;
 // The most one voice may reach: 1/16 of full scale, so that sixteen never clip.
 constexpr int kVoicePeak = 2047;
 std::string numberText(double value) {

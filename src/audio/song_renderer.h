@@ -10,11 +10,12 @@
 #include "audio/band_limited_step.h"
 #include "audio/row_cursor.h"
 #include "song/converted_song.h"
+#include "song/player.h"
 
 namespace chirpomat {
 
 // The player's row rate, which the speed figures assume.
-inline constexpr double kDefaultRowsPerSecond = 11.78;
+inline constexpr double kDefaultRowsPerSecond = kPlayerRowRate.perSecond();
 inline constexpr int kDefaultSampleRate = 44100;
 inline constexpr int kMinSampleRate = 8000;
 inline constexpr int kMaxSampleRate = 192000;
@@ -34,7 +35,7 @@ struct RenderSettings {
 
 // Turns a converted song into mono 16-bit samples, a block at a time, so the
 // memory it takes does not grow with the song. Each row with a period p > 0
-// sounds a band-limited square wave of 12800000 / p Hz; a voice's phase runs
+// sounds a band-limited square wave of kPlayerClock / p Hz; a voice's phase runs
 // on across rows, and each voice has at most 1/16 of full scale. A tone at
 // or above the Nyquist frequency is silent, as band-limiting leaves it, but
 // its phase runs on as the player's would; a period of 0 or less is silent

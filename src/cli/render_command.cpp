@@ -16,6 +16,7 @@
 #include "cli_prompts.h"
 #include "commands.h"
 #include "song/asm_reader.h"
+#include "song/player.h"
 #include "state/command_files.h"
 #include "state/errors.h"
 #include "state/translation.h"
@@ -73,6 +74,13 @@ CLI::Validator numberAboveZero(std::string expected) {
         "");
 }
 
+// The shortest decimal text that reads back as `value`, whatever the locale.
+std::string decimalText(double value) {
+    std::array<char, 32> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    return {digits.data(), end};
+}
+
 // "m:ss", as long songs are timed.
 std::string minutesAndSeconds(double seconds) {
     const auto whole = static_cast<std::int64_t>(std::llround(seconds));
@@ -108,8 +116,9 @@ CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
     auto* render = cli.add_subcommand(
         "render", tr("Render a converted song (music.asm) to .wav, .flac or .ogg"));
     render->footer(
-        tr("Each voice sounds a square wave of 12800000/period Hz at 1/16 of full scale at most; "
-           "the pitch byte is left to the player and not heard."));
+        trFormat("Each voice sounds a square wave of {}/period Hz at 1/16 of full scale at most; "
+                 "the pitch byte is left to the player and not heard.",
+                 {std::to_string(kPlayerClock)}));
     render->add_option("FILE", request.song, tr("converted song (default music.asm)"));
     render->add_option("-o,--output", request.out,
                        tr("sound file: .wav, .flac or .ogg (default FILE with .wav)"));
@@ -120,8 +129,9 @@ CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
             trFormat("expected a whole number of hertz from {} to {}",
                      {std::to_string(kMinSampleRate), std::to_string(kMaxSampleRate)})));
     render
-        ->add_option("--rows-per-second", request.rowsPerSecond,
-                     tr("the player's row rate (default 11.78)"))
+        ->add_option(
+            "--rows-per-second", request.rowsPerSecond,
+            trFormat("the player's row rate (default {})", {decimalText(kDefaultRowsPerSecond)}))
         ->transform(numberAboveZero(tr("expected a number above 0")));
     const CLI::Validator barNumber = wholeNumberFrom(1, std::numeric_limits<std::int64_t>::max(),
                                                      tr("expected a whole number of at least 1"));

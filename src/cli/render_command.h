@@ -6,16 +6,18 @@
 #include <ostream>
 #include <string>
 
+#include "audio/song_renderer.h"
+
 namespace chirpomat::cli {
 
 // What `chirpomat render` was asked to do.
 struct RenderRequest {
-    std::string song = "music.asm";    // the converted song to hear
-    std::optional<std::string> out;    // the sound file; none: the song's name with .wav
-    int rate = 44100;                  // samples a second
-    double rowsPerSecond = 11.78;      // the player's row rate
-    std::int64_t fromBar = 1;          // the first bar heard, counted from 1
-    std::optional<std::int64_t> bars;  // how many bars; none: to the end
+    std::string song = "music.asm";  // the converted song to hear
+    std::optional<std::string> out;  // the sound file; none: the song's name with .wav
+    int rate = 44100;                // samples a second
+    double rowsPerSecond = kDefaultRowsPerSecond;  // the player's row rate
+    std::int64_t fromBar = 1;                      // the first bar heard, counted from 1
+    std::optional<std::int64_t> bars;              // how many bars; none: to the end
 };
 
 // Adds the `render` command and its options to `cli`, filling `request`.

@@ -3,13 +3,14 @@
 #include <cfenv>
 #include <cmath>
 
+#include "song/player.h"
 #include "state/exact_math.h"
 
 namespace chirpomat {
 
 namespace {
 constexpr long double kLn2 = 0.693147180559945309417232121458176568L;
-constexpr long double kPeriodClock = 12800000.0L;
+constexpr long double kPeriodClock = kPlayerClock;
 }  // namespace
 
 double notefreq(double x) {

@@ -8,7 +8,7 @@ namespace chirpomat {
 // units an octave. Evaluated in extended precision.
 double notefreq(double x);
 
-// The player's tone period for a fractional note: 12800000 / f to the nearest
+// The player's tone period for a fractional note: kPlayerClock / f to the nearest
 // integer (half to even), kept to 32 bits as the player's tables are.
 std::int32_t periodOf(double x);
 

@@ -7,14 +7,13 @@
 #include <numbers>
 #include <string>
 
+#include "song/player.h"
 #include "state/translation.h"
 
 namespace chirpomat {
 namespace {
 
 constexpr std::int32_t kOctave = 12;
-// The sampler numbers notes two octaves below MIDI, whose note 60 is C4.
-constexpr std::int32_t kSamplerToMidi = 24;
 constexpr double kFontSize = 10;
 // Bar numbers closer than this run into each other.
 constexpr double kBarNumberRoom = 30;
@@ -72,9 +71,10 @@ std::string numbered(std::string_view prefix, std::int64_t number) {
     return text;
 }
 
-// The name of the C at `pitch`, which the layout never puts below 0.
+// The name of the C at `pitch`, which the layout never puts below 0; MIDI's
+// note 60 is C4.
 std::string octaveName(std::int32_t pitch) {
-    return numbered("C", (pitch + kSamplerToMidi) / kOctave - 1);
+    return numbered("C", (pitch + kMidiNoteOffset) / kOctave - 1);
 }
 
 void showText(cairo_t* cr, double x, double y, const std::string& text) {

@@ -16,8 +16,9 @@ struct PassSettings {
     std::int32_t shag = 0;        // MIDI ticks per sampled row (the step)
     std::int32_t rowsperbar = 0;  // rows in a bar of four quarter notes
     std::int32_t phase = 0;       // the tick within each step that is sampled
-    // Semitones added to every MIDI note: what is typed, less 24, since the
-    // sampler counts notes two octaves below MIDI (A at 440 Hz is 45, not 69).
+    // Semitones added to every MIDI note: what is typed, less kMidiNoteOffset,
+    // since the sampler counts notes as the player does, two octaves below
+    // MIDI (A at 440 Hz is 45, not 69).
     // Wide enough that neither this nor a note plus it ever wraps around.
     std::int64_t transpose = 0;
     std::int32_t skipbars = 0;            // bars to drop at the start of the song
