@@ -22,15 +22,12 @@ struct PatternStore {
     std::array<std::vector<TRow>, kVoiceCount> chanrows;
     PatternList patterns;  // every distinct bar, in order of first use
     std::array<std::vector<std::int32_t>, kVoiceCount> order;  // each voice's pattern ids
-    std::int32_t usedbytes = 0;  // bytes charged to the budget so far, until it is reached
-    std::int32_t lastbar = -1;   // the latest bar whose order entries are charged
-    std::int32_t prevbar = -1;   // the one charged before it
-    std::int32_t overbar = -1;   // the bar at which the budget ran out; -1: it did not
-    // Set as the pass writes its file: the bars recorded before the order
-    // lists were cut to what the budget leaves (barindex is what they kept),
-    // and the bytes the file holds once assembled.
-    std::int32_t barsRecorded = 0;
-    std::int64_t assembledBytes = 0;
+    std::int32_t usedbytes = 0;       // bytes charged to the budget so far, until it is reached
+    std::int32_t lastbar = -1;        // the latest bar whose order entries are charged
+    std::int32_t prevbar = -1;        // the one charged before it
+    std::int32_t overbar = -1;        // the bar at which the budget ran out; -1: it did not
+    std::int32_t barsRecorded = 0;    // bars recorded before the writer cut the lists to barindex
+    std::int64_t assembledBytes = 0;  // bytes the written file holds once assembled
 
     // The writer kept fewer bars in the order lists than the pass recorded.
     bool orderListsCut() const { return barindex < barsRecorded; }
