@@ -250,8 +250,9 @@ std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool set
     return files;
 }
 
-std::vector<CommandFile> convertFiles(const std::string& song, const ConvertOptions& o) {
-    std::vector<CommandFile> files{{songLabel(song), song, false}};
+// The files convert writes, as its messages name them.
+std::vector<CommandFile> convertOutputs(const ConvertOptions& o) {
+    std::vector<CommandFile> files;
     if (o.output) {
         files.push_back({optionLabel("-o", *o.output), *o.output, true});
     } else {
@@ -259,20 +260,20 @@ std::vector<CommandFile> convertFiles(const std::string& song, const ConvertOpti
     }
     if (o.report) files.push_back({optionLabel("--report", *o.report), *o.report, true});
     if (o.picture) files.push_back({optionLabel("--picture", *o.picture), *o.picture, true});
-    return withStartFiles(std::move(files), true);
+    return files;
 }
 
 int runConvert(const std::string& song, const ConvertOptions& o,
                const std::vector<InstrumentEdit>& edits, std::ostream& out, std::ostream& err) {
-    refuseSharedFiles(convertFiles(song, o));
+    const std::vector<CommandFile> outputs = convertOutputs(o);
+    std::vector<CommandFile> files{{songLabel(song), song, false}};
+    files.insert(files.end(), outputs.begin(), outputs.end());
+    refuseSharedFiles(withStartFiles(std::move(files), true));
     // Every output's place is checked before the song is read, so a mistyped
     // folder costs no conversion and leaves set.txt and music.asm alone.
     const bool placesFit = attempt(
         [&] {
-            checkOutputPlace(o.output ? optionLabel("-o", *o.output) : outputLabel(kOutputFile),
-                             o.output.value_or(kOutputFile));
-            if (o.report) checkOutputPlace(optionLabel("--report", *o.report), *o.report);
-            if (o.picture) checkOutputPlace(optionLabel("--picture", *o.picture), *o.picture);
+            for (const CommandFile& output : outputs) checkOutputPlace(output.label, output.path);
         },
         reasonAlone, err);
     if (!placesFit) return kExitFailed;
