@@ -181,7 +181,7 @@ void Application::convert() {
     // budget of its own, so everything before that bar is written.
     settings.barlimit = store.overbar;
     // The notes past the cut are counted from the whole song read in the first.
-    const LossRecord lossesInWholeSong = state_.losses;
+    const std::int64_t notesInWholeSong = state_.losses.notesFrom(0);
     // The picture shows the whole song, greyed past the cut, as the first pass read it.
     std::vector<AskedNote> askedInWholeSong = state_.asked.notes();
     const std::int32_t barsInWholeSong = store.barsRecorded;
@@ -195,7 +195,7 @@ void Application::convert() {
     // the notes it never read there, and every note past its lists, are the cut's.
     const std::int64_t notesKept =
         state_.losses.notesFrom(0) - state_.losses.notesFrom(store.barindex);
-    lastLosses_->cutAt(store.barindex, lossesInWholeSong.notesFrom(0) - notesKept);
+    lastLosses_->cutAt(store.barindex, notesInWholeSong - notesKept);
     lastPicture_ = pictureOf(*convertedSong_, settings, std::move(askedInWholeSong), *lastLosses_,
                              PictureCut{store.barindex, store.assembledBytes}, barsInWholeSong);
     lastConversion_ = summarize(songPath_, settings, store, false);
