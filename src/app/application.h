@@ -16,6 +16,7 @@
 #include "instruments/template_library.h"
 #include "picture/picture_content.h"
 #include "song/converted_song.h"
+#include "state/command_files.h"
 #include "state/conversion_state.h"
 
 namespace chirpomat {
@@ -26,6 +27,10 @@ class PatternEngine;
 inline constexpr const char* kSettingsFile = "set.txt";
 inline constexpr const char* kTemplatesFile = "templates.txt";
 inline constexpr const char* kOutputFile = "music.asm";
+
+// `files` and the start files beside them, which no output may replace unless
+// the command writes set.txt itself (`settingsWritten`).
+std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten);
 
 // The main window without the window: every command a person can give, on
 // the values of the controls. The Qt window and the command line both drive

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "app/application.h"
@@ -119,14 +118,16 @@ void Application::relabelInstrumentList() {
     }
 }
 
+std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten) {
+    files.push_back({kSettingsFile, kSettingsFile, settingsWritten});
+    files.push_back({kTemplatesFile, kTemplatesFile, false});
+    return files;
+}
+
 void Application::refuseSharedFiles() const {
-    const std::array<CommandFile, 4> files{{
-        {songLabel(songPath_), songPath_, false},
-        {outputLabel(outputFile_), outputFile_, true},
-        {kSettingsFile, kSettingsFile, true},
-        {kTemplatesFile, kTemplatesFile, false},
-    }};
-    chirpomat::refuseSharedFiles(files);
+    chirpomat::refuseSharedFiles(withStartFiles(
+        {{songLabel(songPath_), songPath_, false}, {outputLabel(outputFile_), outputFile_, true}},
+        true));
 }
 
 void Application::saveSettings() {

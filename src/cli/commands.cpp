@@ -243,13 +243,6 @@ bool reportLosses(const Application& app, const std::optional<std::string>& repo
                    err);
 }
 
-// The start files every command leaves alone, unless it writes them itself.
-std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten) {
-    files.push_back({kSettingsFile, kSettingsFile, settingsWritten});
-    files.push_back({kTemplatesFile, kTemplatesFile, false});
-    return files;
-}
-
 // The files convert writes, as its messages name them.
 std::vector<CommandFile> convertOutputs(const ConvertOptions& o) {
     std::vector<CommandFile> files;

@@ -147,13 +147,8 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
     const std::filesystem::path target = outputPath(request);
     const std::string targetLabel = request.out ? optionLabel("-o", target) : outputLabel(target);
     try {
-        const std::array<CommandFile, 4> files{{
-            {songLabel(request.song), request.song, false},
-            {targetLabel, target, true},
-            {kSettingsFile, kSettingsFile, false},
-            {kTemplatesFile, kTemplatesFile, false},
-        }};
-        refuseSharedFiles(files);
+        refuseSharedFiles(withStartFiles(
+            {{songLabel(request.song), request.song, false}, {targetLabel, target, true}}, false));
     } catch (const SameFileError& e) {
         return usageFailure(e.what(), err);
     }
