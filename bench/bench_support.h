@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "instruments/preview.h"
+#include "midi/midi_out.h"
 #include "song/converted_song.h"
 #include "state/pattern_store.h"
 #include "support/byte_files.h"

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/application.h"
-#include "instruments/preview.h"
 #include "instruments/voice_line.h"
 #include "leftovers.h"
+#include "midi/midi_out.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "midi/format1_converter.h"
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
-#include "state/errors.h"
 #include "support/midi_bytes.h"
 
 namespace {

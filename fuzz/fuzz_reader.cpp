@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "instruments/instrument_table.h"
 #include "instruments/note_handling.h"
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
-#include "state/errors.h"
 
 namespace {
 

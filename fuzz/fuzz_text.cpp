@@ -17,12 +17,12 @@
 
 #include "app/application.h"
 #include "app/settings.h"
-#include "instruments/preview.h"
+#include "base/cp1251.h"
+#include "base/errors.h"
 #include "instruments/template_library.h"
 #include "instruments/voice_line.h"
 #include "leftovers.h"
-#include "state/cp1251.h"
-#include "state/errors.h"
+#include "midi/midi_out.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 

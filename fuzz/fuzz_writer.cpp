@@ -49,11 +49,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/errors.h"
 #include "engine/pattern_engine.h"
 #include "engine/song_handover.h"
 #include "song/asm_reader.h"
 #include "state/conversion_state.h"
-#include "state/errors.h"
 
 namespace {
 

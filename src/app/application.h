@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "app/controls.h"
-#include "app/conversion_summary.h"
 #include "app/user_prompts.h"
+#include "base/command_files.h"
 #include "instruments/note_handling.h"
-#include "instruments/preview.h"
 #include "instruments/template_library.h"
+#include "midi/midi_out.h"
 #include "picture/picture_content.h"
+#include "report/conversion_summary.h"
 #include "song/converted_song.h"
-#include "state/command_files.h"
 #include "state/conversion_state.h"
 
 namespace chirpomat {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 

@@ -4,15 +4,15 @@
 #include "app/application.h"
 #include "app/settings.h"
 #include "app/speed.h"
+#include "base/command_files.h"
+#include "base/errors.h"
+#include "base/exact_math.h"
+#include "base/translation.h"
 #include "engine/pattern_engine.h"
 #include "engine/song_handover.h"
 #include "midi/midi_file.h"
 #include "midi/track_reader.h"
 #include "song/player.h"
-#include "state/command_files.h"
-#include "state/errors.h"
-#include "state/exact_math.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

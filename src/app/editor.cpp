@@ -1,10 +1,11 @@
 #include <array>
 
 #include "app/application.h"
+#include "base/cp1251.h"
+#include "base/errors.h"
+#include "base/translation.h"
+#include "instruments/preview.h"
 #include "instruments/voice_line.h"
-#include "state/cp1251.h"
-#include "state/errors.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 

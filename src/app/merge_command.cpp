@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/translation.h"
 #include "midi/format1_converter.h"
 #include "midi/midi_file.h"
-#include "state/errors.h"
-#include "state/files.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

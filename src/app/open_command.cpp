@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "app/speed.h"
+#include "base/errors.h"
 #include "midi/midi_file.h"
-#include "state/errors.h"
 
 namespace chirpomat {
 

@@ -1,7 +1,7 @@
 #include "app/settings.h"
 
-#include "state/files.h"
-#include "state/text_file.h"
+#include "base/files.h"
+#include "base/text_file.h"
 
 namespace chirpomat {
 

@@ -1,8 +1,8 @@
 #include "app/speed.h"
 
+#include "base/exact_math.h"
+#include "base/translation.h"
 #include "song/player.h"
-#include "state/exact_math.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

@@ -3,11 +3,11 @@
 #include "app/application.h"
 #include "app/pass_listener.h"
 #include "app/settings.h"
+#include "base/errors.h"
+#include "base/translation.h"
 #include "instruments/instrument_table.h"
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
-#include "state/errors.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 

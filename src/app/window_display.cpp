@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "state/errors.h"
-#include "state/translation.h"
+#include "base/errors.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {

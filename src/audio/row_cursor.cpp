@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "state/errors.h"
-#include "state/translation.h"
+#include "base/errors.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/errors.h"
+#include "base/translation.h"
 #include "song/player.h"
-#include "state/errors.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "state/errors.h"
-#include "state/files.h"
-#include "state/translation.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 

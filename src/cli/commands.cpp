@@ -11,15 +11,15 @@
 #include <sstream>
 
 #include "app/application.h"
-#include "app/loss_report.h"
 #include "app/merge_command.h"
+#include "base/command_files.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/translation.h"
 #include "cli_prompts.h"
 #include "picture/picture_file.h"
 #include "render_command.h"
-#include "state/command_files.h"
-#include "state/errors.h"
-#include "state/files.h"
-#include "state/translation.h"
+#include "report/loss_report.h"
 #include "voices_warnings.h"
 
 namespace chirpomat::cli {

@@ -2,9 +2,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/interrupt_cleanup.h"
+#include "base/translation.h"
 #include "commands.h"
-#include "state/interrupt_cleanup.h"
-#include "state/translation.h"
 #include "window_start.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include "app/application.h"
 #include "audio/song_renderer.h"
 #include "audio/sound_file.h"
+#include "base/command_files.h"
+#include "base/errors.h"
+#include "base/translation.h"
 #include "cli_prompts.h"
 #include "commands.h"
 #include "song/asm_reader.h"
 #include "song/player.h"
-#include "state/command_files.h"
-#include "state/errors.h"
-#include "state/translation.h"
 
 namespace chirpomat::cli {
 namespace {

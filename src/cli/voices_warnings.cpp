@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/errors.h"
+#include "base/translation.h"
 #include "instruments/voice_line.h"
-#include "state/errors.h"
-#include "state/translation.h"
 
 namespace chirpomat::cli {
 

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/translation.h"
 #include "commands.h"
-#include "state/translation.h"
 
 namespace chirpomat::cli {
 

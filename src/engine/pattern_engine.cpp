@@ -4,12 +4,12 @@
 #include <charconv>
 #include <limits>
 
+#include "base/errors.h"
+#include "base/exact_math.h"
+#include "base/translation.h"
 #include "engine/row_lines.h"
 #include "engine/tone.h"
 #include "instruments/note_handling.h"
-#include "state/errors.h"
-#include "state/exact_math.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

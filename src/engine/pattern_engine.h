@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
+#include "base/files.h"
 #include "state/conversion_state.h"
-#include "state/files.h"
 
 namespace chirpomat {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "state/errors.h"
-#include "state/translation.h"
+#include "base/errors.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {

@@ -3,8 +3,8 @@
 #include <cfenv>
 #include <cmath>
 
+#include "base/exact_math.h"
 #include "song/player.h"
-#include "state/exact_math.h"
 
 namespace chirpomat {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat::gui {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "report/loss_record.h"
+#include "state/loss_record.h"
 
 namespace chirpomat::gui {
 

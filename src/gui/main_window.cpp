@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/translation.h"
 #include "gui/caption_width.h"
-#include "state/translation.h"
 
 namespace chirpomat::gui {
 

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <utility>
 
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat::gui {
 

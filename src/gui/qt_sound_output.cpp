@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/song_renderer.h"
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat::gui {
 namespace {

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/errors.h"
+#include "base/translation.h"
 #include "gui/caption_width.h"
 #include "picture/picture_file.h"
-#include "state/errors.h"
-#include "state/translation.h"
 
 namespace chirpomat::gui {
 namespace {

@@ -11,15 +11,15 @@
 #include <optional>
 #include <string>
 
-#include "app/conversion_summary.h"
 #include "app/user_prompts.h"
 #include "audio/song_renderer.h"
 #include "audio/sound_output.h"
 #include "gui/loss_list.h"
 #include "gui/picture_view.h"
 #include "picture/picture_content.h"
-#include "report/loss_record.h"
+#include "report/conversion_summary.h"
 #include "song/converted_song.h"
+#include "state/loss_record.h"
 
 namespace chirpomat::gui {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "instruments/preview.h"
+#include "midi/midi_out.h"
 
 namespace chirpomat::gui {
 

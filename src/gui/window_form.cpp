@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat::gui {
 namespace {

@@ -3,10 +3,10 @@
 #include <iostream>
 
 #include "app/window_display.h"
+#include "base/interrupt_cleanup.h"
+#include "base/translation.h"
 #include "gui/run_window.h"
 #include "gui/x11_display.h"
-#include "state/interrupt_cleanup.h"
-#include "state/translation.h"
 
 namespace {
 

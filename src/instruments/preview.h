@@ -6,21 +6,6 @@
 
 namespace chirpomat {
 
-// Where the preview's short messages go: status + data1 * 256 + data2 * 65536.
-class MidiOut {
-public:
-    virtual ~MidiOut() = default;
-    virtual void open() {}
-    virtual void close() {}
-    virtual void sendShortMessage(std::uint32_t message) = 0;
-};
-
-// No output port: the preview is silent.
-class SilentMidiOut final : public MidiOut {
-public:
-    void sendShortMessage(std::uint32_t) override {}
-};
-
 struct PreviewMessages {
     std::uint32_t programChange;
     std::uint32_t noteOn;

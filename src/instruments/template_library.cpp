@@ -1,6 +1,6 @@
 #include "instruments/template_library.h"
 
-#include "state/text_file.h"
+#include "base/text_file.h"
 
 namespace chirpomat {
 

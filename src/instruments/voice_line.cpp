@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "state/cp1251.h"
+#include "base/cp1251.h"
 
 namespace chirpomat {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
+#include "base/translation.h"
 #include "midi/message_layout.h"
-#include "state/errors.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "state/errors.h"
-#include "state/files.h"
-#include "state/translation.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "base/cp1251.h"
+#include "base/errors.h"
+#include "base/exact_math.h"
+#include "base/translation.h"
 #include "midi/message_layout.h"
-#include "state/cp1251.h"
-#include "state/errors.h"
-#include "state/exact_math.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

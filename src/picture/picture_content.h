@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "report/loss_record.h"
-#include "report/song_notes.h"
 #include "song/converted_song.h"
+#include "state/loss_record.h"
+#include "state/song_notes.h"
 
 namespace chirpomat {
 

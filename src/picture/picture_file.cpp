@@ -7,10 +7,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/translation.h"
 #include "picture/cairo_handles.h"
-#include "state/errors.h"
-#include "state/files.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

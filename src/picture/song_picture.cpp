@@ -7,8 +7,8 @@
 #include <numbers>
 #include <string>
 
+#include "base/translation.h"
 #include "song/player.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 namespace {

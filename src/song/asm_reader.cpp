@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "state/files.h"
-#include "state/text_file.h"
-#include "state/translation.h"
+#include "base/files.h"
+#include "base/text_file.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {

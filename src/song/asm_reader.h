@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/errors.h"
 #include "song/converted_song.h"
-#include "state/errors.h"
 
 namespace chirpomat {
 

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "report/loss_record.h"
-#include "report/song_notes.h"
 #include "state/instrument_set.h"
+#include "state/loss_record.h"
 #include "state/pass_settings.h"
 #include "state/pattern_store.h"
 #include "state/records.h"
+#include "state/song_notes.h"
 #include "state/song_state.h"
 
 namespace chirpomat {

@@ -1,9 +1,9 @@
 #include "state/pass_settings.h"
 
-#include "state/errors.h"
-#include "state/exact_math.h"
+#include "base/errors.h"
+#include "base/exact_math.h"
+#include "base/translation.h"
 #include "state/records.h"
-#include "state/translation.h"
 
 namespace chirpomat {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "state/errors.h"
+#include "base/errors.h"
 #include "support/app_fixture.h"
 
 namespace chirpomat {

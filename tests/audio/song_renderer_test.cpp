@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "audio/band_limited_step.h"
-#include "state/errors.h"
+#include "base/errors.h"
 #include "support/case_names.h"
 #include "support/converted_songs.h"
 

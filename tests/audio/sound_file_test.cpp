@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/errors.h"
+#include "base/errors.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/converted_songs.h"

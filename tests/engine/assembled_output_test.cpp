@@ -18,8 +18,8 @@
 #include <tuple>
 
 #include "app/application.h"
-#include "app/loss_report.h"
-#include "instruments/preview.h"
+#include "midi/midi_out.h"
+#include "report/loss_report.h"
 #include "state/pattern_list.h"
 #include "support/app_fixture.h"
 #include "support/asm_image.h"

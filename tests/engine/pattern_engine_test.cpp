@@ -5,8 +5,8 @@
 
 #include <sstream>
 
+#include "base/errors.h"
 #include "instruments/instrument_table.h"
-#include "state/errors.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"

@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/errors.h"
 #include "engine/pattern_engine.h"
 #include "instruments/instrument_table.h"
-#include "state/errors.h"
 #include "support/app_fixture.h"
 #include "support/case_names.h"
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "state/translation.h"
+#include "base/translation.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/recording_midi_out.h"

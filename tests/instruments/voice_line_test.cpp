@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "state/cp1251.h"
+#include "base/cp1251.h"
 #include "support/case_names.h"
 
 namespace chirpomat {

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
+#include "base/errors.h"
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
-#include "state/errors.h"
 #include "support/recording_listener.h"
 #include "support/scratch_dir.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/errors.h"
+#include "base/errors.h"
 #include "support/case_names.h"
 #include "support/midi_bytes.h"
 

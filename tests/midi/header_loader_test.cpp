@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.h"
 #include "midi/format1_converter.h"
-#include "state/errors.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/midi_bytes.h"

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "midi/header_loader.h"
-#include "state/errors.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/midi_bytes.h"

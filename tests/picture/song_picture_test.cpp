@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/errors.h"
+#include "base/translation.h"
 #include "picture/cairo_handles.h"
 #include "picture/picture_file.h"
-#include "state/errors.h"
-#include "state/translation.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"

@@ -1,9 +1,9 @@
-#include "report/loss_record.h"
+#include "state/loss_record.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 

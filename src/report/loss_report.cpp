@@ -1,9 +1,9 @@
-#include "app/loss_report.h"
+#include "report/loss_report.h"
 
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {

@@ -1,4 +1,4 @@
-#include "state/command_files.h"
+#include "base/command_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "state/files.h"
-#include "state/translation.h"
+#include "base/files.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {

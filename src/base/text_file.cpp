@@ -1,10 +1,10 @@
-#include "state/text_file.h"
+#include "base/text_file.h"
 
 #include <cerrno>
 
-#include "state/cp1251.h"
-#include "state/errors.h"
-#include "state/files.h"
+#include "base/cp1251.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 namespace chirpomat {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "report/loss_record.h"
+#include "state/loss_record.h"
 #include "state/records.h"
 
 namespace chirpomat {

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "state/cp1251.h"
-#include "state/errors.h"
-#include "state/exact_math.h"
-#include "state/pattern_list.h"
+#include "base/cp1251.h"
+#include "base/errors.h"
+#include "base/exact_math.h"
 
 namespace chirpomat {
 namespace {
@@ -51,26 +50,6 @@ TEST(Cp1251, RoundTripsCyrillicAndRefusesWhatItCannotHold) {
     EXPECT_EQ(cp1251ToUtf8(*bytes), text);
     EXPECT_FALSE(utf8ToCp1251("日本"));
     EXPECT_EQ(utf8ToCp1251Lossy("a日b"), "a?b");
-}
-
-std::vector<TRow> bar(std::initializer_list<std::int32_t> periods, std::int32_t note = 0) {
-    std::vector<TRow> rows;
-    for (const auto p : periods) rows.push_back(TRow{p, note, 0});
-    return rows;
-}
-
-TEST(PatternList, FindsTheOldestEqualBarByPeriodsOnly) {
-    PatternList list;
-    list.append(bar({1, 2, 3}), 0);
-    list.append(bar({4, 5, 6}), 1);
-    EXPECT_EQ(list.findEqual(bar({4, 5, 6}, 99)), 1) << "notes are not compared";
-    EXPECT_EQ(list.findEqual(bar({1, 2, 4})), -1);
-    for (int i = 0; i < 1000; ++i) list.append(bar({i + 10, i, i}), 2);
-    EXPECT_EQ(list.findEqual(bar({510, 500, 500})), 502);
-    EXPECT_EQ(list.findEqualLinear(bar({510, 500, 500})), 502);
-    EXPECT_EQ(list[502].id, 502);
-    list.clear();
-    EXPECT_EQ(list.findEqual(bar({1, 2, 3})), -1);
 }
 
 }  // namespace

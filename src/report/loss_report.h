@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/conversion_summary.h"
-#include "report/loss_record.h"
+#include "report/conversion_summary.h"
+#include "state/loss_record.h"
 
 namespace chirpomat {
 

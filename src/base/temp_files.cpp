@@ -1,4 +1,4 @@
-#include "state/temp_files.h"
+#include "base/temp_files.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/translation.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 

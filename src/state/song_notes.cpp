@@ -1,4 +1,4 @@
-#include "report/song_notes.h"
+#include "state/song_notes.h"
 
 namespace chirpomat {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "instruments/preview.h"
+#include "midi/midi_out.h"
 #include "song/asm_reader.h"
 #include "support/app_fixture.h"
 #include "support/byte_files.h"

@@ -1,12 +1,12 @@
-#include "state/cp1251.h"
+#include "base/cp1251.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <memory>
 
-#include "state/errors.h"
-#include "state/translation.h"
+#include "base/errors.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {

@@ -1,4 +1,4 @@
-#include "state/interrupt_cleanup.h"
+#include "base/interrupt_cleanup.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "state/temp_files.h"
+#include "base/temp_files.h"
 
 namespace chirpomat {
 namespace {

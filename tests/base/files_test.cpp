@@ -1,4 +1,4 @@
-#include "state/files.h"
+#include "base/files.h"
 
 #include <gmock/gmock.h>
 #include <sys/socket.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "state/command_files.h"
-#include "state/errors.h"
+#include "base/command_files.h"
+#include "base/errors.h"
 #include "support/byte_files.h"
 #include "support/midi_bytes.h"
 #include "support/scratch_dir.h"

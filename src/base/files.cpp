@@ -1,4 +1,4 @@
-#include "state/files.h"
+#include "base/files.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -11,9 +11,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "state/errors.h"
-#include "state/temp_files.h"
-#include "state/translation.h"
+#include "base/errors.h"
+#include "base/temp_files.h"
+#include "base/translation.h"
 
 namespace chirpomat {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/errors.h"
+#include "base/errors.h"
 
 namespace chirpomat {
 

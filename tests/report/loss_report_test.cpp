@@ -1,0 +1,73 @@
+#include "report/loss_report.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "support/case_names.h"
+
+namespace chirpomat {
+namespace {
+
+TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {
+    LossRecord losses;
+    losses.lose(LostNote{NotePlace{12, 3, 11}, 1, 64, 33, LossReason::noFreeVoice});
+    losses.lose(LostNote{NotePlace{14, 0, 13}, 10, 36, 164, LossReason::instrumentOff});
+    const LossReportHeader header{"a \"b\"\\c\x01.mid", 24, 16,
+                                  ConversionSummary{"x", 66, 5216, 90, true}};
+    EXPECT_EQ(lossReportJson(header, losses),
+              "{\"song\": \"a \\\"b\\\"\\\\c\\u0001.mid\", \"step\": 24, \"rowsPerBar\": 16, "
+              "\"bars\": 66, \"bytes\": 5216, \"fits\": true, \"cutAtBar\": null, \"lost\": "
+              "[{\"bar\": 12, \"row\": 3, \"channel\": 1, \"note\": 64, \"instrument\": 33, "
+              "\"reason\": \"no-free-voice\"}, {\"bar\": 14, \"row\": 0, \"channel\": 10, "
+              "\"note\": 36, \"instrument\": 164, \"reason\": \"instrument-off\"}], "
+              "\"lostByReason\": {\"no-free-voice\": 1, \"taken-over\": 0, \"below-velocity\": "
+              "0, \"instrument-off\": 1, \"out-of-range\": 0, \"already-sounding\": 0, "
+              "\"after-cut\": 0}}\n");
+    EXPECT_EQ(lossSummaryLine(losses),
+              "lost 2 notes: 1 no-free-voice, 1 instrument-off; first in bars 12, 14");
+}
+
+struct SongNameCase {
+    const char* name;
+    std::string song;   // the name's bytes as the file system gave them
+    std::string shown;  // what a JSON reader reads from the report
+};
+
+void PrintTo(const SongNameCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportSongNameTest : public ::testing::TestWithParam<SongNameCase> {};
+
+// A file name is bytes; the report is UTF-8 whatever they are, and every other
+// field reads back as it was written.
+TEST_P(ReportSongNameTest, ReadsBackAsValidJson) {
+    LossRecord losses;
+    losses.lose(LostNote{NotePlace{12, 3, 11}, 1, 64, 33, LossReason::noFreeVoice});
+    const LossReportHeader header{GetParam().song, 24, 16,
+                                  ConversionSummary{"x", 10, 528, 9, false}};
+    const std::string report = lossReportJson(header, losses);
+    ASSERT_TRUE(nlohmann::json::accept(report)) << report;
+    const nlohmann::json read = nlohmann::json::parse(report);
+    EXPECT_EQ(read["song"], GetParam().shown);
+    EXPECT_EQ(read["bars"], 10);
+    EXPECT_EQ(read["bytes"], 528);
+    EXPECT_EQ(read["fits"], false);
+    EXPECT_EQ(read["cutAtBar"], 11);
+    EXPECT_EQ(read["lost"][0]["note"], 64);
+    EXPECT_EQ(read["lostByReason"]["no-free-voice"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReportSongNameTest,
+    ::testing::Values(
+        SongNameCase{"Utf8", "песня.mid", "песня.mid"},
+        SongNameCase{"Cp1251", "\xEF\xE5\xF1\xED\xFF.mid", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD.mid"},
+        SongNameCase{"CutShortSequence", "\xD0.mid", "\uFFFD.mid"},
+        SongNameCase{"ValidBesideInvalid", "я\xFFя.mid", "я\uFFFDя.mid"},
+        SongNameCase{"ControlsAndQuotes", "a\"b\"\\c\x01\n.mid", "a\"b\"\\c\x01\n.mid"}),
+    test::CaseName{});
+
+}  // namespace
+}  // namespace chirpomat
