@@ -108,7 +108,7 @@ enum class Look {
 
 // One widget of the original form and what it does.
 struct FormControl {
-    std::string_view name;  // its name in the original form, by which tests find it
+    std::string_view name;  // its name in the original form: its objectName, by which tests find it
     QRect geometry;         // its place in pixels, within its parent
     const char* caption;    // its fixed text (UTF-8), looked up where shown; "" for none
     int tabStop;            // its place in the Tab order, from 1; 0 when Tab passes it by
@@ -135,38 +135,39 @@ public:
 private:
     QWidget& window_;
 
-    // Members in creation order: a child must come after its parent so it is
-    // destroyed first.
-    QPushButton button2_{&window_};
-    QPushButton button1_{&window_};
-    QListWidget listBox1_{&window_};
-    QLabel label2_{&window_};
-    QComboBox comboBox2_{&window_};
-    QLabel label1_{&window_};
-    QLabel label3_{&window_};
-    QRadioButton radioButton1_{&window_};
-    QRadioButton radioButton2_{&window_};
-    QLabel label4_{&window_};
-    QLineEdit edit3_{&window_};
-    QLabel label5_{&window_};
-    QLineEdit edit8_{&window_};
-    QLabel label6_{&window_};
-    QLineEdit edit1_{&window_};
-    QCheckBox checkBox4_{&window_};
-    QLabel label7_{&window_};
-    QSlider trackBar1_{Qt::Horizontal, &window_};
-    QLabel label8_{&window_};
-    QCheckBox checkBox2_{&window_};
-    QCheckBox checkBox3_{&window_};
-    QGroupBox groupBox1_{&window_};
-    QCheckBox checkBox1_{&groupBox1_};
-    QPushButton button8_{&groupBox1_};
-    QPushButton button3_{&groupBox1_};
-    QComboBox comboBox1_{&groupBox1_};
-    QPushButton button4_{&groupBox1_};
-    QPlainTextEdit memo2_{&groupBox1_};
-    QPushButton button7_{&groupBox1_};
-    QPushButton button6_{&groupBox1_};
+    // Named for what each widget is for; the original form's names live on
+    // only as the table's `name`s. Members in creation order: a child must
+    // come after its parent so it is destroyed first.
+    QPushButton openButton_{&window_};
+    QPushButton convertButton_{&window_};
+    QListWidget instrumentList_{&window_};
+    QLabel stepLabel_{&window_};
+    QComboBox stepChoice_{&window_};
+    QLabel speedText_{&window_};
+    QLabel directivesLabel_{&window_};
+    QRadioButton dbOption_{&window_};
+    QRadioButton dotByteOption_{&window_};
+    QLabel transposeLabel_{&window_};
+    QLineEdit transposeEdit_{&window_};
+    QLabel budgetLabel_{&window_};
+    QLineEdit budgetEdit_{&window_};
+    QLabel startBarLabel_{&window_};
+    QLineEdit startBarEdit_{&window_};
+    QCheckBox takeoverCheck_{&window_};
+    QLabel offsetLabel_{&window_};
+    QSlider offsetSlider_{Qt::Horizontal, &window_};
+    QLabel versionLabel_{&window_};
+    QCheckBox drumsCheck_{&window_};
+    QCheckBox drumsOnlyCheck_{&window_};
+    QGroupBox instrumentEditor_{&window_};
+    QCheckBox useInstrumentCheck_{&instrumentEditor_};
+    QPushButton previewButton_{&instrumentEditor_};
+    QPushButton helpButton_{&instrumentEditor_};
+    QComboBox templateChoice_{&instrumentEditor_};
+    QPushButton addTemplateButton_{&instrumentEditor_};
+    QPlainTextEdit voiceLinesEdit_{&instrumentEditor_};
+    QPushButton storeInstrumentButton_{&instrumentEditor_};
+    QPushButton clearCountersButton_{&instrumentEditor_};
 };
 
 }  // namespace chirpomat::gui

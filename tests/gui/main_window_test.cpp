@@ -21,10 +21,12 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/translation.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
+#include "support/main_window_fixture.h"
 #include "support/recording_midi_out.h"
 #include "support/recording_sound_output.h"
 #include "support/scratch_dir.h"
@@ -35,30 +37,10 @@ namespace {
 
 const std::filesystem::path kSong = std::filesystem::path(CHIRPOMAT_TEST_DATA) / "songs/d_e1m8.mid";
 
-// A started window in a scratch directory, so set.txt, templates.txt and
-// music.asm are the test's own.
-class WindowTest : public ::testing::Test {
+// The started window in a scratch directory, with the song opened on demand.
+class WindowTest : public MainWindowFixture {
 protected:
-    WindowTest() {
-        window.start();
-        window.show();
-    }
-
-    template <class Widget>
-    Widget& control(const char* name) {
-        auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr) throw std::runtime_error(std::string("no control ") + name);
-        return *widget;
-    }
-
-    void click(const char* button) {
-        QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton);
-    }
-
-    void openSong() {
-        prompts.fileAnswers.push_back(kSong.string());
-        click("Button2");
-    }
+    void openSong() { openFile(kSong); }
 
     // Chooses the row that shows `text` as a person does: a click on it.
     void chooseRow(const QString& text) {
@@ -71,7 +53,7 @@ protected:
 
     // Picks an item of a closed combo box with the keyboard, as activating
     // it by hand does.
-    void chooseItem(const char* name, const QString& text) {
+    void chooseItem(std::string_view name, const QString& text) {
         auto& box = control<QComboBox>(name);
         const int target = box.findText(text);
         if (target < 0) throw std::runtime_error("no item " + text.toStdString());
@@ -84,17 +66,6 @@ protected:
 
     QString memoText() { return control<QPlainTextEdit>("Memo2").toPlainText(); }
     void typeIntoMemo(const QString& text) { control<QPlainTextEdit>("Memo2").setPlainText(text); }
-    void setEdit(const char* name, const QString& text) {
-        auto& edit = control<QLineEdit>(name);
-        edit.clear();
-        QTest::keyClicks(&edit, text);
-    }
-
-    ScratchDir scratch;
-    ScriptedPrompts prompts;
-    RecordingMidiOut midi;
-    RecordingSoundOutput sound;
-    gui::MainWindow window{prompts, midi, sound};
 };
 
 // What a caption needs to be read whole in the fonts of this machine.
@@ -319,10 +290,12 @@ TEST_P(WindowConvertTest, ReportsWhetherTheSongFitAndWritesItsFiles) {
     EXPECT_EQ(memoText(), "0.0.0.0.0\n12.0.0.0.0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Budgets, WindowConvertTest,
-                         ::testing::Values(BudgetCase{"Fits", "19797", "Влезло всё:"},
-                                           BudgetCase{"DoesNotFit", "1000", "Влезло не всё:"}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, WindowConvertTest,
+    ::testing::Values(BudgetCase{.name = "Fits", .budget = "19797", .heading = "Влезло всё:"},
+                      BudgetCase{
+                          .name = "DoesNotFit", .budget = "1000", .heading = "Влезло не всё:"}),
+    CaseName{});
 
 TEST_F(WindowTest, BadBudgetShowsTheErrorAndTheWindowGoesOn) {
     openSong();
@@ -358,11 +331,14 @@ TEST_P(WindowPreviewTest, PressingTestPlaysTheRowAndReleasingEndsIt) {
     EXPECT_EQ(midi.sent, GetParam().sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WindowPreviewTest,
-    ::testing::Values(PreviewCase{"Melodic", "Electric Piano 1", {0x04C0, 0x7F3090, 0x7F3080}},
-                      PreviewCase{"Drum", "[D] Bass Drum 1", {0x00C9, 0x7F2499, 0x7F2489}}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, WindowPreviewTest,
+                         ::testing::Values(PreviewCase{.name = "Melodic",
+                                                       .row = "Electric Piano 1",
+                                                       .sent = {0x04C0, 0x7F3090, 0x7F3080}},
+                                           PreviewCase{.name = "Drum",
+                                                       .row = "[D] Bass Drum 1",
+                                                       .sent = {0x00C9, 0x7F2499, 0x7F2489}}),
+                         CaseName{});
 
 TEST_F(WindowTest, SavedTemplateCanBeChosenLater) {
     openSong();

@@ -54,7 +54,10 @@ TEST_P(QtPromptsBoxTest, ShowsTheTextUnderTheProgramTitleWithOneButton) {
     gui::QtPrompts prompts;
     BoxSeen seen;
     whenShown<QMessageBox>([&seen](QMessageBox& box) {
-        seen = {box.windowTitle(), box.text(), box.icon(), static_cast<int>(box.buttons().size())};
+        seen = {.title = box.windowTitle(),
+                .text = box.text(),
+                .icon = box.icon(),
+                .buttons = static_cast<int>(box.buttons().size())};
         box.accept();
     });
     (prompts.*GetParam().show)("Влезло всё:\r\n66 тактов <b>");
@@ -65,11 +68,14 @@ TEST_P(QtPromptsBoxTest, ShowsTheTextUnderTheProgramTitleWithOneButton) {
     EXPECT_EQ(seen.buttons, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, QtPromptsBoxTest,
-    ::testing::Values(BoxCase{"message", &gui::QtPrompts::showMessage, QMessageBox::NoIcon},
-                      BoxCase{"error", &gui::QtPrompts::showError, QMessageBox::Critical}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Boxes, QtPromptsBoxTest,
+                         ::testing::Values(BoxCase{.name = "message",
+                                                   .show = &gui::QtPrompts::showMessage,
+                                                   .icon = QMessageBox::NoIcon},
+                                           BoxCase{.name = "error",
+                                                   .show = &gui::QtPrompts::showError,
+                                                   .icon = QMessageBox::Critical}),
+                         CaseName{});
 
 TEST(QtPromptsFileDialog, StartsInTheWorkingDirectoryAndLeavesItThere) {
     ScratchDir scratch;

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
@@ -14,7 +12,6 @@
 #include <functional>
 #include <ostream>
 #include <set>
-#include <stdexcept>
 #include <string>
 
 #include "gui/main_window.h"
@@ -22,11 +19,8 @@
 #include "gui/result_window.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
+#include "support/main_window_fixture.h"
 #include "support/midi_bytes.h"
-#include "support/recording_midi_out.h"
-#include "support/recording_sound_output.h"
-#include "support/scratch_dir.h"
-#include "support/scripted_prompts.h"
 
 namespace chirpomat::test {
 namespace {
@@ -65,42 +59,23 @@ double rowAt(const gui::PictureView& view, double x) {
 }
 
 // The main window over a recording sound output, in a scratch directory.
-class ResultPictureTest : public ::testing::Test {
+class ResultPictureTest : public MainWindowFixture {
 protected:
-    ResultPictureTest() {
-        window.start();
-        window.show();
-    }
-
     // Writes `body` as a song, opens it and converts it with `budget` bytes.
     void convertSong(const Bytes& body, const char* budget = "19797") {
         writeBytes("song.mid", smf(0, kDivision, {cat({body, kEndOfTrack})}));
         convertFile(scratch.path() / "song.mid", budget);
     }
     void convertFile(const std::filesystem::path& song, const char* budget = "19797") {
-        prompts.fileAnswers.push_back(song.string());
-        click("Button2");
-        auto& edit = control<QLineEdit>("Edit8");
-        edit.clear();
-        QTest::keyClicks(&edit, budget);
-        click("Button1");
-        if (!prompts.errors.empty()) throw std::runtime_error(prompts.errors.back());
+        openFile(song);
+        convertWithBudget(budget);
         // Laid out at its size, as a person sees it.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&resultWindow()));
     }
 
-    template <class Widget>
-    Widget& control(const char* name) {
-        auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr) throw std::runtime_error(std::string("no control ") + name);
-        return *widget;
-    }
     gui::ResultWindow& resultWindow() { return control<gui::ResultWindow>("ResultWindow"); }
     gui::PictureView& view() { return control<gui::PictureView>("ResultPicture"); }
     QTreeWidget& losses() { return control<QTreeWidget>("ResultLosses"); }
-    void click(const char* button) {
-        QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton);
-    }
     int rowsPerBar() { return window.application().lastPicture()->rowsPerBar; }
     int scrolledX() { return view().horizontalScrollBar()->value(); }
 
@@ -120,12 +95,6 @@ protected:
                           modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&port, &event);
     }
-
-    ScratchDir scratch;
-    ScriptedPrompts prompts;
-    RecordingMidiOut midi;
-    RecordingSoundOutput sound;
-    gui::MainWindow window{prompts, midi, sound};
 };
 
 TEST_F(ResultPictureTest, NotesLostForWantOfVoicesAreListedUnderTheirBar) {
@@ -307,12 +276,14 @@ TEST_P(BadPictureFileTest, ShowsTheErrorInTheErrorBox) {
     EXPECT_TRUE(resultWindow().isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, BadPictureFileTest,
-    ::testing::Values(BadFileCase{"UnknownType", "picture.bmp", "unknown picture type '.bmp'"},
-                      BadFileCase{"MissingFolder", "no/such/folder/picture.png",
-                                  "File not found: the folder "}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Files, BadPictureFileTest,
+                         ::testing::Values(BadFileCase{.name = "UnknownType",
+                                                       .file = "picture.bmp",
+                                                       .message = "unknown picture type '.bmp'"},
+                                           BadFileCase{.name = "MissingFolder",
+                                                       .file = "no/such/folder/picture.png",
+                                                       .message = "File not found: the folder "}),
+                         CaseName{});
 
 // Samples that play `rows` rows.
 std::size_t samplesFor(double rows, int rate) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -11,15 +10,13 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/song_renderer.h"
 #include "gui/main_window.h"
 #include "support/case_names.h"
-#include "support/recording_midi_out.h"
-#include "support/recording_sound_output.h"
-#include "support/scratch_dir.h"
-#include "support/scripted_prompts.h"
+#include "support/main_window_fixture.h"
 
 namespace chirpomat::test {
 namespace {
@@ -43,42 +40,21 @@ ReportFigures readReport(const std::string& report) {
         line = report.find("\r\n", start);
     }
     if (numbers.size() != 3) throw std::runtime_error("not a report: " + report);
-    return {numbers[0], numbers[1], numbers[2]};
+    return {.bars = numbers[0], .bytes = numbers[1], .seconds = numbers[2]};
 }
 
 // The main window over a recording sound output, in a scratch directory,
 // with the song opened.
-class ResultWindowTest : public ::testing::Test {
+class ResultWindowTest : public MainWindowFixture {
 protected:
-    ResultWindowTest() {
-        window.start();
-        window.show();
-        prompts.fileAnswers.push_back(kSong.string());
-        click("Button2");
-    }
+    ResultWindowTest() { openFile(kSong); }
 
-    template <class Widget>
-    Widget& control(const char* name) {
-        auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr) throw std::runtime_error(std::string("no control ") + name);
-        return *widget;
-    }
     QWidget& resultWindow() { return control<QWidget>("ResultWindow"); }
-    QString text(const char* label) { return control<QLabel>(label).text(); }
+    QString text(std::string_view label) { return control<QLabel>(label).text(); }
     QSlider& position() { return control<QSlider>("ResultPosition"); }
 
-    void click(const char* button) {
-        QTest::mouseClick(&control<QPushButton>(button), Qt::LeftButton);
-    }
-
     // Converts with `budget` as the memory there is.
-    void convert(const char* budget = "19797") {
-        auto& edit = control<QLineEdit>("Edit8");
-        edit.clear();
-        QTest::keyClicks(&edit, budget);
-        click("Button1");
-        if (!prompts.errors.empty()) throw std::runtime_error(prompts.errors.back());
-    }
+    void convert(const char* budget = "19797") { convertWithBudget(budget); }
 
     // What a renderer of the converted song gives from `firstBar` (from 1).
     std::vector<std::int16_t> rendered(int firstBar, std::size_t count) {
@@ -101,12 +77,6 @@ protected:
 
     // Lets the window's timer see what was pulled.
     bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 2000); }
-
-    ScratchDir scratch;
-    ScriptedPrompts prompts;
-    RecordingMidiOut midi;
-    RecordingSoundOutput sound;
-    gui::MainWindow window{prompts, midi, sound};
 };
 
 struct FiguresCase {
@@ -262,9 +232,7 @@ TEST_F(ResultWindowTest, ClosedWindowIsSilentAndOpensAgainWithTheSameSong) {
 }
 
 TEST_F(ResultWindowTest, FailedConvertOpensNoResultWindow) {
-    auto& edit = control<QLineEdit>("Edit8");
-    edit.clear();
-    QTest::keyClicks(&edit, "abc");
+    setEdit("Edit8", "abc");
     click("Button1");
 
     EXPECT_EQ(prompts.errors.size(), 1u);

@@ -27,15 +27,16 @@ TEST_P(ShortMessageBytesTest, CarriesAsManyDataBytesAsTheStatusTakes) {
     EXPECT_EQ(gui::shortMessageBytes(GetParam().message), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, ShortMessageBytesTest,
-                         ::testing::Values(SplitCase{"ProgramChange", 0x04C0, {0xC0, 0x04}},
-                                           SplitCase{"DrumChannelProgram", 0x00C9, {0xC9, 0x00}},
-                                           SplitCase{"NoteOn", 0x7F3090, {0x90, 0x30, 0x7F}},
-                                           SplitCase{"DrumNoteOff", 0x7F2489, {0x89, 0x24, 0x7F}},
-                                           SplitCase{"ChannelPressure", 0x0040D3, {0xD3, 0x40}},
-                                           SplitCase{
-                                               "TopByteIgnored", 0xFF7F30B0, {0xB0, 0x30, 0x7F}}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ShortMessageBytesTest,
+    ::testing::Values(
+        SplitCase{.name = "ProgramChange", .message = 0x04C0, .bytes = {0xC0, 0x04}},
+        SplitCase{.name = "DrumChannelProgram", .message = 0x00C9, .bytes = {0xC9, 0x00}},
+        SplitCase{.name = "NoteOn", .message = 0x7F3090, .bytes = {0x90, 0x30, 0x7F}},
+        SplitCase{.name = "DrumNoteOff", .message = 0x7F2489, .bytes = {0x89, 0x24, 0x7F}},
+        SplitCase{.name = "ChannelPressure", .message = 0x0040D3, .bytes = {0xD3, 0x40}},
+        SplitCase{.name = "TopByteIgnored", .message = 0xFF7F30B0, .bytes = {0xB0, 0x30, 0x7F}}),
+    CaseName{});
 
 TEST(RtMidiOut, WithoutAPortEverythingIsSilentlyIgnored) {
     gui::RtMidiOut out;
