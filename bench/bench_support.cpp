@@ -30,7 +30,7 @@ bool Session::selectStep(std::int32_t step) {
 
 std::int64_t Session::rowsOfLastPass() const {
     const ConversionState& st = app_.state();
-    return std::int64_t{st.store.barcount} * st.pass.rowsperbar + st.store.row;
+    return std::int64_t{st.store.barsSampled} * st.pass.rowsPerBar + st.store.row;
 }
 
 double peakRssMiB() {

@@ -51,9 +51,9 @@ void BM_LongPauseConvert(benchmark::State& state) {
     bool finished = false;
     for (auto _ : state) finished = session.convert();
     const ConversionState& st = session.state();
-    state.counters["step"] = st.pass.shag;
-    state.counters["bars"] = st.store.barcount;
-    state.counters["bars_in_order_lists"] = st.store.barindex;
+    state.counters["step"] = st.pass.step;
+    state.counters["bars"] = st.store.barsSampled;
+    state.counters["bars_in_order_lists"] = st.store.barsKept;
     state.counters["rows"] = static_cast<double>(session.rowsOfLastPass());
     std::string outcome =
         finished ? "finished: " + session.lastMessage() : "error: " + session.lastError();

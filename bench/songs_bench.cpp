@@ -25,7 +25,7 @@ Work measureWork(const std::filesystem::path& song) {
 
     Session fitted(song);
     if (!fitted.open() || !fitted.convert()) return {};
-    if (fitted.state().pass.barlimit != kNoBarLimit) {
+    if (fitted.state().pass.barLimit.has_value()) {
         work.rows += fitted.rowsOfLastPass();
         work.passes = 2;
     }
@@ -47,7 +47,7 @@ void convertSong(benchmark::State& state, const std::filesystem::path& song) {
     }
     const ConversionState& st = session.state();
     state.counters["passes"] = work.passes;
-    state.counters["rows_per_bar"] = st.pass.rowsperbar;
+    state.counters["rows_per_bar"] = st.pass.rowsPerBar;
     state.counters["patterns"] = static_cast<double>(st.store.patterns.size());
     state.counters["slot_rows"] = static_cast<double>(work.rows * kVoiceCount);
     state.counters["slot_rows_per_s"] =

@@ -94,7 +94,7 @@ void BM_WorstCaseConvert(benchmark::State& state) {
     }
     const ConversionState& st = song.session.state();
     if (st.store.patterns.size() != static_cast<std::size_t>(16 * bars) ||
-        st.pass.barlimit != kNoBarLimit) {
+        st.pass.barLimit.has_value()) {
         state.SkipWithError("the song did not make one distinct bar per voice and bar in one pass");
         return;
     }
@@ -137,8 +137,8 @@ const char* queryName(Query q) {
     return "";
 }
 
-std::vector<TRow> rowsOf(const TPattern& pattern) {
-    std::vector<TRow> rows;
+std::vector<RowSample> rowsOf(const Pattern& pattern) {
+    std::vector<RowSample> rows;
     rows.reserve(pattern.size());
     for (std::size_t i = 0; i < pattern.size(); ++i) rows.push_back(pattern.row(i));
     return rows;
@@ -159,11 +159,11 @@ public:
         }
         for (const auto& copy : copies_) bars_.emplace_back(copy);
     }
-    const std::vector<std::span<const TRow>>& bars() const { return bars_; }
+    const std::vector<std::span<const RowSample>>& bars() const { return bars_; }
 
 private:
-    std::vector<std::vector<TRow>> copies_;
-    std::vector<std::span<const TRow>> bars_;
+    std::vector<std::vector<RowSample>> copies_;
+    std::vector<std::span<const RowSample>> bars_;
 };
 
 enum class Lookup { hashed, linear };
@@ -204,13 +204,13 @@ void BM_ConversionLookups(benchmark::State& state) {
         state.SkipWithError("the worst case did not convert");
         return;
     }
-    std::vector<std::vector<TRow>> bars;
+    std::vector<std::vector<RowSample>> bars;
     bars.reserve(source.size());
-    for (const TPattern& p : source) bars.push_back(rowsOf(p));
+    for (const Pattern& p : source) bars.push_back(rowsOf(p));
     for (auto _ : state) {
         PatternList list;
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            const std::vector<TRow>& bar = bars[i];
+            const std::vector<RowSample>& bar = bars[i];
             const int found =
                 kind == Lookup::hashed ? list.findEqual(bar) : list.findEqualLinear(bar);
             if (found < 0) list.append(bar, static_cast<std::int32_t>(i / kVoiceCount));

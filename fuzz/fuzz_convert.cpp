@@ -39,7 +39,7 @@ std::vector<std::string> editedLines(std::uint8_t bits) {
     std::vector<std::string> lines;
     const int count = bits & 7;
     for (int i = 0; i < count; ++i) {
-        TVoiceLine line;
+        VoiceLine line;
         line.shift = i * 5 - 12;
         line.minvel = (bits & 8) != 0 ? 40 * i : 0;
         line.maxlen = (bits & 16) != 0 ? 3 + i : 0;

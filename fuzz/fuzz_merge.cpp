@@ -51,18 +51,18 @@ public:
         bool operator==(const Note&) const = default;
     };
 
-    void beginout() override {}
-    PassProgress dotick(std::uint32_t ticks) override {
+    void beginSampling() override {}
+    PassProgress advanceTicks(std::uint32_t ticks) override {
         tick_ += ticks;
         return PassProgress::readOn;
     }
-    void setnote(int note, int channel, int velocity) override {
+    void startNote(int note, int channel, int velocity) override {
         notes.push_back({tick_, true, note, channel, velocity});
     }
-    void clearnote(int note, int channel) override {
+    void releaseNote(int note, int channel) override {
         notes.push_back({tick_, false, note, channel, 0});
     }
-    void endout() override { ended = true; }
+    void finishSampling() override { ended = true; }
     void showMessage(std::string_view) override { require(false); }
 
     std::vector<Note> notes;
@@ -78,12 +78,12 @@ TimedNotes readBack(const Bytes& merged) {
     // Built once: the reader needs none of the instrument table it holds.
     static ConversionState state;
     state.pass.converting = true;
-    state.pass.shag = 1;
+    state.pass.step = 1;
     state.song.bendrange.fill(2.0);
     MidiFile song(merged);
     TimedNotes listener;
-    loadeng(state, song);
-    require(dotrack(state, song, listener) == TrackEnd::endOfTrack);
+    readHeader(state, song);
+    require(readTrackEvents(state, song, listener) == TrackEnd::endOfTrack);
     require(listener.ended);
     require(song.position() == merged.size());
     return listener;

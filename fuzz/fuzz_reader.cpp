@@ -6,8 +6,8 @@
 //   bit 0 drums off, 1 drums only, 2 takeover (the note handling's boxes)
 //
 // Checked on every input: both passes make the same note calls in the same
-// order and end the same way; the conversion pass starts with one beginout,
-// ends with one endout exactly when it read to an End-of-Track, and never
+// order and end the same way; the conversion pass starts with one beginSampling,
+// ends with one finishSampling exactly when it read to an End-of-Track, and never
 // passes zero ticks; the voice slots stay consistent.
 #include <cstddef>
 #include <cstdint>
@@ -41,32 +41,32 @@ public:
     CheckingListener(ConversionState& state, NoteSwitches switches)
         : state_(state), switches_(switches) {}
 
-    void beginout() override {
+    void beginSampling() override {
         require(state_.pass.converting && !begun_ && notes.empty());
         begun_ = true;
     }
-    PassProgress dotick(std::uint32_t ticks) override {
+    PassProgress advanceTicks(std::uint32_t ticks) override {
         require(state_.pass.converting && begun_ && !ended);
         require(ticks > 0);
         ticks_ += ticks;
         return PassProgress::readOn;
     }
-    void setnote(int note, int channel, int velocity) override {
+    void startNote(int note, int channel, int velocity) override {
         require(!ended && (begun_ || !state_.pass.converting));
         require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
         require(velocity > 0 && velocity < 256);
         notes.push_back({true, note, channel, velocity});
-        chirpomat::setnote(state_, switches_, note, channel, velocity);
+        chirpomat::startNote(state_, switches_, note, channel, velocity);
         checkVoices();
     }
-    void clearnote(int note, int channel) override {
+    void releaseNote(int note, int channel) override {
         require(!ended && (begun_ || !state_.pass.converting));
         require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
         notes.push_back({false, note, channel, 0});
-        chirpomat::clearnote(state_, note, channel);
+        chirpomat::releaseNote(state_, note, channel);
         checkVoices();
     }
-    void endout() override {
+    void finishSampling() override {
         require(state_.pass.converting && begun_ && !ended);
         ended = true;
     }
@@ -80,7 +80,7 @@ public:
 
 private:
     void checkVoices() const {
-        for (const TVoice& v : state_.voices) {
+        for (const VoiceSlot& v : state_.voices) {
             if (v.isFree()) continue;
             require(v.chan >= 0 && v.chan < 16);
             require(v.line >= 0 && v.line < kMaxVoiceLines);
@@ -106,7 +106,7 @@ struct PassResult {
 ConversionState& freshState() {
     static ConversionState state = [] {
         ConversionState s;
-        clearin(s);
+        giveDefaultVoiceLines(s);
         return s;
     }();
     clearCounters(state);
@@ -120,14 +120,14 @@ ConversionState& freshState() {
 PassResult readPass(MidiFile& song, bool converting, NoteSwitches switches) {
     ConversionState& state = freshState();
     state.pass.converting = converting;
-    state.pass.shag = 1;
+    state.pass.step = 1;
     CheckingListener listener(state, switches);
     PassResult result;
     try {
         song.rewind();
-        loadeng(state, song);
+        readHeader(state, song);
         result.division = state.song.division;
-        require(dotrack(state, song, listener) == TrackEnd::endOfTrack);
+        require(readTrackEvents(state, song, listener) == TrackEnd::endOfTrack);
         require(listener.ended == converting);
     } catch (const Error& e) {
         result.error = e.what();

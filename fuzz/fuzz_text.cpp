@@ -55,7 +55,7 @@ std::vector<std::string> splitLines(std::string_view text) {
 void voiceLines(std::string_view text) {
     const std::vector<std::string> lines = splitLines(text);
     for (const std::string& line : lines) {
-        const TVoiceLine parsed = parseVoiceLine(line);
+        const VoiceLine parsed = parseVoiceLine(line);
         // What the editor shows of a stored line must read back as that line.
         check(parseVoiceLine(formatVoiceLine(parsed)) == parsed, "voice line round trip");
     }
@@ -68,11 +68,11 @@ void voiceLines(std::string_view text) {
     app.editInstrument(0);
     app.controls().voiceLinesText = lines;
     app.editInstrument(0);  // stores the typed lines and shows them again
-    const TInstrument first = app.state().instruments[0];
-    check(first.lastline >= -1 && first.lastline < kMaxVoiceLines, "voice line count");
+    const Instrument first = app.state().instruments[0];
+    check(first.lastLine >= -1 && first.lastLine < kMaxVoiceLines, "voice line count");
     app.editInstrument(0);  // storing what is shown changes nothing
-    const TInstrument& again = app.state().instruments[0];
-    check(again.lastline == first.lastline && again.lines == first.lines, "editor round trip");
+    const Instrument& again = app.state().instruments[0];
+    check(again.lastLine == first.lastLine && again.lines == first.lines, "editor round trip");
 }
 
 void templates(std::string_view rest) {

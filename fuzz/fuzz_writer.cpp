@@ -133,7 +133,7 @@ std::int32_t decodePeriod(std::uint8_t kind, ByteSource& in, bool beyondAllowed)
     }
 }
 
-using Bar = std::span<const TRow>;
+using Bar = std::span<const RowSample>;
 
 // Bar by bar, voice by voice: the rows the text must give back, the
 // unfinished bar already silent past its end as the engine ends it. A bar no
@@ -148,23 +148,23 @@ public:
 
     void allocate() {
         voiceBars_.resize(static_cast<std::size_t>(barCount) * kVoiceCount);
-        silence_ = std::make_unique<TRow[]>(rowsPerBar);
-        silenceToTheEnd_ = std::make_unique<TRow[]>(rowsPerBar);
+        silence_ = std::make_unique<RowSample[]>(rowsPerBar);
+        silenceToTheEnd_ = std::make_unique<RowSample[]>(rowsPerBar);
     }
     Bar bar(int b, int slot) const {
         const auto& rows = voiceBars_[index(b, slot)];
         if (rows) return {rows.get(), length()};
         return {isUnfinished(b) ? silenceToTheEnd_.get() : silence_.get(), length()};
     }
-    std::span<TRow> writableBar(int b, int slot) {
+    std::span<RowSample> writableBar(int b, int slot) {
         auto& rows = voiceBars_[index(b, slot)];
-        if (!rows) rows = std::make_unique<TRow[]>(rowsPerBar);
+        if (!rows) rows = std::make_unique<RowSample[]>(rowsPerBar);
         return {rows.get(), length()};
     }
     // As the engine ends the unfinished bar: silence marked with note 255.
     void endUnfinishedBar() {
         if (unfinishedRows == 0) return;
-        const auto silenceTheEnd = [this](TRow* rows) {
+        const auto silenceTheEnd = [this](RowSample* rows) {
             for (std::int32_t r = unfinishedRows; r < rowsPerBar; ++r) {
                 rows[r].period = 0;
                 rows[r].note = 255;
@@ -183,20 +183,21 @@ private:
     }
     std::size_t length() const { return static_cast<std::size_t>(rowsPerBar); }
 
-    std::vector<std::unique_ptr<TRow[]>> voiceBars_;  // null: silence
-    std::unique_ptr<TRow[]> silence_;
-    std::unique_ptr<TRow[]> silenceToTheEnd_;
+    std::vector<std::unique_ptr<RowSample[]>> voiceBars_;  // null: silence
+    std::unique_ptr<RowSample[]> silence_;
+    std::unique_ptr<RowSample[]> silenceToTheEnd_;
 };
 
 void decodeBar(ByteSource& in, Song& song, int b, int slot, bool beyondAllowed) {
     if (in.exhausted()) return;
-    const std::span<TRow> bar = song.writableBar(b, slot);
+    const std::span<RowSample> bar = song.writableBar(b, slot);
     const std::uint8_t c = in.next();
     if (b > 0 && c % 4 == 0) {
         const Bar earlier = song.bar(b - 1, slot);
         const std::int32_t pitch = decodeByteValue(in.next(), beyondAllowed);
         const std::int32_t note = decodeByteValue(in.next(), beyondAllowed);
-        for (std::size_t r = 0; r < bar.size(); ++r) bar[r] = TRow{earlier[r].period, note, pitch};
+        for (std::size_t r = 0; r < bar.size(); ++r)
+            bar[r] = RowSample{earlier[r].period, note, pitch};
         return;
     }
     for (std::size_t r = 0; r < bar.size() && !in.exhausted();) {
@@ -206,7 +207,7 @@ void decodeBar(ByteSource& in, Song& song, int b, int slot, bool beyondAllowed) 
         const std::int32_t pitch = decodeByteValue(in.next(), beyondAllowed);
         const std::int32_t note = decodeByteValue(in.next(), beyondAllowed);
         for (const std::size_t end = std::min(bar.size(), r + count); r < end; ++r) {
-            bar[r] = TRow{period, note, pitch};
+            bar[r] = RowSample{period, note, pitch};
         }
     }
 }
@@ -280,8 +281,8 @@ std::optional<std::string> beyondItsBytes(Bar bar, int slot, int barIndex) {
     const std::string where =
         "Голос " + std::to_string(slot + 1) + ", такт " + std::to_string(barIndex) + ": ";
     for (const LineSpan& line : linesOf(bar)) {
-        const TRow& first = bar[line.first];
-        const TRow& last = bar[line.first + line.rows - 1];
+        const RowSample& first = bar[line.first];
+        const RowSample& last = bar[line.first + line.rows - 1];
         if (first.period < 0 || first.period > kMaxPeriod) {
             return where + "период " + std::to_string(first.period) + " не помещается";
         }
@@ -297,7 +298,8 @@ std::optional<std::string> beyondItsBytes(Bar bar, int slot, int barIndex) {
 
 std::uint64_t hashPeriods(Bar bar) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const TRow& r : bar) h = (h ^ static_cast<std::uint32_t>(r.period)) * 0x100000001b3ULL;
+    for (const RowSample& r : bar)
+        h = (h ^ static_cast<std::uint32_t>(r.period)) * 0x100000001b3ULL;
     return h;
 }
 
@@ -490,16 +492,16 @@ void compare(const Song& song, const Expected& e, const ReadSong& read, std::int
 // buffers. Returns the error text when the engine refuses the song.
 std::optional<std::string> write(PatternEngine& engine, ConversionState& state, const Song& song) {
     try {
-        engine.beginout();
+        engine.beginSampling();
         for (int b = 0; b < song.barCount; ++b) {
             for (int s = 0; s < kVoiceCount; ++s) {
                 const Bar bar = song.bar(b, s);
-                std::copy(bar.begin(), bar.end(), state.store.chanrows[s].begin());
+                std::copy(bar.begin(), bar.end(), state.store.barBuffers[s].begin());
             }
             if (song.unfinishedRows > 0 && b + 1 == song.barCount) {
                 // Rows past the end hold what an earlier bar left there,
                 // which the engine must not write.
-                for (auto& rows : state.store.chanrows) {
+                for (auto& rows : state.store.barBuffers) {
                     for (std::int32_t r = song.unfinishedRows; r < song.rowsPerBar; ++r) {
                         rows[r].period = 4321;
                         rows[r].note = 17;
@@ -510,7 +512,7 @@ std::optional<std::string> write(PatternEngine& engine, ConversionState& state, 
                 engine.recordBar();
             }
         }
-        engine.endout();
+        engine.finishSampling();
     } catch (const LimitError& e) {
         return e.what();
     }
@@ -529,12 +531,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConversionState state;
     state.freeAllVoices();
     state.pass.converting = true;
-    state.pass.shag = 1;
-    state.pass.rowsperbar = song.rowsPerBar;
-    state.pass.bytedir = song.byteForm ? ".byte" : "db";
-    state.pass.worddir = song.byteForm ? ".word" : "dw";
-    state.pass.barlimit = kNoBarLimit;
-    state.pass.memlimit = kNoMemLimit;
+    state.pass.step = 1;
+    state.pass.rowsPerBar = song.rowsPerBar;
+    state.pass.byteDirective = song.byteForm ? ".byte" : "db";
+    state.pass.wordDirective = song.byteForm ? ".word" : "dw";
+    state.pass.barLimit.reset();
+    state.pass.budget = kNoMemLimit;
     PatternEngine engine = PatternEngine::withoutFile(state);
     const std::optional<std::string> refusal = write(engine, state, song);
 
@@ -544,7 +546,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(!refusal.has_value(), "numbers within their bytes are accepted");
-    compare(song, expected, readBack(engine.text(), song.byteForm), state.store.usedbytes);
+    compare(song, expected, readBack(engine.text(), song.byteForm), state.store.chargedBytes);
     check(readConvertedSong(engine.text(), "music.asm") == convertedSongOf(state.store),
           "the song handed over is the one the text reads back as");
     return 0;

@@ -82,8 +82,8 @@ public:
     // Asks for a song, reads it through once, lists its instruments and offers
     // the steps that divide its quarter note.
     void openSong();
-    // Offers every divisor of the division as a step (`makeshag`).
-    void makeshag();
+    // Offers every divisor of the division as a step.
+    void offerSteps();
     // Shows the playing speed of the step typed or chosen.
     void showStepSpeed();
 

@@ -28,13 +28,13 @@ std::string formatGeneral(double value) {
 // pass's music.asm holds, whether the budget cut the song or not.
 ConversionSummary summarize(const std::string& songPath, const PassSettings& settings,
                             const PatternStore& store, bool everythingFitted) {
-    const std::int32_t rows = wrap32(std::int64_t{store.barindex} * settings.rowsperbar);
+    const std::int32_t rows = wrap32(std::int64_t{store.barsKept} * settings.rowsPerBar);
     return ConversionSummary{songPath,
-                             store.barindex,
+                             store.barsKept,
                              store.assembledBytes,
                              playingSeconds(rows),
                              everythingFitted,
-                             std::max(settings.skipbars, 0)};
+                             std::max(settings.skippedBars, 0)};
 }
 
 // Bars up to the end of the last note asked for: a song's last bar may hold
@@ -58,8 +58,8 @@ PictureContent pictureOf(const ConvertedSong& song, const PassSettings& settings
                          std::optional<PictureCut> cut, std::int32_t barsRead = 0) {
     const std::int32_t bars =
         std::max({static_cast<std::int32_t>(song.barCount()), barsRead,
-                  barsAskedFor(asked, settings.rowsperbar), cut ? cut->keptBar : 0});
-    return PictureContent{song, settings.rowsperbar, std::max(settings.skipbars, 0) + 1,
+                  barsAskedFor(asked, settings.rowsPerBar), cut ? cut->keptBar : 0});
+    return PictureContent{song, settings.rowsPerBar, std::max(settings.skippedBars, 0) + 1,
                           bars, std::move(asked),    losses.lost(),
                           cut};
 }
@@ -83,20 +83,20 @@ PassSettings Application::conversionSettings() const {
     // the one reported.
     PassSettings settings;
     settings.converting = true;
-    settings.skipbars = parseInteger(controls_.startBarText);
-    if (settings.skipbars < 0) {
+    settings.skippedBars = parseInteger(controls_.startBarText);
+    if (settings.skippedBars < 0) {
         throw Error(trFormat("Начать с такта: ожидается число тактов от 0, а не {}",
                              {controls_.startBarText}));
     }
-    settings.memlimit = parseInteger(controls_.budgetText);
+    settings.budget = parseInteger(controls_.budgetText);
     const bool db = controls_.byteDirectives == ByteDirectives::db;
-    settings.bytedir = db ? "db" : ".byte";
-    settings.worddir = db ? "dw" : ".word";
+    settings.byteDirective = db ? "db" : ".byte";
+    settings.wordDirective = db ? "dw" : ".word";
     // The sampler numbers notes as the player does, below MIDI.
     settings.transpose = std::int64_t{parseInteger(controls_.transposeText)} - kMidiNoteOffset;
-    settings.shag = parseInteger(controls_.stepChoice.chosenText());
-    settings.rowsperbar = rowsPerBarFor(state_.song.division, settings.shag);
-    settings.phase = phaseFor(settings.shag, controls_.offsetPercent);
+    settings.step = parseInteger(controls_.stepChoice.chosenText());
+    settings.rowsPerBar = rowsPerBarFor(state_.song.division, settings.step);
+    settings.phase = phaseFor(settings.step, controls_.offsetPercent);
     return settings;
 }
 
@@ -104,7 +104,7 @@ void Application::relabelInstrumentList() {
     auto& rows = controls_.instrumentRows.items;
     for (std::size_t i = 0; i < rows.size() && i < listedInstruments_.size(); ++i) {
         const int b = listedInstruments_[i];
-        const TInstrument& inst = state_.instruments[b];
+        const Instrument& inst = state_.instruments[b];
         // An instrument left without lines is shown as if it had one, so its
         // row still tells how often it was struck.
         const int lines = inst.lineCount() > 0 ? inst.lineCount() : 1;
@@ -154,13 +154,13 @@ void Application::convert() {
     PassSettings settings = conversionSettings();
     // Both passes read the song as it was when this Convert began.
     MidiFile song = MidiFile::load(songPath_);
-    settings.checkover = true;
+    settings.checkBudget = true;
     state_.beginPass(settings);
     runPass(song);
     relabelInstrumentList();
 
     const PatternStore& store = state_.store;
-    if (store.overbar == -1) {
+    if (!store.budgetRanOutAt) {
         convertedSong_ = convertedSongOf(store);
         lastLosses_ = state_.losses;
         std::optional<PictureCut> cut;
@@ -168,8 +168,8 @@ void Application::convert() {
         // cut the order lists to it: this pass's file is the result, and
         // the bars past its lists are lost to the cut.
         if (store.orderListsCut()) {
-            lastLosses_->cutAt(store.barindex, state_.losses.notesFrom(store.barindex));
-            cut = PictureCut{store.barindex, store.assembledBytes};
+            lastLosses_->cutAt(store.barsKept, state_.losses.notesFrom(store.barsKept));
+            cut = PictureCut{store.barsKept, store.assembledBytes};
         }
         lastPicture_ = pictureOf(*convertedSong_, settings, state_.asked.notes(), *lastLosses_, cut,
                                  store.barsRecorded);
@@ -180,14 +180,14 @@ void Application::convert() {
 
     // The second pass stops at the bar where the budget ran out, with no
     // budget of its own, so everything before that bar is written.
-    settings.barlimit = store.overbar;
+    settings.barLimit = store.budgetRanOutAt;
     // The notes past the cut are counted from the whole song read in the first.
     const std::int64_t notesInWholeSong = state_.losses.notesFrom(0);
     // The picture shows the whole song, greyed past the cut, as the first pass read it.
     std::vector<AskedNote> askedInWholeSong = state_.asked.notes();
     const std::int32_t barsInWholeSong = store.barsRecorded;
-    settings.checkover = false;
-    settings.memlimit = kNoMemLimit;
+    settings.checkBudget = false;
+    settings.budget = kNoMemLimit;
     state_.beginPass(settings);
     runPass(song);
     convertedSong_ = convertedSongOf(store);
@@ -195,10 +195,10 @@ void Application::convert() {
     // The second pass stops reading within the last bar its lists hold, so
     // the notes it never read there, and every note past its lists, are the cut's.
     const std::int64_t notesKept =
-        state_.losses.notesFrom(0) - state_.losses.notesFrom(store.barindex);
-    lastLosses_->cutAt(store.barindex, notesInWholeSong - notesKept);
+        state_.losses.notesFrom(0) - state_.losses.notesFrom(store.barsKept);
+    lastLosses_->cutAt(store.barsKept, notesInWholeSong - notesKept);
     lastPicture_ = pictureOf(*convertedSong_, settings, std::move(askedInWholeSong), *lastLosses_,
-                             PictureCut{store.barindex, store.assembledBytes}, barsInWholeSong);
+                             PictureCut{store.barsKept, store.assembledBytes}, barsInWholeSong);
     lastConversion_ = summarize(songPath_, settings, store, false);
     prompts_.showMessage(report(*lastConversion_));
 }

@@ -28,10 +28,10 @@ void Application::editInstrument(int index) {
     storeEditedInstrument();
     editedInstrument_ = index;
     controls_.voiceLinesText.clear();
-    const TInstrument& inst = state_.instruments[index];
+    const Instrument& inst = state_.instruments[index];
     controls_.editedInstrumentName = state_.instruments.names[index];
     controls_.useInstrument = inst.use;
-    for (int l = 0; l <= inst.lastline; ++l)
+    for (int l = 0; l <= inst.lastLine; ++l)
         controls_.voiceLinesText.push_back(formatVoiceLine(inst.lines[l]));
 }
 
@@ -43,7 +43,7 @@ void Application::chooseInstrument(int row) {
 
 void Application::storeEditedInstrument() {
     if (editedInstrument_ == -1) return;
-    TInstrument& inst = state_.instruments[editedInstrument_];
+    Instrument& inst = state_.instruments[editedInstrument_];
     inst.use = controls_.useInstrument;
     storeVoiceLines(inst, controls_.voiceLinesText);
 }

@@ -10,7 +10,7 @@ void Application::openSong() {
     for (int i = kFirstDrumInstrument; i < kInstrumentCount; ++i) state_.instruments[i].use = true;
     controls_.drums = true;
     editedInstrument_ = -1;
-    state_.pass.skipbars = parseInteger(controls_.startBarText);
+    state_.pass.skippedBars = parseInteger(controls_.startBarText);
     clearCounters();
 
     const auto chosen = prompts_.chooseMidiFile();
@@ -29,7 +29,7 @@ void Application::openSong() {
         listedInstruments_.push_back(static_cast<std::uint8_t>(i));
     }
 
-    makeshag();
+    offerSteps();
     ComboBox& steps = controls_.stepChoice;
     if (steps.items.empty()) throw ConvertError("");
     std::vector<std::int32_t> values;
@@ -41,7 +41,7 @@ void Application::openSong() {
         speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, values[best]));
 }
 
-void Application::makeshag() {
+void Application::offerSteps() {
     ComboBox& steps = controls_.stepChoice;
     steps.items.clear();
     steps.itemIndex = -1;

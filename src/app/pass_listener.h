@@ -17,13 +17,15 @@ public:
                  UserPrompts& prompts, PatternEngine* engine)
         : state_(state), switches_(std::move(switches)), prompts_(prompts), engine_(engine) {}
 
-    void beginout() override { engine_->beginout(); }
-    PassProgress dotick(std::uint32_t ticks) override { return engine_->dotick(ticks); }
-    void setnote(int note, int channel, int velocity) override {
-        chirpomat::setnote(state_, switches_(), note, channel, velocity);
+    void beginSampling() override { engine_->beginSampling(); }
+    PassProgress advanceTicks(std::uint32_t ticks) override { return engine_->advanceTicks(ticks); }
+    void startNote(int note, int channel, int velocity) override {
+        chirpomat::startNote(state_, switches_(), note, channel, velocity);
     }
-    void clearnote(int note, int channel) override { chirpomat::clearnote(state_, note, channel); }
-    void endout() override { engine_->endout(); }
+    void releaseNote(int note, int channel) override {
+        chirpomat::releaseNote(state_, note, channel);
+    }
+    void finishSampling() override { engine_->finishSampling(); }
     void showMessage(std::string_view text) override { prompts_.showMessage(text); }
 
 private:

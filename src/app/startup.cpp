@@ -53,12 +53,12 @@ void Application::startUp() {
             firstError = std::current_exception();
         }
     }
-    clearin(state_);
+    giveDefaultVoiceLines(state_);
     midiOut_.open();
     state_.song.tempo = 0.0;
     state_.song.tempoMicros = 0;
     state_.freeAllVoices();
-    bolda(state_);
+    nameInstruments(state_);
     clearCounters();
     if (!isMissing(kTemplatesFile)) {
         try {
@@ -78,10 +78,10 @@ void Application::clearCounters() { chirpomat::clearCounters(state_); }
 
 void Application::readSong(MidiFile& song, PatternEngine* engine) {
     song.rewind();
-    loadeng(state_, song);
+    readHeader(state_, song);
     PassListener listener(
         state_, [this] { return noteSwitches(); }, prompts_, engine);
-    dotrack(state_, song, listener);
+    readTrackEvents(state_, song, listener);
 }
 
 NoteSwitches Application::noteSwitches() const {

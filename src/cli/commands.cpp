@@ -234,8 +234,8 @@ bool reportLosses(const Application& app, const std::optional<std::string>& repo
         err << warning(line) << '\n';
     }
     if (!reportPath) return true;
-    const LossReportHeader header{app.songPath(), app.state().pass.shag,
-                                  app.state().pass.rowsperbar, *app.lastConversion()};
+    const LossReportHeader header{app.songPath(), app.state().pass.step,
+                                  app.state().pass.rowsPerBar, *app.lastConversion()};
     return attempt([&] { writeFileAtomically(*reportPath, lossReportJson(header, losses)); },
                    [&](std::string_view reason) {
                        return trFormat("{}: {}", {optionLabel("--report", *reportPath), reason});

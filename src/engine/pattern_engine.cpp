@@ -30,28 +30,28 @@ PatternEngine PatternEngine::withoutFile(ConversionState& state) {
     return PatternEngine(state, NoFile{});
 }
 
-void PatternEngine::beginout() {
+void PatternEngine::beginSampling() {
     ConversionState& st = state_;
-    checkStep(st.pass.shag, st.pass.rowsperbar);
+    checkStep(st.pass.step, st.pass.rowsPerBar);
     // A budget reached in this pass must not report a bar of an earlier one.
     st.store.restart(st.pass);
-    for (auto& rows : st.store.chanrows) rows.assign(st.pass.rowsperbar, TRow{});
-    st.store.usedbytes = kOrderTerminatorBytes;
+    for (auto& rows : st.store.barBuffers) rows.assign(st.pass.rowsPerBar, RowSample{});
+    st.store.chargedBytes = kOrderTerminatorBytes;
     if (outputPath_) outfile_ = std::make_unique<AtomicFile>(*outputPath_);
     text_.clear();
     lastValid_.fill(false);
     barLimitReached_ = false;
     // The terminators alone can exhaust a tiny budget.
-    if (st.pass.checkover && st.store.usedbytes >= st.pass.memlimit) st.store.overbar = 0;
+    if (st.pass.checkBudget && st.store.chargedBytes >= st.pass.budget) st.store.budgetRanOutAt = 0;
 }
 
-PassProgress PatternEngine::dotick(std::uint32_t ticks) {
+PassProgress PatternEngine::advanceTicks(std::uint32_t ticks) {
     ConversionState& st = state_;
     std::int64_t left = ticks;
     while (left > 0) {
-        const std::int64_t within = st.store.tick % st.pass.shag;
+        const std::int64_t within = st.store.tick % st.pass.step;
         const std::int64_t gap =
-            ((st.pass.phase - within) % st.pass.shag + st.pass.shag) % st.pass.shag;
+            ((st.pass.phase - within) % st.pass.step + st.pass.step) % st.pass.step;
         if (gap >= left) {
             st.store.tick += left;
             break;
@@ -74,14 +74,14 @@ PassProgress PatternEngine::dotick(std::uint32_t ticks) {
 
 std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) {
     ConversionState& st = state_;
-    const std::int64_t rowsPerBar = st.pass.rowsperbar;
+    const std::int64_t rowsPerBar = st.pass.rowsPerBar;
     // The last bar to skip is always sampled row by row, so the bar buffers
     // end up exactly as if every skipped row had been sampled.
     std::int64_t bars = std::min<std::int64_t>(
-        st.store.barsToDrop - 1, (left - gap - 1 + st.pass.shag) / (rowsPerBar * st.pass.shag));
+        st.store.barsToDrop - 1, (left - gap - 1 + st.pass.step) / (rowsPerBar * st.pass.step));
     // Rows during which no voice changes state: a delay does not end early,
     // no length runs out, and no counter wraps around.
-    const auto rowsUntilChange = [](const TVoice& v) {
+    const auto rowsUntilChange = [](const VoiceSlot& v) {
         std::int64_t rows = INT64_MAX;
         if (v.wait > 0) rows = v.wait;
         if (v.wait < 0) rows = std::int64_t{v.wait} - INT32_MIN - 1;
@@ -89,24 +89,24 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
             v.life > 0 ? v.life - 1 : std::int64_t{v.life} - INT32_MIN - 1;
         return std::min(rows, lifeRows);
     };
-    for (const TVoice& v : st.voices) {
+    for (const VoiceSlot& v : st.voices) {
         if (!v.isFree()) bars = std::min(bars, rowsUntilChange(v) / rowsPerBar);
     }
     if (bars <= 0) return 0;
     const std::int64_t rows = bars * rowsPerBar;
     for (int s = 0; s < kVoiceCount; ++s) {
-        TVoice& v = st.voices[s];
+        VoiceSlot& v = st.voices[s];
         if (v.isFree()) continue;
         // A delay row clears the pitch byte; a sounding row writes the voice's.
         const std::int32_t pitchbyte = v.wait != 0 ? 0 : v.pitchbyte;
         if (v.wait != 0) v.wait = static_cast<std::int32_t>(v.wait - rows);
         v.life = static_cast<std::int32_t>(v.life - rows);
-        for (std::int32_t r = 0; r < st.pass.rowsperbar; ++r)
-            st.store.chanrows[s][r].pitchbyte = pitchbyte;
+        for (std::int32_t r = 0; r < st.pass.rowsPerBar; ++r)
+            st.store.barBuffers[s][r].pitchbyte = pitchbyte;
     }
-    st.store.barcount = wrap32(std::int64_t{st.store.barcount} + bars);
+    st.store.barsSampled = wrap32(std::int64_t{st.store.barsSampled} + bars);
     st.store.barsToDrop = static_cast<std::int32_t>(st.store.barsToDrop - bars);
-    const std::int64_t ticks = gap + (rows - 1) * st.pass.shag + 1;
+    const std::int64_t ticks = gap + (rows - 1) * st.pass.step + 1;
     st.store.tick += ticks;
     return ticks;
 }
@@ -123,22 +123,22 @@ std::int32_t PatternEngine::sampledPeriod(int slot, double x) {
 void PatternEngine::sampleRow() {
     ConversionState& st = state_;
     for (int s = 0; s < kVoiceCount; ++s) {
-        TVoice& v = st.voices[s];
-        TRow& r = st.store.chanrows[s][st.store.row];
+        VoiceSlot& v = st.voices[s];
+        RowSample& r = st.store.barBuffers[s][st.store.row];
         if (v.isFree()) {
             r.period = 0;
             r.note = 0;
             continue;
         }
-        const TVoiceLine& line = st.instruments[v.instr].lines[v.line];
+        const VoiceLine& line = st.instruments[v.instr].lines[v.line];
         const std::int64_t pitch = std::int64_t{line.shift} + v.note + st.pass.transpose;
         if (v.wait != 0) {
-            r = TRow{};
+            r = RowSample{};
             v.wait = wrap32(std::int64_t{v.wait} - 1);
         } else {
             // A note beyond 32 bits would wrap into one the song never asked for.
             if (pitch > std::numeric_limits<std::int32_t>::max()) {
-                refuseNoteBeyondAByte(pitch, s, st.store.barindex);
+                refuseNoteBeyondAByte(pitch, s, st.store.barsKept);
             }
             const auto e = static_cast<std::int32_t>(std::max<std::int64_t>(pitch, 0));
             const double x = e + st.song.bend[v.chan] * st.song.bendrange[v.chan];
@@ -147,11 +147,11 @@ void PatternEngine::sampleRow() {
             r.pitchbyte = v.pitchbyte;
         }
         v.life = wrap32(std::int64_t{v.life} - 1);
-        if (v.life == 0) endvoice(st, s);
+        if (v.life == 0) endVoice(st, s);
     }
     ++st.store.row;
-    if (st.store.row == st.pass.rowsperbar) {
-        ++st.store.barcount;
+    if (st.store.row == st.pass.rowsPerBar) {
+        ++st.store.barsSampled;
         st.store.row = 0;
         if (st.store.barsToDrop != 0) {
             --st.store.barsToDrop;
@@ -163,47 +163,48 @@ void PatternEngine::sampleRow() {
 
 void PatternEngine::recordBar() {
     ConversionState& st = state_;
-    if (st.store.barindex >= kMaxBars) {
+    if (st.store.barsKept >= kMaxBars) {
         throw LimitError(trFormat("Слишком длинная песня: больше {} тактов не помещается в списки",
                                   {std::to_string(kMaxBars)}));
     }
     for (int s = 0; s < kVoiceCount; ++s) {
         const std::size_t stored = st.store.patterns.size();
-        const std::int32_t id = findpat(std::span(st.store.chanrows[s]).first(st.pass.rowsperbar));
+        const std::int32_t id =
+            findOrAddPattern(std::span(st.store.barBuffers[s]).first(st.pass.rowsPerBar));
         if (st.store.patterns.size() != stored) {
             // A new pattern at the bar limit ends the pass once the event
             // being read is done.
-            if (st.store.barindex >= st.pass.barlimit) barLimitReached_ = true;
+            if (st.pass.barLimit && st.store.barsKept >= *st.pass.barLimit) barLimitReached_ = true;
             // A pattern found again was checked when it was stored.
             refuseValuesBeyondTheirBytes(st.store.patterns[id], s);
         }
         st.store.order[s].push_back(id);
     }
-    ++st.store.barindex;
+    ++st.store.barsKept;
 }
 
-std::int32_t PatternEngine::findpat(std::span<const TRow> bar) {
+std::int32_t PatternEngine::findOrAddPattern(std::span<const RowSample> bar) {
     ConversionState& st = state_;
     const std::uint64_t hash = PatternList::hashPeriods(bar);
     const int found = st.store.patterns.findEqual(bar, hash);
     if (found >= 0) return found;
-    return st.store.patterns.append(bar, st.store.barindex, hash);
+    return st.store.patterns.append(bar, st.store.barsKept, hash);
 }
 
 void PatternEngine::addbytes(std::int32_t n) {
     ConversionState& st = state_;
-    if (st.store.usedbytes >= st.pass.memlimit) return;
-    st.store.usedbytes = wrap32(std::int64_t{st.store.usedbytes} + n);
-    if (st.store.usedbytes >= st.pass.memlimit && st.pass.checkover)
-        st.store.overbar = std::max(st.store.prevbar, 0);
+    if (st.store.chargedBytes >= st.pass.budget) return;
+    st.store.chargedBytes = wrap32(std::int64_t{st.store.chargedBytes} + n);
+    if (st.store.chargedBytes >= st.pass.budget && st.pass.checkBudget)
+        st.store.budgetRanOutAt = std::max(st.store.previousChargedBar, 0);
 }
 
-void PatternEngine::chargeBar(const TPattern& pattern) {
+void PatternEngine::chargeBar(const Pattern& pattern) {
     ConversionState& st = state_;
-    if (pattern.bar > st.store.lastbar) {
-        addbytes(wrap32(std::int64_t{kBarEntryBytes} * (pattern.bar - st.store.lastbar)));
-        st.store.prevbar = st.store.lastbar;
-        st.store.lastbar = pattern.bar;
+    if (pattern.bar > st.store.lastChargedBar) {
+        addbytes(wrap32(std::int64_t{kBarEntryBytes} * (pattern.bar - st.store.lastChargedBar)));
+        st.store.previousChargedBar = st.store.lastChargedBar;
+        st.store.lastChargedBar = pattern.bar;
     }
 }
 
@@ -221,7 +222,7 @@ void PatternEngine::number(std::int64_t value) {
 // The player reads a pattern as six-byte lines: the period's low, middle and
 // high byte, the pitch byte, the run of rows the line lasts, and the note of
 // its last row. The line 255,255,255,0,0,0 ends the pattern.
-std::int64_t PatternEngine::writepat(const TPattern& pattern) {
+std::int64_t PatternEngine::writePattern(const Pattern& pattern) {
     const ConversionState& st = state_;
     std::int64_t lines = 1;  // the terminator
     chargeBar(pattern);
@@ -233,7 +234,7 @@ std::int64_t PatternEngine::writepat(const TPattern& pattern) {
     forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
         const std::int32_t period = pattern.periods[first];
         text_.append("   ");
-        text_.append(st.pass.bytedir);
+        text_.append(st.pass.byteDirective);
         text_.push_back(' ');
         for (const std::int64_t value :
              {std::int64_t{period % 256}, std::int64_t{period % 65536 / 256},
@@ -248,18 +249,18 @@ std::int64_t PatternEngine::writepat(const TPattern& pattern) {
         ++lines;
     });
     text_.append("   ");
-    text_.append(st.pass.bytedir);
+    text_.append(st.pass.byteDirective);
     line(" 255,255,255,0,0,0");
     addbytes(kRowLineBytes);
     line("");
     return lines;
 }
 
-void PatternEngine::endout() {
+void PatternEngine::finishSampling() {
     ConversionState& st = state_;
     if (st.store.row != 0) {
-        for (auto& rows : st.store.chanrows) {
-            for (std::int32_t r = st.store.row; r < st.pass.rowsperbar; ++r) {
+        for (auto& rows : st.store.barBuffers) {
+            for (std::int32_t r = st.store.row; r < st.pass.rowsPerBar; ++r) {
                 rows[r].period = 0;
                 rows[r].note = kUnfinishedNote;
             }
@@ -267,37 +268,37 @@ void PatternEngine::endout() {
         recordBar();
     }
     std::int64_t patternLines = 0;
-    for (const TPattern& pattern : st.store.patterns) patternLines += writepat(pattern);
+    for (const Pattern& pattern : st.store.patterns) patternLines += writePattern(pattern);
 
     // What the budget leaves once the patterns are written, with the order
     // entries charged so far given back, is what the order lists may take:
     // every list is cut to the bars whose entries (two bytes a voice) fit.
     // Without a budget the cut never bites.
-    const std::int64_t free = std::int64_t{st.pass.memlimit} - st.store.usedbytes +
-                              std::int64_t{kBarEntryBytes} * st.store.lastbar;
+    const std::int64_t free = std::int64_t{st.pass.budget} - st.store.chargedBytes +
+                              std::int64_t{kBarEntryBytes} * st.store.lastChargedBar;
     const std::int64_t c = free / kBarEntryBytes;  // truncates toward zero
-    st.store.barsRecorded = st.store.barindex;
-    if (c < st.store.barindex) {
-        st.store.barindex = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
+    st.store.barsRecorded = st.store.barsKept;
+    if (c < st.store.barsKept) {
+        st.store.barsKept = static_cast<std::int32_t>(std::max<std::int64_t>(c, 0));
     }
 
     // The budget charges no order entries for the bars after the last new
     // pattern and stops charging once it is reached, so what the file holds
     // is counted from what is written.
     st.store.assembledBytes = kOrderTerminatorBytes + kRowLineBytes * patternLines +
-                              std::int64_t{kBarEntryBytes} * st.store.barindex;
+                              std::int64_t{kBarEntryBytes} * st.store.barsKept;
 
-    const std::string entryPrefix = "   " + st.pass.worddir + " ";
+    const std::string entryPrefix = "   " + st.pass.wordDirective + " ";
     for (int s = 0; s < kVoiceCount; ++s) {
-        st.store.order[s].resize(st.store.barindex);
+        st.store.order[s].resize(st.store.barsKept);
         line("ch" + std::to_string(s + 1) + ":");
         for (const std::int32_t id : st.store.order[s]) {
-            const TPattern& p = st.store.patterns[id];
+            const Pattern& p = st.store.patterns[id];
             line(entryPrefix + "fpat" + std::to_string(p.id) + ";" + std::to_string(p.bar));
         }
         line(entryPrefix + "65535");
     }
-    for (auto& rows : st.store.chanrows) std::vector<TRow>().swap(rows);
+    for (auto& rows : st.store.barBuffers) std::vector<RowSample>().swap(rows);
     line("   ");
     if (outfile_) {
         outfile_->write(text_);

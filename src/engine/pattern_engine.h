@@ -23,15 +23,15 @@ public:
     static PatternEngine withoutFile(ConversionState& state);
 
     // Start of a conversion pass.
-    void beginout();
-    // `ticks` ticks elapse; only the ticks whose count modulo shag equals
+    void beginSampling();
+    // `ticks` ticks elapse; only the ticks whose count modulo step equals
     // phase sample a row, so the others are passed over in one step. Reports
     // whether a new pattern has come at the pass's bar limit.
-    PassProgress dotick(std::uint32_t ticks);
+    PassProgress advanceTicks(std::uint32_t ticks);
     // End of the pass: the unfinished bar, the patterns, the order lists.
-    void endout();
+    void finishSampling();
 
-    // Stores the first rowsperbar rows of every slot's bar buffer as the next
+    // Stores the first rowsPerBar rows of every slot's bar buffer as the next
     // bar of the order lists. A slot's bar that is a new pattern is refused
     // with LimitError when a number its lines carry does not fit its bytes.
     void recordBar();
@@ -42,9 +42,9 @@ public:
 private:
     struct NoFile {};
 
-    // The stored pattern equal to `bar` (the first rowsperbar rows), or a new
+    // The stored pattern equal to `bar` (the first rowsPerBar rows), or a new
     // one. Returns the pattern's id.
-    std::int32_t findpat(std::span<const TRow> bar);
+    std::int32_t findOrAddPattern(std::span<const RowSample> bar);
     // Charges `n` bytes to the budget; the bar at which it runs out is noted
     // in a pass that checks for it.
     void addbytes(std::int32_t n);
@@ -56,9 +56,9 @@ private:
     // passed over in one step. Returns the ticks consumed, 0 if none.
     std::int64_t skipSteadyBars(std::int64_t gap, std::int64_t left);
     std::int32_t sampledPeriod(int slot, double x);
-    void chargeBar(const TPattern& pattern);
+    void chargeBar(const Pattern& pattern);
     // Returns the lines written, the terminator line included.
-    std::int64_t writepat(const TPattern& pattern);
+    std::int64_t writePattern(const Pattern& pattern);
     void line(std::string_view s);
     void number(std::int64_t value);
 

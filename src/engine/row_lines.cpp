@@ -23,7 +23,7 @@ constexpr std::int32_t kMaxByte = 255;
                   std::to_string(min), std::to_string(max)}));
 }
 
-void refuseBeyondAByte(const TPattern& pattern, int slot, std::string_view what,
+void refuseBeyondAByte(const Pattern& pattern, int slot, std::string_view what,
                        std::int32_t value) {
     if (value < kMinByte || value > kMaxByte) {
         refuse(pattern.bar, slot, what, value, tr("байт"), kMinByte, kMaxByte);
@@ -33,7 +33,7 @@ void refuseBeyondAByte(const TPattern& pattern, int slot, std::string_view what,
 // Whether every row's numbers fit, in one branch-free pass the compiler can
 // vectorise: every new bar pays for this, and the lines need walking only in
 // the rare song that holds a number out of range.
-bool everyRowFits(const TPattern& pattern) {
+bool everyRowFits(const Pattern& pattern) {
     // Shifted in unsigned arithmetic, where the ends of the range wrap around.
     const auto fitsAByte = [](std::int32_t v) {
         return static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(kMinByte) <=
@@ -50,7 +50,7 @@ bool everyRowFits(const TPattern& pattern) {
 
 }  // namespace
 
-void refuseValuesBeyondTheirBytes(const TPattern& pattern, int slot) {
+void refuseValuesBeyondTheirBytes(const Pattern& pattern, int slot) {
     if (everyRowFits(pattern)) return;
     // Only what the lines carry counts: a run writes the pitch byte of its
     // first row and the note of its last, whatever the rows between hold.

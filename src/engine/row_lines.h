@@ -31,7 +31,7 @@ void forEachRowLine(std::span<const std::int32_t> periods, LineAt&& lineAt) {
 // Throws LimitError naming the voice (slot + 1) and the bar when a number the
 // pattern's row lines would carry does not fit its bytes: an assembler would
 // cut it short without a word and the player would fall out of step.
-void refuseValuesBeyondTheirBytes(const TPattern& pattern, int slot);
+void refuseValuesBeyondTheirBytes(const Pattern& pattern, int slot);
 
 // Throws the same refusal for a note too large even to be stored, sounding in
 // voice slot + 1 in bar `bar` of the order lists.

@@ -5,9 +5,9 @@
 namespace chirpomat {
 namespace {
 
-// The lines writepat gives the pattern: a run carries the pitch byte of its
+// The lines writePattern gives the pattern: a run carries the pitch byte of its
 // first row and the note of its last.
-SongPattern songPatternOf(const TPattern& pattern) {
+SongPattern songPatternOf(const Pattern& pattern) {
     SongPattern song{pattern.id, pattern.bar, {}};
     forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
         song.runs.push_back(RowRun{pattern.periods[first], pattern.pitchbytes[first],
@@ -22,7 +22,7 @@ SongPattern songPatternOf(const TPattern& pattern) {
 ConvertedSong convertedSongOf(const PatternStore& store) {
     ConvertedSong song;
     song.patterns.reserve(store.patterns.size());
-    for (const TPattern& pattern : store.patterns) song.patterns.push_back(songPatternOf(pattern));
+    for (const Pattern& pattern : store.patterns) song.patterns.push_back(songPatternOf(pattern));
     song.orders = store.order;
     return song;
 }

@@ -64,7 +64,7 @@ constexpr std::array<std::string_view, 47> kDrumNames = {
 
 constexpr std::string_view kAllDrumsName = "[D] Все барабаны";
 
-constexpr std::array<TVoiceLine, 4> kDrumLines = {{
+constexpr std::array<VoiceLine, 4> kDrumLines = {{
     {-6, 0, 0, 0, 1},
     {-9, 0, 0, 0, 1},
     {-8, 0, 0, 0, 1},
@@ -73,22 +73,22 @@ constexpr std::array<TVoiceLine, 4> kDrumLines = {{
 
 }  // namespace
 
-void clearin(ConversionState& state) {
+void giveDefaultVoiceLines(ConversionState& state) {
     for (int i = 0; i < kInstrumentCount; ++i) {
-        TInstrument& inst = state.instruments[i];
+        Instrument& inst = state.instruments[i];
         inst.notes = inst.sounding = inst.peak = 0;
         if (i < kFirstDrumInstrument) {
             inst.use = true;
-            inst.lastline = 0;
-            inst.lines[0] = TVoiceLine{};
+            inst.lastLine = 0;
+            inst.lines[0] = VoiceLine{};
         } else {
-            inst.lastline = static_cast<int>(kDrumLines.size()) - 1;
+            inst.lastLine = static_cast<int>(kDrumLines.size()) - 1;
             for (std::size_t l = 0; l < kDrumLines.size(); ++l) inst.lines[l] = kDrumLines[l];
         }
     }
 }
 
-void bolda(ConversionState& state) {
+void nameInstruments(ConversionState& state) {
     for (std::size_t i = 0; i < kProgramNames.size(); ++i)
         state.instruments.names[i] = kProgramNames[i];
     for (std::size_t k = 0; k < kDrumNames.size(); ++k) {
@@ -99,7 +99,7 @@ void bolda(ConversionState& state) {
 
 void clearCounters(ConversionState& state) {
     state.song.programs.fill(0);
-    for (TInstrument& inst : state.instruments) inst.notes = inst.sounding = inst.peak = 0;
+    for (Instrument& inst : state.instruments) inst.notes = inst.sounding = inst.peak = 0;
 }
 
 }  // namespace chirpomat

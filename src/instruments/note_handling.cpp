@@ -40,7 +40,7 @@ int victimSlot(const ConversionState& state) {
 
 // Where the sampler stands, as the loss record numbers it.
 NotePlace placeNow(const ConversionState& state) {
-    return NotePlace{state.store.barcount + 1, state.store.row, state.store.barindex};
+    return NotePlace{state.store.barsSampled + 1, state.store.row, state.store.barsKept};
 }
 
 // Losses are only told in the conversion pass, and not in the bars the
@@ -57,13 +57,13 @@ int songNote(int note, int channel, std::uint8_t instrument) {
 
 // The voice lines a note of `instrument` asks for: an instrument left without
 // lines still asks for the note itself, which is then lost.
-int askedLineCount(const TInstrument& instrument) { return std::max(instrument.lineCount(), 1); }
+int askedLineCount(const Instrument& instrument) { return std::max(instrument.lineCount(), 1); }
 
 // The note voice line `line` of `instrument` sounds for `note`, as the sampler
 // numbers it; the note itself when the instrument has no such line. Beyond
 // 32 bits the conversion is refused once the line sounds; an outline or a
 // loss mark only needs to lie beyond every drawn note.
-std::int32_t linePitch(const ConversionState& state, const TInstrument& instrument, int line,
+std::int32_t linePitch(const ConversionState& state, const Instrument& instrument, int line,
                        int note) {
     const std::int32_t shift = line < instrument.lineCount() ? instrument.lines[line].shift : 0;
     const std::int64_t pitch = std::int64_t{shift} + note + state.pass.transpose;
@@ -79,10 +79,10 @@ void loseLine(ConversionState& state, const NoteOn& on, int songKey, LossReason 
 
 void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex, bool replacing) {
     const std::uint8_t instrIndex = on.instrument;
-    TInstrument& instrument = state.instruments[instrIndex];
-    const TVoiceLine& line = instrument.lines[lineIndex];
+    Instrument& instrument = state.instruments[instrIndex];
+    const VoiceLine& line = instrument.lines[lineIndex];
     if (state.pass.converting && on.velocity > line.minvel) {
-        TVoice& voice = state.voices[slot];
+        VoiceSlot& voice = state.voices[slot];
         if (replacing) {
             // The cut-off voice stops sounding, so it leaves the count.
             --state.instruments[voice.instr].sounding;
@@ -115,7 +115,7 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
 // The voice lines a struck note asks for, whatever becomes of them.
 void strikeLines(ConversionState& state, int channel, int songKey, std::uint8_t instrument,
                  int playedNote) {
-    const TInstrument& inst = state.instruments[instrument];
+    const Instrument& inst = state.instruments[instrument];
     std::array<std::int32_t, kMaxVoiceLines> pitches{};
     const auto lines = static_cast<std::size_t>(askedLineCount(inst));
     for (std::size_t line = 0; line < lines; ++line) {
@@ -125,7 +125,7 @@ void strikeLines(ConversionState& state, int channel, int songKey, std::uint8_t 
 }
 
 bool isRepeat(const ConversionState& state, const NoteOn& on) {
-    for (const TVoice& v : state.voices) {
+    for (const VoiceSlot& v : state.voices) {
         if (v.instr == on.instrument && v.note == on.note && v.chan == on.channel) return true;
     }
     return false;
@@ -133,8 +133,8 @@ bool isRepeat(const ConversionState& state, const NoteOn& on) {
 
 }  // namespace
 
-void setnote(ConversionState& state, const NoteSwitches& switches, int note, int channel,
-             int velocity) {
+void startNote(ConversionState& state, const NoteSwitches& switches, int note, int channel,
+               int velocity) {
     if (note < 0 || note >= kFirstInvalidNote) return;
     const bool recording = recordsLosses(state);
     if (recording) state.losses.noteStruck(placeNow(state));
@@ -162,8 +162,8 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
     const NoteOn on{playedNote, channel, velocity, found};
     if (isRepeat(state, on)) return lose(LossReason::alreadySounding);
 
-    const TInstrument& instrument = state.instruments[found];
-    for (int lineIndex = 0; lineIndex <= instrument.lastline; ++lineIndex) {
+    const Instrument& instrument = state.instruments[found];
+    for (int lineIndex = 0; lineIndex <= instrument.lastLine; ++lineIndex) {
         const int slot = lowestFreeSlot(state);
         if (slot >= 0) {
             startvoice(state, on, slot, lineIndex, false);
@@ -175,20 +175,20 @@ void setnote(ConversionState& state, const NoteSwitches& switches, int note, int
     }
 }
 
-void clearnote(ConversionState& state, int note, int channel) {
+void releaseNote(ConversionState& state, int note, int channel) {
     if (note < 0 || note >= kFirstInvalidNote) return;
     // A drum's note-off ends what the song asked for, though no voice waits for it.
     if (recordsLosses(state)) state.asked.release(placeNow(state), channel, note);
     if (channel == kDrumChannel) return;
     const std::uint8_t instr = state.song.programs[channel];
     for (int s = 0; s < kVoiceCount; ++s) {
-        const TVoice& v = state.voices[s];
-        if (v.note == note && v.instr == instr) endvoice(state, s);
+        const VoiceSlot& v = state.voices[s];
+        if (v.note == note && v.instr == instr) endVoice(state, s);
     }
 }
 
-void endvoice(ConversionState& state, int slot) {
-    TVoice& voice = state.voices[slot];
+void endVoice(ConversionState& state, int slot) {
+    VoiceSlot& voice = state.voices[slot];
     voice.note = kFreeNote;
     --state.instruments[voice.instr].sounding;
 }

@@ -17,7 +17,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string formatVoiceLine(const TVoiceLine& line) {
+std::string formatVoiceLine(const VoiceLine& line) {
     return std::to_string(line.shift) + "." + std::to_string(line.minvel) + "." +
            std::to_string(line.pitchbyte) + "." + std::to_string(line.delay) + "." +
            std::to_string(line.maxlen);
@@ -58,11 +58,11 @@ ReadVoiceLine readVoiceLine(std::string_view cp1251) {
         }
     }
     numbers[4] = signedValue(value, negative);
-    return ReadVoiceLine{TVoiceLine{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]},
+    return ReadVoiceLine{VoiceLine{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]},
                          given};
 }
 
-TVoiceLine parseVoiceLine(std::string_view cp1251) { return readVoiceLine(cp1251).line; }
+VoiceLine parseVoiceLine(std::string_view cp1251) { return readVoiceLine(cp1251).line; }
 
 std::vector<EditorLine> readEditorLines(std::span<const std::string> lines) {
     std::vector<EditorLine> read;
@@ -85,14 +85,14 @@ std::vector<EditorLine> readEditorLines(std::span<const std::string> lines) {
     return read;
 }
 
-void storeVoiceLines(TInstrument& instrument, std::span<const std::string> lines) {
+void storeVoiceLines(Instrument& instrument, std::span<const std::string> lines) {
     int n = 0;
     for (const EditorLine& line : readEditorLines(lines)) {
         if (line.fate == EditorLineFate::stored || line.fate == EditorLineFate::completed) {
             instrument.lines[n++] = line.line;
         }
     }
-    instrument.lastline = n - 1;
+    instrument.lastLine = n - 1;
 }
 
 }  // namespace chirpomat

@@ -10,7 +10,7 @@
 namespace chirpomat {
 
 // Written form: shift.minvel.pitchbyte.delay.maxlen
-std::string formatVoiceLine(const TVoiceLine& line);
+std::string formatVoiceLine(const VoiceLine& line);
 
 // Lines of 8 characters or fewer are never voice lines. `cp1251` is the line's
 // bytes in code page 1251, one byte a character.
@@ -18,14 +18,14 @@ bool isVoiceLineText(std::string_view cp1251);
 
 // Reads a line by the editor's forgiving rules: it never fails, whatever the
 // text. Arithmetic wraps at 32 bits.
-TVoiceLine parseVoiceLine(std::string_view cp1251);
+VoiceLine parseVoiceLine(std::string_view cp1251);
 
 inline constexpr int kVoiceLineNumbers = 5;
 
 // A line as parseVoiceLine reads it, and how many of its five numbers the
 // text gave: the ones past the end of the text are 0.
 struct ReadVoiceLine {
-    TVoiceLine line;
+    VoiceLine line;
     int numbersGiven = 0;
 };
 ReadVoiceLine readVoiceLine(std::string_view cp1251);
@@ -39,7 +39,7 @@ enum class EditorLineFate {
 };
 struct EditorLine {
     EditorLineFate fate = EditorLineFate::stored;
-    TVoiceLine line;  // as stored; all 0 for an ignored line
+    VoiceLine line;  // as stored; all 0 for an ignored line
 };
 
 // The editor's lines one by one, as storeVoiceLines takes them.
@@ -47,6 +47,6 @@ std::vector<EditorLine> readEditorLines(std::span<const std::string> lines);
 
 // Stores editor lines (UTF-8) into `instrument`: lines that are not voice
 // lines are skipped and only the first 16 voice lines are kept.
-void storeVoiceLines(TInstrument& instrument, std::span<const std::string> lines);
+void storeVoiceLines(Instrument& instrument, std::span<const std::string> lines);
 
 }  // namespace chirpomat

@@ -9,25 +9,25 @@ namespace {
 constexpr int kBytesBeforeTrackCount = 10;
 
 void skipToFormatLow(MidiFile& midi) {
-    for (int i = 0; i < 8; ++i) midi.get();
-    midi.geti();
+    for (int i = 0; i < 8; ++i) midi.readChar();
+    midi.readByte();
 }
 
 }  // namespace
 
-void loadeng(ConversionState& state, MidiFile& midi) {
+void readHeader(ConversionState& state, MidiFile& midi) {
     skipToFormatLow(midi);
-    const std::uint8_t formatLow = midi.geti();
+    const std::uint8_t formatLow = midi.readByte();
     if (formatLow == 1) {
         // The merge is done on the song as it is in memory, so no file is
         // created, and none that the user owns can be lost.
         midi.replace(mergeToFormat0(midi.bytes()));
         midi.skip(kBytesBeforeTrackCount);
     }
-    midi.geti();
-    midi.geti();
-    const int high = midi.geti();
-    const int low = midi.geti();
+    midi.readByte();
+    midi.readByte();
+    const int high = midi.readByte();
+    const int low = midi.readByte();
     state.song.division = high * 256 + low;
 }
 

@@ -9,6 +9,6 @@ namespace chirpomat {
 // chunk with `division` set. A format-1 song is first merged into one track
 // in memory and `midi` then holds the merged song, so later passes over it
 // need no merge of their own.
-void loadeng(ConversionState& state, MidiFile& midi);
+void readHeader(ConversionState& state, MidiFile& midi);
 
 }  // namespace chirpomat

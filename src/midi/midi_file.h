@@ -12,7 +12,7 @@ inline constexpr std::uintmax_t kMaxSongBytes = 64 * 1024 * 1024;
 
 // The song being read, one byte at a time. The file is read into memory once,
 // so every pass of a command reads the same song even if the file changes
-// meanwhile, and every byte still comes through get() or geti(), which throw
+// meanwhile, and every byte still comes through readChar() or readByte(), which throw
 // at the end of the song.
 class MidiFile {
 public:
@@ -24,10 +24,10 @@ public:
     static MidiFile load(const std::filesystem::path& path);
 
     // The next byte as text (chunk types, text events).
-    char get() { return static_cast<char>(next()); }
+    char readChar() { return static_cast<char>(next()); }
     // The next byte as a number, 0 to 255.
-    std::uint8_t geti() { return next(); }
-    // Passes over `count` bytes; throws like get() when the song ends first.
+    std::uint8_t readByte() { return next(); }
+    // Passes over `count` bytes; throws like readChar() when the song ends first.
     void skip(std::uint64_t count);
     // Bytes consumed since the start.
     std::uint64_t position() const { return pos_; }

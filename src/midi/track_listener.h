@@ -7,20 +7,20 @@
 
 namespace chirpomat {
 
-// What the track reader drives. beginout, dotick and endout come only in the
+// What the track reader drives. beginSampling, advanceTicks and finishSampling come only in the
 // conversion pass; the note calls come in both.
 class TrackListener {
 public:
     virtual ~TrackListener() = default;
 
-    virtual void beginout() = 0;
+    virtual void beginSampling() = 0;
     // `ticks` ticks elapse, all before the event that follows. Given as a
     // count so that a sampler can pass over the ticks that sample nothing.
     // Reports whether the pass has reached its bar limit and is to stop.
-    virtual PassProgress dotick(std::uint32_t ticks) = 0;
-    virtual void setnote(int note, int channel, int velocity) = 0;
-    virtual void clearnote(int note, int channel) = 0;
-    virtual void endout() = 0;
+    virtual PassProgress advanceTicks(std::uint32_t ticks) = 0;
+    virtual void startNote(int note, int channel, int velocity) = 0;
+    virtual void releaseNote(int note, int channel) = 0;
+    virtual void finishSampling() = 0;
     // A message box shown while reading; the reading goes on once it is closed.
     virtual void showMessage(std::string_view text) = 0;
 };

@@ -18,7 +18,7 @@ namespace {
 // a number ends the reading with "Read beyond end of file".
 std::int32_t readSignedLength(MidiFile& midi) {
     const auto value =
-        readVariableLength([&midi]() -> std::optional<std::uint8_t> { return midi.geti(); });
+        readVariableLength([&midi]() -> std::optional<std::uint8_t> { return midi.readByte(); });
     return static_cast<std::int32_t>(*value);
 }
 
@@ -31,20 +31,20 @@ public:
         if (!isStatus(s)) {
             // A data byte where a status may stand is a note, whatever the
             // last status was.
-            noteOn(s, channelOf(lastStatus_), midi_.geti());
+            noteOn(s, channelOf(lastStatus_), midi_.readByte());
             return;
         }
         const int ch = channelOf(s);
         switch (messageKind(s)) {
             case kNoteOffStatus: {
-                const int note = midi_.geti();
-                midi_.geti();
-                listener_.clearnote(note, ch);
+                const int note = midi_.readByte();
+                midi_.readByte();
+                listener_.releaseNote(note, ch);
                 return;
             }
             case kNoteOnStatus: {
-                const int note = midi_.geti();
-                noteOn(note, ch, midi_.geti());
+                const int note = midi_.readByte();
+                noteOn(note, ch, midi_.readByte());
                 return;
             }
             case kKeyPressureStatus:
@@ -52,16 +52,16 @@ public:
                 skipData(dataLength(s));
                 return;
             case kControlChangeStatus: {
-                const int c = midi_.geti();
-                controller(c, midi_.geti(), ch);
+                const int c = midi_.readByte();
+                controller(c, midi_.readByte(), ch);
                 return;
             }
             case kProgramChangeStatus:
-                song_.programs[ch] = midi_.geti();
+                song_.programs[ch] = midi_.readByte();
                 return;
             case kPitchBendStatus: {
-                const int l = midi_.geti();
-                const int h = midi_.geti();
+                const int l = midi_.readByte();
+                const int h = midi_.readByte();
                 song_.bend[ch] =
                     static_cast<double>(h * 128 + l - kPitchBendCentre) / kPitchBendCentre;
                 return;
@@ -78,14 +78,14 @@ public:
 
 private:
     void skipData(std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) midi_.geti();
+        for (std::size_t i = 0; i < count; ++i) midi_.readByte();
     }
 
     void noteOn(int note, int ch, int velocity) {
         if (velocity != 0) {
-            listener_.setnote(note, ch, velocity);
+            listener_.startNote(note, ch, velocity);
         } else {
-            listener_.clearnote(note, ch);
+            listener_.releaseNote(note, ch);
         }
     }
 
@@ -121,23 +121,23 @@ private:
     }
 
     void meta() {
-        const int type = midi_.geti();
+        const int type = midi_.readByte();
         if (type == kMetaEndOfTrack) endOfTrack_ = true;
         // The length is read as one byte, not as a variable-length number, so
         // that a song converts exactly as it always has: a text longer than
         // 127 bytes, whose length takes two bytes, is misread the same way.
         // The merge writes every meta event it keeps with a one-byte length,
         // so a format-1 song never meets the difference.
-        const int length = midi_.geti();
+        const int length = midi_.readByte();
         if (type >= kMetaFirstText && type <= kMetaLastText) {
-            for (int i = 0; i < length; ++i) midi_.get();
+            for (int i = 0; i < length; ++i) midi_.readChar();
         } else if (type == kMetaTempo) {
             // Three bytes, whatever the stated length: that is what a tempo
             // holds, and the merge keeps exactly those three, so the bytes
             // after a longer one are read as events, as they always were.
-            const std::uint32_t b1 = midi_.geti();
-            const std::uint32_t b2 = midi_.geti();
-            const std::uint32_t b3 = midi_.geti();
+            const std::uint32_t b1 = midi_.readByte();
+            const std::uint32_t b2 = midi_.readByte();
+            const std::uint32_t b3 = midi_.readByte();
             song_.tempoMicros = b1 * 65536 + b2 * 256 + b3;
             song_.tempo = song_.tempoMicros / 250000.0;
         } else {
@@ -155,21 +155,21 @@ private:
 
 }  // namespace
 
-std::int32_t phaseFor(std::int32_t shag, int sliderPosition) {
-    if (shag <= 0) return 0;
-    const auto rounded = roundHalfEven(std::int64_t{shag} * sliderPosition, 100);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(rounded, 0, shag - 1));
+std::int32_t phaseFor(std::int32_t step, int sliderPosition) {
+    if (step <= 0) return 0;
+    const auto rounded = roundHalfEven(std::int64_t{step} * sliderPosition, 100);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(rounded, 0, step - 1));
 }
 
-TrackEnd dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener) {
+TrackEnd readTrackEvents(ConversionState& state, MidiFile& midi, TrackListener& listener) {
     const bool converting = state.pass.converting;
-    if (converting) listener.beginout();
+    if (converting) listener.beginSampling();
 
     std::string type;
-    for (int i = 0; i < 4; ++i) type.push_back(midi.get());
+    for (int i = 0; i < 4; ++i) type.push_back(midi.readChar());
     if (type != "MTrk")
         listener.showMessage(trFormat("{} не то", {escapeUnprintable(cp1251ToUtf8(type))}));
-    for (int i = 0; i < 4; ++i) midi.geti();
+    for (int i = 0; i < 4; ++i) midi.readByte();
 
     EventReader reader(state.song, midi, listener);
     // The event after the ticks that reach the bar limit is still read, as
@@ -178,15 +178,16 @@ TrackEnd dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener
     do {
         const std::int32_t delta = readSignedLength(midi);
         if (delta > 0 && converting &&
-            listener.dotick(static_cast<std::uint32_t>(delta)) == PassProgress::barLimitReached) {
+            listener.advanceTicks(static_cast<std::uint32_t>(delta)) ==
+                PassProgress::barLimitReached) {
             barLimitReached = true;
         }
-        const std::uint8_t s = midi.geti();
+        const std::uint8_t s = midi.readByte();
         if (isStatus(s)) reader.setLastStatus(s);
         reader.handle(s);
     } while (!reader.atEndOfTrack() && !barLimitReached);
 
-    if (converting) listener.endout();
+    if (converting) listener.finishSampling();
     return reader.atEndOfTrack() ? TrackEnd::endOfTrack : TrackEnd::barLimit;
 }
 

@@ -6,10 +6,10 @@
 
 namespace chirpomat {
 
-// The sampling offset for a slider position 0-99: shag * position / 100 to
-// the nearest integer (half to even), kept below shag so that some tick of
+// The sampling offset for a slider position 0-99: step * position / 100 to
+// the nearest integer (half to even), kept below step so that some tick of
 // every step still samples.
-std::int32_t phaseFor(std::int32_t shag, int sliderPosition);
+std::int32_t phaseFor(std::int32_t step, int sliderPosition);
 
 enum class TrackEnd { endOfTrack, barLimit };
 
@@ -17,6 +17,6 @@ enum class TrackEnd { endOfTrack, barLimit };
 // End-of-Track, in the pass `state.pass` describes, calling `listener`. A
 // conversion pass also ends when the listener reports the bar limit reached.
 // Returns which of the two ended it.
-TrackEnd dotrack(ConversionState& state, MidiFile& midi, TrackListener& listener);
+TrackEnd readTrackEvents(ConversionState& state, MidiFile& midi, TrackListener& listener);
 
 }  // namespace chirpomat

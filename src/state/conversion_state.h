@@ -28,7 +28,7 @@ namespace chirpomat {
 struct ConversionState {
     SongState song;
     PassSettings pass;
-    std::array<TVoice, kVoiceCount> voices{};  // the sixteen voice slots of the player
+    std::array<VoiceSlot, kVoiceCount> voices{};  // the sixteen voice slots of the player
     PatternStore store;
     InstrumentSet instruments;
     LossRecord losses;  // what the conversion pass lost of the song, and where
@@ -42,7 +42,7 @@ struct ConversionState {
         freeAllVoices();
     }
     void freeAllVoices() {
-        for (TVoice& v : voices) v.note = kFreeNote;
+        for (VoiceSlot& v : voices) v.note = kFreeNote;
     }
 };
 

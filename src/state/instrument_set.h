@@ -14,11 +14,11 @@ inline constexpr int kFirstDrumInstrument = 128;
 // `use` and the lines; the note handling counts notes, sounding voices and
 // the peak.
 struct InstrumentSet {
-    std::array<TInstrument, kInstrumentCount> entries{};  // by program, then by drum key
-    std::array<std::string, kInstrumentCount> names{};    // as the list shows them
+    std::array<Instrument, kInstrumentCount> entries{};  // by program, then by drum key
+    std::array<std::string, kInstrumentCount> names{};   // as the list shows them
 
-    TInstrument& operator[](std::size_t index) { return entries[index]; }
-    const TInstrument& operator[](std::size_t index) const { return entries[index]; }
+    Instrument& operator[](std::size_t index) { return entries[index]; }
+    const Instrument& operator[](std::size_t index) const { return entries[index]; }
     auto begin() { return entries.begin(); }
     auto end() { return entries.end(); }
     auto begin() const { return entries.begin(); }

@@ -7,25 +7,25 @@
 
 namespace chirpomat {
 
-std::int32_t rowsPerBarFor(std::int32_t division, std::int32_t shag) {
-    if (shag == 0) throw Error(tr("Division by zero"));
-    const std::int32_t rows = wrap32(std::int64_t{division} * 4 / shag);
-    checkStep(shag, rows);
+std::int32_t rowsPerBarFor(std::int32_t division, std::int32_t step) {
+    if (step == 0) throw Error(tr("Division by zero"));
+    const std::int32_t rows = wrap32(std::int64_t{division} * 4 / step);
+    checkStep(step, rows);
     return rows;
 }
 
-void checkStep(std::int32_t shag, std::int32_t rowsperbar) {
-    if (shag == 0) throw Error(tr("Division by zero"));
-    const std::string step = std::to_string(shag);
-    const std::string rows = std::to_string(rowsperbar);
-    if (rowsperbar > kMaxRowsPerBar) {
+void checkStep(std::int32_t step, std::int32_t rowsPerBar) {
+    if (step == 0) throw Error(tr("Division by zero"));
+    const std::string stepText = std::to_string(step);
+    const std::string rows = std::to_string(rowsPerBar);
+    if (rowsPerBar > kMaxRowsPerBar) {
         throw LimitError(
             trFormat("Шаг {} слишком мелкий: в такте {} строк, а помещается не больше {}",
-                     {step, rows, std::to_string(kMaxRowsPerBar)}));
+                     {stepText, rows, std::to_string(kMaxRowsPerBar)}));
     }
-    if (shag < 0 || rowsperbar <= 0) {
+    if (step < 0 || rowsPerBar <= 0) {
         throw LimitError(trFormat("Шаг {} слишком крупный: в такте {} строк, а нужна хотя бы одна",
-                                  {step, rows}));
+                                  {stepText, rows}));
     }
 }
 

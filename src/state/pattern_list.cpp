@@ -4,12 +4,12 @@
 
 namespace chirpomat {
 
-bool PatternList::samepat(const TPattern& a, std::span<const TRow> b) {
+bool PatternList::samePattern(const Pattern& a, std::span<const RowSample> b) {
     return std::equal(a.periods.begin(), a.periods.end(), b.begin(), b.end(),
-                      [](std::int32_t x, const TRow& y) { return x == y.period; });
+                      [](std::int32_t x, const RowSample& y) { return x == y.period; });
 }
 
-std::uint64_t PatternList::hashPeriods(std::span<const TRow> bar) {
+std::uint64_t PatternList::hashPeriods(std::span<const RowSample> bar) {
     // Four lanes, each FNV-1a over every fourth row, let the multiplications
     // of neighbouring rows overlap: one chain through a 1200-row bar made the
     // hash as slow as comparing the bar. Buckets are always checked row by
@@ -34,29 +34,30 @@ std::uint64_t PatternList::hashPeriods(std::span<const TRow> bar) {
     return h;
 }
 
-int PatternList::findEqual(std::span<const TRow> bar, std::uint64_t hash) const {
+int PatternList::findEqual(std::span<const RowSample> bar, std::uint64_t hash) const {
     const auto it = byHash_.find(hash);
     if (it == byHash_.end()) return -1;
     for (const int index : it->second) {
-        if (samepat(patterns_[index], bar)) return index;
+        if (samePattern(patterns_[index], bar)) return index;
     }
     return -1;
 }
 
-int PatternList::findEqualLinear(std::span<const TRow> bar) const {
+int PatternList::findEqualLinear(std::span<const RowSample> bar) const {
     for (std::size_t i = 0; i < patterns_.size(); ++i) {
-        if (samepat(patterns_[i], bar)) return static_cast<int>(i);
+        if (samePattern(patterns_[i], bar)) return static_cast<int>(i);
     }
     return -1;
 }
 
-int PatternList::append(std::span<const TRow> bar, std::int32_t barPosition, std::uint64_t hash) {
+int PatternList::append(std::span<const RowSample> bar, std::int32_t barPosition,
+                        std::uint64_t hash) {
     const int index = static_cast<int>(patterns_.size());
-    TPattern& p = patterns_.emplace_back();
+    Pattern& p = patterns_.emplace_back();
     p.periods.reserve(bar.size());
     p.notes.reserve(bar.size());
     p.pitchbytes.reserve(bar.size());
-    for (const TRow& r : bar) {
+    for (const RowSample& r : bar) {
         p.periods.push_back(r.period);
         p.notes.push_back(r.note);
         p.pitchbytes.push_back(r.pitchbyte);

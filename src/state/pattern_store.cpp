@@ -4,7 +4,7 @@ namespace chirpomat {
 
 void PatternStore::restart(const PassSettings& settings) {
     *this = PatternStore{};
-    barsToDrop = settings.skipbars;
+    barsToDrop = settings.skippedBars;
 }
 
 }  // namespace chirpomat

@@ -19,29 +19,29 @@ inline constexpr int kMaxBars = 1500;
 
 // One voice of an instrument's template: each note of the instrument starts
 // one voice per line.
-struct TVoiceLine {
+struct VoiceLine {
     std::int32_t shift = 0;      // semitones added to the note
     std::int32_t minvel = 0;     // the voice sounds only for velocities above this
     std::int32_t pitchbyte = 0;  // the player's per-row pitch byte while the voice sounds
     std::int32_t delay = 0;      // rows of silence before it sounds
     std::int32_t maxlen = 0;     // rows it sounds at most; 0: until the note ends
 
-    friend bool operator==(const TVoiceLine&, const TVoiceLine&) = default;
+    friend bool operator==(const VoiceLine&, const VoiceLine&) = default;
 };
 
-struct TInstrument {
+struct Instrument {
     bool use = false;           // its notes are converted
     std::int32_t notes = 0;     // notes struck in the last pass
     std::int32_t sounding = 0;  // its voices sounding now
     std::int32_t peak = 0;      // the most that sounded at once
-    std::int32_t lastline = 0;  // index of its last line; -1: none, it starts no voices
-    std::array<TVoiceLine, kMaxVoiceLines> lines{};  // lines 0 to lastline are in use
+    std::int32_t lastLine = 0;  // index of its last line; -1: none, it starts no voices
+    std::array<VoiceLine, kMaxVoiceLines> lines{};  // lines 0 to lastLine are in use
 
-    int lineCount() const { return lastline + 1; }
+    int lineCount() const { return lastLine + 1; }
 };
 
 // One of the sixteen voice slots; free exactly when note == kFreeNote.
-struct TVoice {
+struct VoiceSlot {
     std::uint8_t instr = 0;         // the instrument that started it
     std::uint8_t chan = 0;          // the MIDI channel of its note
     std::int32_t line = 0;          // the instrument's voice line it plays
@@ -55,16 +55,16 @@ struct TVoice {
 };
 
 // One voice's sample at one row.
-struct TRow {
+struct RowSample {
     std::int32_t period = 0;     // the player's tone period; 0: silent
     std::int32_t note = 0;       // the note sounding, in the sampler's numbering
     std::int32_t pitchbyte = 0;  // the sounding line's pitch byte
 };
 
-// One stored bar. Only the first rowsperbar rows are kept: the rest of a bar
+// One stored bar. Only the first rowsPerBar rows are kept: the rest of a bar
 // buffer is never compared, copied or written. The periods lie side by side
 // so that looking a bar up reads only what it compares.
-struct TPattern {
+struct Pattern {
     std::vector<std::int32_t> periods;
     std::vector<std::int32_t> notes;
     std::vector<std::int32_t> pitchbytes;
@@ -72,7 +72,7 @@ struct TPattern {
     std::int32_t bar = 0;  // the bar that first used it
 
     std::size_t size() const { return periods.size(); }
-    TRow row(std::size_t i) const { return TRow{periods[i], notes[i], pitchbytes[i]}; }
+    RowSample row(std::size_t i) const { return RowSample{periods[i], notes[i], pitchbytes[i]}; }
 };
 
 }  // namespace chirpomat

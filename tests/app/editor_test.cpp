@@ -42,10 +42,10 @@ TEST_F(EditorTest, EditsAreStoredWhenAnotherRowIsChosen) {
     app.controls().voiceLinesText = {"-12.0.5.1.3", "short", "7.0.0.0.0"};
     app.controls().useInstrument = false;
     choose(1);
-    const TInstrument& piano = app.state().instruments[0];
+    const Instrument& piano = app.state().instruments[0];
     EXPECT_FALSE(piano.use);
-    ASSERT_EQ(piano.lastline, 1);
-    EXPECT_EQ(piano.lines[0], (TVoiceLine{-12, 0, 5, 1, 3}));
+    ASSERT_EQ(piano.lastLine, 1);
+    EXPECT_EQ(piano.lines[0], (VoiceLine{-12, 0, 5, 1, 3}));
     choose(0);
     EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("-12.0.5.1.3", "7.0.0.0.0"));
     EXPECT_FALSE(app.controls().useInstrument);
@@ -73,7 +73,7 @@ TEST_F(EditorTest, NoLinesStoresMinusOneAndShowsAnEmptyText) {
     choose(0);
     app.controls().voiceLinesText = {"1.2.3.4", ""};
     choose(1);
-    EXPECT_EQ(app.state().instruments[0].lastline, -1);
+    EXPECT_EQ(app.state().instruments[0].lastLine, -1);
     choose(0);
     EXPECT_TRUE(app.controls().voiceLinesText.empty());
 }

@@ -75,7 +75,7 @@ TEST_F(AppTest, CancelledOpenKeepsTheListsButResetsTheWindow) {
     EXPECT_EQ(app.controls().offsetPercent, 0);
     EXPECT_TRUE(app.controls().drums);
     EXPECT_EQ(app.editedInstrument(), -1);
-    EXPECT_EQ(app.state().pass.skipbars, 2);
+    EXPECT_EQ(app.state().pass.skippedBars, 2);
     EXPECT_EQ(app.state().instruments[0].notes, 0) << "counts cleared";
     EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano"));
     EXPECT_EQ(app.songPath(), "a.mid");

@@ -228,7 +228,7 @@ TEST_P(AssembledOutputTest, PatternsHoldTheConvertersRowsLineByLine) {
     for (const auto& [name, address] : image.labels) {
         if (!name.starts_with("fpat")) continue;
         SCOPED_TRACE(name);
-        const TPattern& stored = converted[std::stoul(name.substr(4))];
+        const Pattern& stored = converted[std::stoul(name.substr(4))];
         const test::PlayerPattern& pattern = view.patterns.at(address);
         const std::vector<std::uint32_t> rows = pattern.periodPerRow();
         ASSERT_EQ(rows.size(), stored.size());
@@ -366,7 +366,7 @@ TEST_P(ReportedFiguresTest, ReportTellsWhatMusicAsmHolds) {
     for (const test::PlayerOrder& order : view.orders) EXPECT_EQ(order.entries.size(), entries);
     EXPECT_EQ(summary.bars, static_cast<std::int32_t>(entries));
     EXPECT_EQ(summary.bytes, static_cast<std::int64_t>(image->bytes.size()));
-    EXPECT_EQ(app.state().pass.barlimit != kNoBarLimit, c.outcome == Outcome::cutInTwoPasses)
+    EXPECT_EQ(app.state().pass.barLimit.has_value(), c.outcome == Outcome::cutInTwoPasses)
         << "a second pass runs only when the budget ran out while charging";
 
     const bool fits = c.outcome == Outcome::fits;
@@ -376,7 +376,7 @@ TEST_P(ReportedFiguresTest, ReportTellsWhatMusicAsmHolds) {
                                        std::to_string(image->bytes.size()) + " байт\r\n" +
                                        std::to_string(summary.seconds) + " секунд");
 
-    const LossReportHeader header{"song.mid", app.state().pass.shag, app.state().pass.rowsperbar,
+    const LossReportHeader header{"song.mid", app.state().pass.step, app.state().pass.rowsPerBar,
                                   summary};
     const std::string json = lossReportJson(header, *app.lastLosses());
     EXPECT_EQ(captured(json, R"re("bars": (\d+))re"), std::to_string(entries));

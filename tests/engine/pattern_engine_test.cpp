@@ -29,21 +29,21 @@ std::vector<std::string> splitCrlf(const std::string& text) {
 class PatternEngineTest : public ::testing::Test {
 protected:
     explicit PatternEngineTest(std::int32_t rowsPerBar = 4) {
-        clearin(state);
+        giveDefaultVoiceLines(state);
         state.freeAllVoices();
         state.pass.converting = true;
-        state.pass.shag = 1;
-        state.pass.rowsperbar = rowsPerBar;
-        state.pass.bytedir = "db";
-        state.pass.worddir = "dw";
-        state.pass.barlimit = kNoBarLimit;
-        state.pass.memlimit = kNoMemLimit;
+        state.pass.step = 1;
+        state.pass.rowsPerBar = rowsPerBar;
+        state.pass.byteDirective = "db";
+        state.pass.wordDirective = "dw";
+        state.pass.barLimit.reset();
+        state.pass.budget = kNoMemLimit;
         state.song.bendrange.fill(2.0);
     }
 
     // A voice sounding `note` in `slot` for instrument 0's line 0.
     void play(int slot, int note, int life = 0, int wait = 0, int pitchbyte = 0) {
-        state.voices[slot] = TVoice{0, 0, 0, note, pitchbyte, life, wait};
+        state.voices[slot] = VoiceSlot{0, 0, 0, note, pitchbyte, life, wait};
     }
     std::vector<std::string> output() { return splitCrlf(test::readText("music.asm")); }
 
@@ -55,10 +55,10 @@ protected:
 TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
     play(0, 45 + 24, 2 + 3, 2, 9);  // delay 2, maxlen 3
     state.pass.transpose = -24;
-    engine.beginout();
-    engine.dotick(6);
-    ASSERT_EQ(state.store.barindex, 1);
-    const TPattern& bar0 = state.store.patterns[state.store.order[0][0]];
+    engine.beginSampling();
+    engine.advanceTicks(6);
+    ASSERT_EQ(state.store.barsKept, 1);
+    const Pattern& bar0 = state.store.patterns[state.store.order[0][0]];
     for (int r : {0, 1}) {
         EXPECT_EQ(bar0.row(r).period, 0);
         EXPECT_EQ(bar0.row(r).note, 0);
@@ -69,8 +69,8 @@ TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
         EXPECT_EQ(bar0.row(r).note, 45);
         EXPECT_EQ(bar0.row(r).pitchbyte, 9);
     }
-    EXPECT_EQ(state.store.chanrows[0][0].period, 29091) << "the third sounding row";
-    EXPECT_EQ(state.store.chanrows[0][1].period, 0) << "free from the next row on";
+    EXPECT_EQ(state.store.barBuffers[0][0].period, 29091) << "the third sounding row";
+    EXPECT_EQ(state.store.barBuffers[0][1].period, 0) << "free from the next row on";
     EXPECT_TRUE(state.voices[0].isFree());
     EXPECT_EQ(state.instruments[0].sounding, -1) << "the slot left the count when it freed";
 }
@@ -79,74 +79,74 @@ TEST_F(PatternEngineTest, HeldVoiceSoundsUntilReleasedAndDelayOnlyVoiceNeverSoun
     play(0, 45);
     play(1, 45, 0 + 2, 2);  // maxlen 0, delay 2
     state.pass.transpose = 0;
-    engine.beginout();
-    engine.dotick(3);
+    engine.beginSampling();
+    engine.advanceTicks(3);
     EXPECT_EQ(state.voices[0].life, -3);
     EXPECT_FALSE(state.voices[0].isFree());
     EXPECT_TRUE(state.voices[1].isFree());
-    EXPECT_EQ(state.store.chanrows[1][1].period, 0);
-    EXPECT_EQ(state.store.chanrows[1][2].period, 0);
+    EXPECT_EQ(state.store.barBuffers[1][1].period, 0);
+    EXPECT_EQ(state.store.barBuffers[1][2].period, 0);
 }
 
 TEST_F(PatternEngineTest, FreeSlotKeepsThePitchByteOfTheEarlierBar) {
     play(0, 45, 4, 0, 7);
-    engine.beginout();
-    engine.dotick(4);
-    engine.dotick(1);
-    EXPECT_EQ(state.store.chanrows[0][0].period, 0);
-    EXPECT_EQ(state.store.chanrows[0][0].note, 0);
-    EXPECT_EQ(state.store.chanrows[0][0].pitchbyte, 7);
+    engine.beginSampling();
+    engine.advanceTicks(4);
+    engine.advanceTicks(1);
+    EXPECT_EQ(state.store.barBuffers[0][0].period, 0);
+    EXPECT_EQ(state.store.barBuffers[0][0].note, 0);
+    EXPECT_EQ(state.store.barBuffers[0][0].pitchbyte, 7);
 }
 
 TEST_F(PatternEngineTest, BendAppliesToThePeriodButNotTheNote) {
     play(0, 45);
     state.song.bend[0] = -1.0;
-    engine.beginout();
-    engine.dotick(1);
-    EXPECT_EQ(state.store.chanrows[0][0].period, 32653);
-    EXPECT_EQ(state.store.chanrows[0][0].note, 45);
+    engine.beginSampling();
+    engine.advanceTicks(1);
+    EXPECT_EQ(state.store.barBuffers[0][0].period, 32653);
+    EXPECT_EQ(state.store.barBuffers[0][0].note, 45);
 }
 
 TEST_F(PatternEngineTest, NegativeEffectiveNoteSamplesAsNoteZero) {
     play(0, 0);
     state.pass.transpose = -24;
     state.song.bend[0] = -1.0;
-    engine.beginout();
-    engine.dotick(1);
-    EXPECT_EQ(state.store.chanrows[0][0].note, 0);
-    EXPECT_EQ(state.store.chanrows[0][0].period, 439331);
+    engine.beginSampling();
+    engine.advanceTicks(1);
+    EXPECT_EQ(state.store.barBuffers[0][0].note, 0);
+    EXPECT_EQ(state.store.barBuffers[0][0].period, 439331);
 }
 
 TEST_F(PatternEngineTest, OnlyTicksAtThePhaseSample) {
-    state.pass.shag = 3;
+    state.pass.step = 3;
     state.pass.phase = 2;
-    engine.beginout();
-    engine.dotick(2);
+    engine.beginSampling();
+    engine.advanceTicks(2);
     EXPECT_EQ(state.store.row, 0);
-    engine.dotick(1);
+    engine.advanceTicks(1);
     EXPECT_EQ(state.store.row, 1);
-    engine.dotick(2);
+    engine.advanceTicks(2);
     EXPECT_EQ(state.store.row, 1);
-    engine.dotick(1);
+    engine.advanceTicks(1);
     EXPECT_EQ(state.store.row, 2);
 }
 
 TEST_F(PatternEngineTest, SkippedBarsCountButAreNotRecorded) {
-    state.pass.skipbars = 2;
-    engine.beginout();
-    engine.dotick(4 * 3);
-    EXPECT_EQ(state.store.barcount, 3);
-    EXPECT_EQ(state.store.barindex, 1);
+    state.pass.skippedBars = 2;
+    engine.beginSampling();
+    engine.advanceTicks(4 * 3);
+    EXPECT_EQ(state.store.barsSampled, 3);
+    EXPECT_EQ(state.store.barsKept, 1);
     EXPECT_EQ(state.store.barsToDrop, 0);
 }
 
 TEST_F(PatternEngineTest, EqualPeriodsWithOtherNotesShareTheOlderPattern) {
     play(0, 45, 0, 0, 3);
-    engine.beginout();
-    engine.dotick(4);
+    engine.beginSampling();
+    engine.advanceTicks(4);
     play(0, 45, 0, 0, 8);
     state.pass.transpose = 0;
-    engine.dotick(4);
+    engine.advanceTicks(4);
     EXPECT_EQ(state.store.order[0][0], state.store.order[0][1]);
     EXPECT_EQ(state.store.patterns[state.store.order[0][1]].row(0).pitchbyte, 3);
     EXPECT_EQ(state.store.order[1][0], 1) << "the silent bar is stored once, after slot 0's";
@@ -154,18 +154,19 @@ TEST_F(PatternEngineTest, EqualPeriodsWithOtherNotesShareTheOlderPattern) {
 }
 
 TEST_F(PatternEngineTest, BarLimitStopsAtTheFirstNewPattern) {
-    state.pass.barlimit = 0;
-    engine.beginout();
-    EXPECT_EQ(engine.dotick(4), PassProgress::barLimitReached);
+    state.pass.barLimit = 0;
+    engine.beginSampling();
+    EXPECT_EQ(engine.advanceTicks(4), PassProgress::barLimitReached);
 
-    state.pass.barlimit = 1;
-    engine.beginout();
-    EXPECT_EQ(engine.dotick(8), PassProgress::readOn) << "reused patterns never stop the reading";
+    state.pass.barLimit = 1;
+    engine.beginSampling();
+    EXPECT_EQ(engine.advanceTicks(8), PassProgress::readOn)
+        << "reused patterns never stop the reading";
 }
 
 TEST_F(PatternEngineTest, NoRecordedBarWritesOnlyEmptyOrderLists) {
-    engine.beginout();
-    engine.endout();
+    engine.beginSampling();
+    engine.finishSampling();
     std::vector<std::string> expected;
     for (int s = 1; s <= 16; ++s) {
         expected.push_back("ch" + std::to_string(s) + ":");
@@ -173,17 +174,17 @@ TEST_F(PatternEngineTest, NoRecordedBarWritesOnlyEmptyOrderLists) {
     }
     expected.push_back("   ");
     EXPECT_THAT(output(), ElementsAreArray(expected));
-    EXPECT_EQ(state.store.usedbytes, 32);
+    EXPECT_EQ(state.store.chargedBytes, 32);
 }
 
 TEST_F(PatternEngineTest, UnfinishedLastBarEndsInNote255AndIsRecordedWhileSkipping) {
-    state.pass.skipbars = 5;
+    state.pass.skippedBars = 5;
     play(0, 57);
-    engine.beginout();
-    engine.dotick(2);
-    engine.endout();
-    EXPECT_EQ(state.store.barindex, 1);
-    EXPECT_EQ(state.store.barcount, 0);
+    engine.beginSampling();
+    engine.advanceTicks(2);
+    engine.finishSampling();
+    EXPECT_EQ(state.store.barsKept, 1);
+    EXPECT_EQ(state.store.barsSampled, 0);
     const auto lines = output();
     EXPECT_EQ(lines[0], "fpat0:;0");
     EXPECT_EQ(lines[1], "   db 209,56,0,0,2,57");
@@ -192,29 +193,29 @@ TEST_F(PatternEngineTest, UnfinishedLastBarEndsInNote255AndIsRecordedWhileSkippi
 }
 
 TEST_F(PatternEngineTest, SongEndingOnABarLineAddsNoBar) {
-    engine.beginout();
-    engine.dotick(4);
-    engine.endout();
-    EXPECT_EQ(state.store.barindex, 1);
+    engine.beginSampling();
+    engine.advanceTicks(4);
+    engine.finishSampling();
+    EXPECT_EQ(state.store.barsKept, 1);
 }
 
 TEST_F(PatternEngineTest, FailedPassLeavesTheEarlierFileAlone) {
     test::writeBytes("music.asm", {'o', 'l', 'd'});
-    engine.beginout();
-    engine.dotick(4);
+    engine.beginSampling();
+    engine.advanceTicks(4);
     EXPECT_EQ(test::readText("music.asm"), "old");
 }
 
 TEST_F(PatternEngineTest, MoreThan1500BarsIsRefused) {
-    engine.beginout();
-    engine.dotick(4 * kMaxBars);
-    EXPECT_EQ(state.store.barindex, kMaxBars);
-    EXPECT_THROW(engine.dotick(4), LimitError);
+    engine.beginSampling();
+    engine.advanceTicks(4 * kMaxBars);
+    EXPECT_EQ(state.store.barsKept, kMaxBars);
+    EXPECT_THROW(engine.advanceTicks(4), LimitError);
 }
 
 TEST_F(PatternEngineTest, BarOfMoreThan1201RowsIsRefused) {
-    state.pass.rowsperbar = 1202;
-    EXPECT_THROW(engine.beginout(), LimitError);
+    state.pass.rowsPerBar = 1202;
+    EXPECT_THROW(engine.beginSampling(), LimitError);
 }
 
 // The two patterns of the writer's worked example: eight rows per bar.
@@ -224,18 +225,18 @@ protected:
 };
 
 TEST_F(WorkedExample, WritesPatternsRunsAndOrderLists) {
-    engine.beginout();
+    engine.beginSampling();
     play(0, 57, 0, 0, 3);
-    engine.dotick(8);  // bar 0: pattern 0 in slot 0, the silent pattern 1 elsewhere
+    engine.advanceTicks(8);  // bar 0: pattern 0 in slot 0, the silent pattern 1 elsewhere
     play(0, 45, 0, 0, 3);
-    engine.dotick(4);
+    engine.advanceTicks(4);
     play(0, 57, 0, 0, 3);
-    engine.dotick(2);
-    play(0, 57, 10, 5, 3);  // a new voice still in its delay
-    engine.dotick(2);       // bar 1 complete: pattern 2
+    engine.advanceTicks(2);
+    play(0, 57, 10, 5, 3);   // a new voice still in its delay
+    engine.advanceTicks(2);  // bar 1 complete: pattern 2
     play(0, 57, 0, 0, 3);
-    engine.dotick(8);  // bar 2 reuses pattern 0
-    engine.endout();
+    engine.advanceTicks(8);  // bar 2 reuses pattern 0
+    engine.finishSampling();
 
     const auto lines = output();
     const std::vector<std::string> pattern0 = {"fpat0:;0", "   db 209,56,0,3,8,57",
@@ -252,15 +253,15 @@ TEST_F(WorkedExample, WritesPatternsRunsAndOrderLists) {
     EXPECT_EQ(lines[20], "   dw fpat1;0");
     EXPECT_EQ(lines.back(), "   ");
     // 32 terminators + 3 patterns' bar charges (bars 0 and 1) + rows and terminators
-    EXPECT_EQ(state.store.usedbytes, 32 + 32 + 12 + 12 + 32 + 24);
+    EXPECT_EQ(state.store.chargedBytes, 32 + 32 + 12 + 12 + 32 + 24);
 }
 
 struct BudgetCase {
     const char* name;
-    std::int32_t memlimit;
-    std::int32_t usedbytes;
-    std::int32_t overbar;
-    std::int32_t bars;  // kept in the order lists
+    std::int32_t budget;
+    std::int32_t chargedBytes;
+    std::int32_t ranOutAt;  // the bar at which the budget ran out; -1: it did not
+    std::int32_t bars;     // kept in the order lists
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
@@ -271,17 +272,17 @@ class Budget : public PatternEngineTest, public ::testing::WithParamInterface<Bu
 // of bar 0): 32 + 32 + 12 + 12 then 32 + 12 and 32 + 12 bytes.
 TEST_P(Budget, ChargesAndCutsTheOrderLists) {
     const BudgetCase& c = GetParam();
-    state.pass.checkover = true;
-    state.pass.memlimit = c.memlimit;
-    engine.beginout();
+    state.pass.checkBudget = true;
+    state.pass.budget = c.budget;
+    engine.beginSampling();
     for (int note : {40, 50, 60}) {
         play(0, note);
-        engine.dotick(4);
+        engine.advanceTicks(4);
     }
-    engine.endout();
-    EXPECT_EQ(state.store.usedbytes, c.usedbytes);
-    EXPECT_EQ(state.store.overbar, c.overbar);
-    EXPECT_EQ(state.store.barindex, c.bars);
+    engine.finishSampling();
+    EXPECT_EQ(state.store.chargedBytes, c.chargedBytes);
+    EXPECT_EQ(state.store.budgetRanOutAt.value_or(-1), c.ranOutAt);
+    EXPECT_EQ(state.store.barsKept, c.bars);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Budget,
@@ -306,45 +307,46 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
     const auto convert = [](bool oneStep) {
         test::ScratchDir dir;
         ConversionState state;
-        clearin(state);
+        giveDefaultVoiceLines(state);
         state.freeAllVoices();
         state.pass.converting = true;
-        state.pass.shag = 3;
+        state.pass.step = 3;
         state.pass.phase = 1;
-        state.pass.rowsperbar = 4;
-        state.pass.skipbars = 18;
-        state.pass.bytedir = "db";
-        state.pass.worddir = "dw";
-        state.pass.barlimit = kNoBarLimit;
-        state.pass.memlimit = kNoMemLimit;
+        state.pass.rowsPerBar = 4;
+        state.pass.skippedBars = 18;
+        state.pass.byteDirective = "db";
+        state.pass.wordDirective = "dw";
+        state.pass.barLimit.reset();
+        state.pass.budget = kNoMemLimit;
         PatternEngine engine(state);
-        engine.beginout();
-        state.voices[0] = TVoice{0, 0, 0, 50, 5, 0, 0};
-        state.voices[1] = TVoice{0, 0, 0, 52, 6, 0, 0};
-        state.voices[2] = TVoice{0, 0, 0, 54, 7, 60, 21};   // sounds from row 21 to 59
-        state.voices[3] = TVoice{0, 0, 0, 56, 8, 21, 0};    // sounds for 21 rows
-        state.voices[4] = TVoice{0, 0, 0, 58, 9, 0, -1};    // a negative delay never ends
-        state.voices[5] = TVoice{0, 0, 0, 60, 10, 41, 41};  // silent for 41 rows, then free
+        engine.beginSampling();
+        state.voices[0] = VoiceSlot{0, 0, 0, 50, 5, 0, 0};
+        state.voices[1] = VoiceSlot{0, 0, 0, 52, 6, 0, 0};
+        state.voices[2] = VoiceSlot{0, 0, 0, 54, 7, 60, 21};   // sounds from row 21 to 59
+        state.voices[3] = VoiceSlot{0, 0, 0, 56, 8, 21, 0};    // sounds for 21 rows
+        state.voices[4] = VoiceSlot{0, 0, 0, 58, 9, 0, -1};    // a negative delay never ends
+        state.voices[5] = VoiceSlot{0, 0, 0, 60, 10, 41, 41};  // silent for 41 rows, then free
         const auto tick = [&](std::uint32_t n) {
             if (oneStep) {
-                engine.dotick(n);
+                engine.advanceTicks(n);
             } else {
-                for (std::uint32_t i = 0; i < n; ++i) engine.dotick(1);
+                for (std::uint32_t i = 0; i < n; ++i) engine.advanceTicks(1);
             }
         };
         tick(100);
         state.voices[1].note = kFreeNote;
         tick(140);
         std::vector<std::int32_t> buffers;
-        for (const auto& rows : state.store.chanrows) {
-            for (std::int32_t r = 0; r < state.pass.rowsperbar; ++r) {
+        for (const auto& rows : state.store.barBuffers) {
+            for (std::int32_t r = 0; r < state.pass.rowsPerBar; ++r) {
                 buffers.insert(buffers.end(), {rows[r].period, rows[r].note, rows[r].pitchbyte});
             }
         }
-        engine.endout();
-        return std::tuple(test::readText("music.asm"), state.store.barcount, state.store.barsToDrop,
-                          state.store.tick, state.voices[0].life, state.voices[4].wait,
-                          state.store.barindex, state.instruments[0].sounding, buffers);
+        engine.finishSampling();
+        return std::tuple(test::readText("music.asm"), state.store.barsSampled,
+                          state.store.barsToDrop, state.store.tick, state.voices[0].life,
+                          state.voices[4].wait, state.store.barsKept, state.instruments[0].sounding,
+                          buffers);
     };
     EXPECT_EQ(convert(true), convert(false));
 }

@@ -45,18 +45,18 @@ std::vector<std::string> splitCrlf(const std::string& text) {
 class BarBuffersTest : public ::testing::Test {
 protected:
     BarBuffersTest() {
-        clearin(state);
+        giveDefaultVoiceLines(state);
         state.freeAllVoices();
         state.pass.converting = true;
-        state.pass.shag = 1;
-        state.pass.bytedir = "db";
-        state.pass.worddir = "dw";
-        state.pass.barlimit = kNoBarLimit;
-        state.pass.memlimit = kNoMemLimit;
+        state.pass.step = 1;
+        state.pass.byteDirective = "db";
+        state.pass.wordDirective = "dw";
+        state.pass.barLimit.reset();
+        state.pass.budget = kNoMemLimit;
     }
 
-    void fill(int slot, std::int32_t from, std::int32_t to, TRow row) {
-        for (std::int32_t r = from; r < to; ++r) state.store.chanrows[slot][r] = row;
+    void fill(int slot, std::int32_t from, std::int32_t to, RowSample row) {
+        for (std::int32_t r = from; r < to; ++r) state.store.barBuffers[slot][r] = row;
     }
 
     test::ScratchDir dir;
@@ -78,13 +78,13 @@ class LongRun : public BarBuffersTest, public ::testing::WithParamInterface<Spli
 // line of either costs six bytes, as does each pattern's terminator.
 TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
     const SplitCase& c = GetParam();
-    state.pass.rowsperbar = c.barRows;
+    state.pass.rowsPerBar = c.barRows;
     PatternEngine engine = PatternEngine::withoutFile(state);
-    engine.beginout();
-    fill(0, 0, c.runRows, TRow{kPeriod, 0, 0});
-    fill(0, c.runRows, c.barRows, TRow{kPeriod + 1, 0, 0});
+    engine.beginSampling();
+    fill(0, 0, c.runRows, RowSample{kPeriod, 0, 0});
+    fill(0, c.runRows, c.barRows, RowSample{kPeriod + 1, 0, 0});
     engine.recordBar();
-    engine.endout();
+    engine.finishSampling();
 
     std::vector<int> written;
     const std::vector<std::string> lines = splitCrlf(engine.text());
@@ -99,7 +99,7 @@ TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
     EXPECT_THAT(written, ElementsAreArray(c.lineRows));
     const int silentLines = (c.barRows + 254) / 255;
     const int lineCount = static_cast<int>(c.lineRows.size()) + silentLines;
-    EXPECT_EQ(state.store.usedbytes, 32 + 32 + 6 * (lineCount + 2));
+    EXPECT_EQ(state.store.chargedBytes, 32 + 32 + 6 * (lineCount + 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Each line carries the pitch byte of its own first row and the note of its
 // own last row, so the player changes them where the sampled rows did.
 TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
-    state.pass.rowsperbar = 600;
+    state.pass.rowsPerBar = 600;
     PatternEngine engine(state);
-    engine.beginout();
+    engine.beginSampling();
     for (std::int32_t r = 0; r < 600; ++r)
-        state.store.chanrows[0][r] = TRow{29091, r * 7 % 256, r % 256};
+        state.store.barBuffers[0][r] = RowSample{29091, r * 7 % 256, r % 256};
     engine.recordBar();
-    engine.endout();
+    engine.finishSampling();
 
     const std::vector<std::string> lines = splitCrlf(test::readText("music.asm"));
     const std::vector<std::string> pattern0 = {"fpat0:;0",
@@ -132,12 +132,12 @@ TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
                                                ""};
     ASSERT_GE(lines.size(), pattern0.size());
     EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 6), ElementsAreArray(pattern0));
-    EXPECT_EQ(state.store.usedbytes, 32 + 32 + 4 * 6 + 4 * 6);
+    EXPECT_EQ(state.store.chargedBytes, 32 + 32 + 4 * 6 + 4 * 6);
 }
 
 enum class Field { Period, PitchByte, Note };
 
-std::int32_t& fieldOf(TRow& row, Field field) {
+std::int32_t& fieldOf(RowSample& row, Field field) {
     switch (field) {
         case Field::Period:
             return row.period;
@@ -166,14 +166,14 @@ class ValueOnARow : public BarBuffersTest, public ::testing::WithParamInterface<
 protected:
     void recordBars(PatternEngine& engine) {
         const ValueCase& c = GetParam();
-        state.pass.rowsperbar = c.rowsPerBar;
-        engine.beginout();
+        state.pass.rowsPerBar = c.rowsPerBar;
+        engine.beginSampling();
         engine.recordBar();
         engine.recordBar();
-        fill(2, 0, c.rowsPerBar, TRow{kPeriod, 0, 0});
-        fieldOf(state.store.chanrows[2][c.row], c.field) = c.value;
+        fill(2, 0, c.rowsPerBar, RowSample{kPeriod, 0, 0});
+        fieldOf(state.store.barBuffers[2][c.row], c.field) = c.value;
         engine.recordBar();
-        engine.endout();
+        engine.finishSampling();
     }
 };
 
@@ -260,14 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A bar whose periods equal a stored pattern is written as that pattern, so
 // its own pitch bytes and notes never reach the file.
 TEST_F(BarBuffersTest, BarReusingAStoredPatternKeepsItsNumbers) {
-    state.pass.rowsperbar = 4;
+    state.pass.rowsPerBar = 4;
     PatternEngine engine = PatternEngine::withoutFile(state);
-    engine.beginout();
-    fill(0, 0, 4, TRow{kPeriod, 5, 7});
+    engine.beginSampling();
+    fill(0, 0, 4, RowSample{kPeriod, 5, 7});
     engine.recordBar();
-    fill(0, 0, 4, TRow{kPeriod, 300, -200});
+    fill(0, 0, 4, RowSample{kPeriod, 300, -200});
     ASSERT_NO_THROW(engine.recordBar());
-    engine.endout();
+    engine.finishSampling();
     EXPECT_EQ(state.store.order[0][1], state.store.order[0][0]);
     EXPECT_THAT(splitCrlf(engine.text()), Contains("   db 232,3,0,7,4,5"));
 }

@@ -6,10 +6,10 @@ namespace chirpomat {
 namespace {
 
 TEST(NoteFreq, Note45Is440HzAndOctavesDouble) {
-    EXPECT_NEAR(notefreq(0), 32.7032, 1e-4);
-    EXPECT_DOUBLE_EQ(notefreq(33), 220.0);
-    EXPECT_DOUBLE_EQ(notefreq(45), 440.0);
-    EXPECT_DOUBLE_EQ(notefreq(57), 880.0);
+    EXPECT_NEAR(noteFrequency(0), 32.7032, 1e-4);
+    EXPECT_DOUBLE_EQ(noteFrequency(33), 220.0);
+    EXPECT_DOUBLE_EQ(noteFrequency(45), 440.0);
+    EXPECT_DOUBLE_EQ(noteFrequency(57), 880.0);
 }
 
 TEST(PeriodOf, MatchesThePlayersTable) {

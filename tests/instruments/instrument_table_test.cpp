@@ -10,7 +10,7 @@ namespace {
 
 TEST(InstrumentNames, FillTheNamedRowsOnly) {
     ConversionState state;
-    bolda(state);
+    nameInstruments(state);
     int named = 0;
     for (int i = 0; i < kInstrumentCount; ++i) {
         const bool empty = state.instruments.names[i].empty();
@@ -30,13 +30,13 @@ TEST(InstrumentNames, FillTheNamedRowsOnly) {
 
 TEST(InstrumentDefaults, MelodicOneLineDrumsFourLinesNotEnabled) {
     ConversionState state;
-    clearin(state);
+    giveDefaultVoiceLines(state);
     EXPECT_TRUE(state.instruments[0].use);
-    EXPECT_EQ(state.instruments[0].lastline, 0);
+    EXPECT_EQ(state.instruments[0].lastLine, 0);
     EXPECT_EQ(formatVoiceLine(state.instruments[127].lines[0]), "0.0.0.0.0");
-    const TInstrument& drum = state.instruments[164];
+    const Instrument& drum = state.instruments[164];
     EXPECT_FALSE(drum.use);
-    ASSERT_EQ(drum.lastline, 3);
+    ASSERT_EQ(drum.lastLine, 3);
     EXPECT_EQ(formatVoiceLine(drum.lines[0]), "-6.0.0.0.1");
     EXPECT_EQ(formatVoiceLine(drum.lines[1]), "-9.0.0.0.1");
     EXPECT_EQ(formatVoiceLine(drum.lines[2]), "-8.0.0.0.1");
@@ -45,16 +45,16 @@ TEST(InstrumentDefaults, MelodicOneLineDrumsFourLinesNotEnabled) {
 
 TEST(ClearCounters, KeepsTemplatesAndUseFlags) {
     ConversionState state;
-    clearin(state);
+    giveDefaultVoiceLines(state);
     state.instruments[5].use = false;
-    state.instruments[5].lastline = 2;
+    state.instruments[5].lastLine = 2;
     state.instruments[5].notes = 9;
     state.instruments[5].peak = 3;
     state.instruments[200].sounding = -4;
     state.song.programs[3] = 44;
     clearCounters(state);
     EXPECT_FALSE(state.instruments[5].use);
-    EXPECT_EQ(state.instruments[5].lastline, 2);
+    EXPECT_EQ(state.instruments[5].lastLine, 2);
     EXPECT_EQ(state.instruments[5].notes, 0);
     EXPECT_EQ(state.instruments[5].peak, 0);
     EXPECT_EQ(state.instruments[200].sounding, 0);

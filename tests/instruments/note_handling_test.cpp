@@ -10,18 +10,18 @@ namespace {
 class NoteHandlingTest : public ::testing::Test {
 protected:
     NoteHandlingTest() {
-        clearin(state);
+        giveDefaultVoiceLines(state);
         for (int i = 128; i < kInstrumentCount; ++i) state.instruments[i].use = true;
         state.freeAllVoices();
         state.pass.converting = true;
     }
 
     void on(int note, int channel, int velocity = 100) {
-        setnote(state, switches, note, channel, velocity);
+        startNote(state, switches, note, channel, velocity);
     }
     int busySlots() const {
         int n = 0;
-        for (const TVoice& v : state.voices) n += v.isFree() ? 0 : 1;
+        for (const VoiceSlot& v : state.voices) n += v.isFree() ? 0 : 1;
         return n;
     }
 
@@ -32,7 +32,7 @@ protected:
 TEST_F(NoteHandlingTest, MelodicNoteTakesLowestFreeSlotAndNoteOffFreesIt) {
     state.voices[0].note = 70;  // busy
     on(60, 2);
-    const TVoice& v = state.voices[1];
+    const VoiceSlot& v = state.voices[1];
     EXPECT_EQ(v.note, 60);
     EXPECT_EQ(v.chan, 2);
     EXPECT_EQ(v.life, 0);
@@ -40,7 +40,7 @@ TEST_F(NoteHandlingTest, MelodicNoteTakesLowestFreeSlotAndNoteOffFreesIt) {
     EXPECT_EQ(state.instruments[0].notes, 1);
     EXPECT_EQ(state.instruments[0].sounding, 1);
     EXPECT_EQ(state.instruments[0].peak, 1);
-    clearnote(state, 60, 2);
+    releaseNote(state, 60, 2);
     EXPECT_TRUE(state.voices[1].isFree());
     EXPECT_EQ(state.instruments[0].sounding, 0);
 }
@@ -58,7 +58,7 @@ TEST_F(NoteHandlingTest, DrumHitTakesFourSlotsAsNote60) {
     EXPECT_EQ(state.instruments[164].sounding, 0);
     EXPECT_EQ(state.instruments[164].peak, 0);
     EXPECT_EQ(state.song.programs[kDrumChannel], 0) << "the drum entry goes with the note alone";
-    clearnote(state, 60, kDrumChannel);
+    releaseNote(state, 60, kDrumChannel);
     EXPECT_EQ(busySlots(), 4) << "drum voices end by their length alone";
 }
 
@@ -74,7 +74,7 @@ TEST_F(NoteHandlingTest, RepeatedNoteOnSameChannelIsIgnoredButNotOnAnother) {
     EXPECT_EQ(state.instruments[0].notes, 1);
     on(60, 1);
     EXPECT_EQ(busySlots(), 2);
-    clearnote(state, 60, 1);
+    releaseNote(state, 60, 1);
     EXPECT_EQ(busySlots(), 0) << "a note-off frees the note's voices from every channel";
     EXPECT_EQ(state.instruments[0].sounding, 0);
 }
@@ -82,15 +82,15 @@ TEST_F(NoteHandlingTest, RepeatedNoteOnSameChannelIsIgnoredButNotOnAnother) {
 TEST_F(NoteHandlingTest, NoteOffAfterProgramChangeFreesNothing) {
     on(60, 0);
     state.song.programs[0] = 5;
-    clearnote(state, 60, 0);
+    releaseNote(state, 60, 0);
     EXPECT_EQ(busySlots(), 1);
 }
 
 TEST_F(NoteHandlingTest, VelocityAtThresholdCountsButLeavesTheSlotFree) {
-    TInstrument& inst = state.instruments[0];
-    inst.lastline = 1;
-    inst.lines[0] = TVoiceLine{0, 100, 0, 0, 0};
-    inst.lines[1] = TVoiceLine{12, 0, 7, 0, 0};
+    Instrument& inst = state.instruments[0];
+    inst.lastLine = 1;
+    inst.lines[0] = VoiceLine{0, 100, 0, 0, 0};
+    inst.lines[1] = VoiceLine{12, 0, 7, 0, 0};
     on(60, 0, 100);
     EXPECT_EQ(state.voices[0].line, 1) << "the second line finds the slot the first left free";
     EXPECT_EQ(state.voices[0].pitchbyte, 7);
@@ -125,7 +125,7 @@ TEST_F(NoteHandlingTest, AllSlotsBusyWithoutTakeoverStartsAndCountsNothing) {
 
 TEST_F(NoteHandlingTest, TakeoverReplacesTheVoiceWithSmallestLife) {
     for (int s = 0; s < kVoiceCount; ++s) {
-        state.voices[s] = TVoice{33, 1, 0, 40 + s, 0, 10, 0};
+        state.voices[s] = VoiceSlot{33, 1, 0, 40 + s, 0, 10, 0};
     }
     state.instruments[33].sounding = 16;
     state.voices[0].life = 5;
@@ -165,7 +165,7 @@ TEST_F(NoteHandlingTest, SwitchesAndUseFlag) {
 
 TEST_F(NoteHandlingTest, AnalysisPassCountsEveryLineWithoutTakingSlots) {
     state.pass.converting = false;
-    state.instruments[0].lastline = 2;
+    state.instruments[0].lastLine = 2;
     on(60, 0);
     on(62, 0);
     EXPECT_EQ(busySlots(), 0);
@@ -178,9 +178,9 @@ TEST_F(NoteHandlingTest, NoteBytesAbove127AreDropped) {
     on(200, kDrumChannel);
     on(255, 0);
     EXPECT_EQ(busySlots(), 0);
-    for (const TInstrument& inst : state.instruments) EXPECT_EQ(inst.notes, 0);
+    for (const Instrument& inst : state.instruments) EXPECT_EQ(inst.notes, 0);
     on(60, 0);
-    clearnote(state, 255, 0);
+    releaseNote(state, 255, 0);
     EXPECT_EQ(busySlots(), 1);
 }
 

@@ -11,7 +11,7 @@ namespace {
 struct LineCase {
     const char* name;
     const char* text;
-    TVoiceLine line;
+    VoiceLine line;
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -46,20 +46,20 @@ std::vector<std::string> lines(std::initializer_list<const char*> texts) {
 }
 
 TEST(StoreVoiceLines, SkipsShortLinesAndKeepsSixteen) {
-    TInstrument inst;
+    Instrument inst;
     storeVoiceLines(inst, lines({"1.2.3.4", "", "2.0.0.0.0", "12345678", "3.0.0.0.0"}));
-    ASSERT_EQ(inst.lastline, 1);
+    ASSERT_EQ(inst.lastLine, 1);
     EXPECT_EQ(inst.lines[0].shift, 2);
     EXPECT_EQ(inst.lines[1].shift, 3);
 
     std::vector<std::string> many;
     for (int i = 0; i < 20; ++i) many.push_back(std::to_string(i) + ".0.0.0.0.");
     storeVoiceLines(inst, many);
-    ASSERT_EQ(inst.lastline, 15);
+    ASSERT_EQ(inst.lastLine, 15);
     EXPECT_EQ(inst.lines[15].shift, 15);
 
     storeVoiceLines(inst, lines({"short", ""}));
-    EXPECT_EQ(inst.lastline, -1);
+    EXPECT_EQ(inst.lastLine, -1);
 }
 
 // What a person is warned of: the lines ignored, and those whose missing
@@ -79,14 +79,14 @@ TEST(ReadEditorLines, TellsWhatBecameOfEachLine) {
     std::vector<EditorLineFate> fates;
     for (const EditorLine& line : readEditorLines(texts)) fates.push_back(line.fate);
     EXPECT_EQ(fates, expected);
-    EXPECT_EQ(readEditorLines(texts)[4].line, (TVoiceLine{123456789, 0, 0, 0, 0}));
+    EXPECT_EQ(readEditorLines(texts)[4].line, (VoiceLine{123456789, 0, 0, 0, 0}));
 }
 
 TEST(StoreVoiceLines, CountsCharactersInTheFilesCodePage) {
-    TInstrument inst;
+    Instrument inst;
     // Eight Cyrillic letters are sixteen bytes of UTF-8 but eight characters.
     storeVoiceLines(inst, lines({"абвгдежз"}));
-    EXPECT_EQ(inst.lastline, -1);
+    EXPECT_EQ(inst.lastLine, -1);
 }
 
 }  // namespace

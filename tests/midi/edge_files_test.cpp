@@ -31,12 +31,12 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
         for (const bool converting : {false, true}) {
             ConversionState state;
             state.pass.converting = converting;
-            state.pass.shag = 1;
+            state.pass.step = 1;
             test::RecordingListener listener;
             try {
                 MidiFile midi = MidiFile::load(file);
-                loadeng(state, midi);
-                EXPECT_EQ(dotrack(state, midi, listener), TrackEnd::endOfTrack) << file;
+                readHeader(state, midi);
+                EXPECT_EQ(readTrackEvents(state, midi, listener), TrackEnd::endOfTrack) << file;
             } catch (const IoError& e) {
                 const std::string text = e.what();
                 EXPECT_TRUE(text == "Read beyond end of file" || text.starts_with("File not found"))

@@ -31,12 +31,12 @@ protected:
                                       test::RecordingListener* listener = nullptr) {
         test::writeBytes("song.mid", file);
         MidiFile midi = MidiFile::load("song.mid");
-        loadeng(state, midi);
+        readHeader(state, midi);
         state.pass.converting = converting;
-        state.pass.shag = 1;
+        state.pass.step = 1;
         test::RecordingListener own;
         test::RecordingListener& target = listener != nullptr ? *listener : own;
-        dotrack(state, midi, target);
+        readTrackEvents(state, midi, target);
         return target.calls;
     }
 
@@ -186,7 +186,7 @@ TEST_F(TrackReaderTest, ProgramChangeSetsTheChannelsInstrument) {
 }
 
 struct PhaseCase {
-    std::int32_t shag;
+    std::int32_t step;
     int position;
     std::int32_t phase;
 };
@@ -195,7 +195,7 @@ TEST(PhaseFor, RoundsHalfToEvenAndStaysBelowTheStep) {
     for (const PhaseCase& c : {PhaseCase{16, 50, 8}, PhaseCase{5, 50, 2}, PhaseCase{7, 50, 4},
                                PhaseCase{3, 50, 2}, PhaseCase{1, 51, 0}, PhaseCase{10, 99, 9},
                                PhaseCase{40, 99, 39}, PhaseCase{96, 0, 0}, PhaseCase{0, 50, 0}}) {
-        EXPECT_EQ(phaseFor(c.shag, c.position), c.phase) << c.shag << " at " << c.position;
+        EXPECT_EQ(phaseFor(c.step, c.position), c.phase) << c.step << " at " << c.position;
     }
 }
 

@@ -5,9 +5,9 @@
 namespace chirpomat {
 namespace {
 
-std::vector<TRow> bar(std::initializer_list<std::int32_t> periods, std::int32_t note = 0) {
-    std::vector<TRow> rows;
-    for (const auto p : periods) rows.push_back(TRow{p, note, 0});
+std::vector<RowSample> bar(std::initializer_list<std::int32_t> periods, std::int32_t note = 0) {
+    std::vector<RowSample> rows;
+    for (const auto p : periods) rows.push_back(RowSample{p, note, 0});
     return rows;
 }
 

@@ -15,9 +15,9 @@ public:
     std::vector<std::string> calls;
 
     // Writes "begin".
-    void beginout() override { calls.push_back("begin"); }
+    void beginSampling() override { calls.push_back("begin"); }
     // Writes "tick N", adding to a tick line just before.
-    PassProgress dotick(std::uint32_t ticks) override {
+    PassProgress advanceTicks(std::uint32_t ticks) override {
         if (!calls.empty() && calls.back().starts_with("tick ")) {
             const auto sum = std::stoull(calls.back().substr(5)) + ticks;
             calls.back() = "tick " + std::to_string(sum);
@@ -27,16 +27,16 @@ public:
         return PassProgress::readOn;
     }
     // Writes "set NOTE CHANNEL VELOCITY".
-    void setnote(int note, int channel, int velocity) override {
+    void startNote(int note, int channel, int velocity) override {
         calls.push_back("set " + std::to_string(note) + " " + std::to_string(channel) + " " +
                         std::to_string(velocity));
     }
     // Writes "clear NOTE CHANNEL".
-    void clearnote(int note, int channel) override {
+    void releaseNote(int note, int channel) override {
         calls.push_back("clear " + std::to_string(note) + " " + std::to_string(channel));
     }
     // Writes "end".
-    void endout() override { calls.push_back("end"); }
+    void finishSampling() override { calls.push_back("end"); }
     // Writes "message TEXT".
     void showMessage(std::string_view text) override {
         calls.push_back("message " + std::string(text));
