@@ -261,7 +261,7 @@ struct BudgetCase {
     std::int32_t budget;
     std::int32_t chargedBytes;
     std::int32_t ranOutAt;  // the bar at which the budget ran out; -1: it did not
-    std::int32_t bars;     // kept in the order lists
+    std::int32_t bars;      // kept in the order lists
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
