@@ -82,7 +82,7 @@ private:
     void checkVoices() const {
         for (const VoiceSlot& v : state_.voices) {
             if (v.isFree()) continue;
-            require(v.chan >= 0 && v.chan < 16);
+            require(v.chan < kChannelCount);  // unsigned, so never below 0
             require(v.line >= 0 && v.line < kMaxVoiceLines);
         }
     }

@@ -62,7 +62,9 @@ using namespace chirpomat;
 // Only the engine is fuzzed. Coverage of the harness would steer the fuzzer
 // towards its own branches, and tracing its loops over every row would cost
 // more than the engine's work.
+#ifdef __clang__
 #pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+#endif
 
 constexpr std::int32_t kMaxPeriod = 16777214;
 constexpr int kMostRowsOnALine = 255;
@@ -519,7 +521,9 @@ std::optional<std::string> write(PatternEngine& engine, ConversionState& state, 
     return std::nullopt;
 }
 
+#ifdef __clang__
 #pragma clang attribute pop
+#endif
 
 }  // namespace
 
