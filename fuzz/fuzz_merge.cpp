@@ -82,8 +82,9 @@ TimedNotes readBack(const Bytes& merged) {
     state.song.bendrange.fill(2.0);
     MidiFile song(merged);
     TimedNotes listener;
-    readHeader(state, song);
-    require(readTrackEvents(state, song, listener) == TrackEnd::endOfTrack);
+    readHeader(state.song, song);
+    require(readTrackEvents(state.song, state.pass.converting, song, listener) ==
+            TrackEnd::endOfTrack);
     require(listener.ended);
     require(song.position() == merged.size());
     return listener;

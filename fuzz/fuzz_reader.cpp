@@ -106,7 +106,7 @@ struct PassResult {
 ConversionState& freshState() {
     static ConversionState state = [] {
         ConversionState s;
-        giveDefaultVoiceLines(s);
+        giveDefaultVoiceLines(s.instruments);
         return s;
     }();
     clearCounters(state);
@@ -125,9 +125,10 @@ PassResult readPass(MidiFile& song, bool converting, NoteSwitches switches) {
     PassResult result;
     try {
         song.rewind();
-        readHeader(state, song);
+        readHeader(state.song, song);
         result.division = state.song.division;
-        require(readTrackEvents(state, song, listener) == TrackEnd::endOfTrack);
+        require(readTrackEvents(state.song, state.pass.converting, song, listener) ==
+                TrackEnd::endOfTrack);
         require(listener.ended == converting);
     } catch (const Error& e) {
         result.error = e.what();

@@ -53,12 +53,12 @@ void Application::startUp() {
             firstError = std::current_exception();
         }
     }
-    giveDefaultVoiceLines(state_);
+    giveDefaultVoiceLines(state_.instruments);
     midiOut_.open();
     state_.song.tempo = 0.0;
     state_.song.tempoMicros = 0;
     state_.freeAllVoices();
-    nameInstruments(state_);
+    nameInstruments(state_.instruments);
     clearCounters();
     if (!isMissing(kTemplatesFile)) {
         try {
@@ -78,10 +78,10 @@ void Application::clearCounters() { chirpomat::clearCounters(state_); }
 
 void Application::readSong(MidiFile& song, PatternEngine* engine) {
     song.rewind();
-    readHeader(state_, song);
+    readHeader(state_.song, song);
     PassListener listener(
         state_, [this] { return noteSwitches(); }, prompts_, engine);
-    readTrackEvents(state_, song, listener);
+    readTrackEvents(state_.song, state_.pass.converting, song, listener);
 }
 
 NoteSwitches Application::noteSwitches() const {

@@ -73,9 +73,9 @@ constexpr std::array<VoiceLine, 4> kDrumLines = {{
 
 }  // namespace
 
-void giveDefaultVoiceLines(ConversionState& state) {
+void giveDefaultVoiceLines(InstrumentSet& instruments) {
     for (int i = 0; i < kInstrumentCount; ++i) {
-        Instrument& inst = state.instruments[i];
+        Instrument& inst = instruments[i];
         inst.notes = inst.sounding = inst.peak = 0;
         if (i < kFirstDrumInstrument) {
             inst.use = true;
@@ -88,13 +88,12 @@ void giveDefaultVoiceLines(ConversionState& state) {
     }
 }
 
-void nameInstruments(ConversionState& state) {
-    for (std::size_t i = 0; i < kProgramNames.size(); ++i)
-        state.instruments.names[i] = kProgramNames[i];
+void nameInstruments(InstrumentSet& instruments) {
+    for (std::size_t i = 0; i < kProgramNames.size(); ++i) instruments.names[i] = kProgramNames[i];
     for (std::size_t k = 0; k < kDrumNames.size(); ++k) {
-        state.instruments.names[kFirstDrumInstrument + kFirstNamedDrumKey + k] = kDrumNames[k];
+        instruments.names[kFirstDrumInstrument + kFirstNamedDrumKey + k] = kDrumNames[k];
     }
-    state.instruments.names[255] = kAllDrumsName;
+    instruments.names[255] = kAllDrumsName;
 }
 
 void clearCounters(ConversionState& state) {

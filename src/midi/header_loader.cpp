@@ -15,7 +15,7 @@ void skipToFormatLow(MidiFile& midi) {
 
 }  // namespace
 
-void readHeader(ConversionState& state, MidiFile& midi) {
+void readHeader(SongState& song, MidiFile& midi) {
     skipToFormatLow(midi);
     const std::uint8_t formatLow = midi.readByte();
     if (formatLow == 1) {
@@ -28,7 +28,7 @@ void readHeader(ConversionState& state, MidiFile& midi) {
     midi.readByte();
     const int high = midi.readByte();
     const int low = midi.readByte();
-    state.song.division = high * 256 + low;
+    song.division = high * 256 + low;
 }
 
 }  // namespace chirpomat

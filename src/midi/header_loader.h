@@ -1,7 +1,7 @@
 #pragma once
 
 #include "midi/midi_file.h"
-#include "state/conversion_state.h"
+#include "state/song_state.h"
 
 namespace chirpomat {
 
@@ -9,6 +9,6 @@ namespace chirpomat {
 // chunk with `division` set. A format-1 song is first merged into one track
 // in memory and `midi` then holds the merged song, so later passes over it
 // need no merge of their own.
-void readHeader(ConversionState& state, MidiFile& midi);
+void readHeader(SongState& song, MidiFile& midi);
 
 }  // namespace chirpomat

@@ -161,8 +161,8 @@ std::int32_t phaseFor(std::int32_t step, int sliderPosition) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(rounded, 0, step - 1));
 }
 
-TrackEnd readTrackEvents(ConversionState& state, MidiFile& midi, TrackListener& listener) {
-    const bool converting = state.pass.converting;
+TrackEnd readTrackEvents(SongState& song, bool converting, MidiFile& midi,
+                         TrackListener& listener) {
     if (converting) listener.beginSampling();
 
     std::string type;
@@ -171,7 +171,7 @@ TrackEnd readTrackEvents(ConversionState& state, MidiFile& midi, TrackListener& 
         listener.showMessage(trFormat("{} не то", {escapeUnprintable(cp1251ToUtf8(type))}));
     for (int i = 0; i < 4; ++i) midi.readByte();
 
-    EventReader reader(state.song, midi, listener);
+    EventReader reader(song, midi, listener);
     // The event after the ticks that reach the bar limit is still read, as
     // it always was; only then does the pass stop.
     bool barLimitReached = false;

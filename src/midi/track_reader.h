@@ -2,7 +2,7 @@
 
 #include "midi/midi_file.h"
 #include "midi/track_listener.h"
-#include "state/conversion_state.h"
+#include "state/song_state.h"
 
 namespace chirpomat {
 
@@ -14,9 +14,10 @@ std::int32_t phaseFor(std::int32_t step, int sliderPosition);
 enum class TrackEnd { endOfTrack, barLimit };
 
 // Reads the first track of `midi` (positioned at its chunk) to its
-// End-of-Track, in the pass `state.pass` describes, calling `listener`. A
-// conversion pass also ends when the listener reports the bar limit reached.
+// End-of-Track, calling `listener`, and keeps the song's tempo, programs and
+// bends in `song`. A conversion pass (`converting`) also samples, and ends
+// when the listener reports the bar limit reached.
 // Returns which of the two ended it.
-TrackEnd readTrackEvents(ConversionState& state, MidiFile& midi, TrackListener& listener);
+TrackEnd readTrackEvents(SongState& song, bool converting, MidiFile& midi, TrackListener& listener);
 
 }  // namespace chirpomat

@@ -29,7 +29,7 @@ std::vector<std::string> splitCrlf(const std::string& text) {
 class PatternEngineTest : public ::testing::Test {
 protected:
     explicit PatternEngineTest(std::int32_t rowsPerBar = 4) {
-        giveDefaultVoiceLines(state);
+        giveDefaultVoiceLines(state.instruments);
         state.freeAllVoices();
         state.pass.converting = true;
         state.pass.step = 1;
@@ -307,7 +307,7 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
     const auto convert = [](bool oneStep) {
         test::ScratchDir dir;
         ConversionState state;
-        giveDefaultVoiceLines(state);
+        giveDefaultVoiceLines(state.instruments);
         state.freeAllVoices();
         state.pass.converting = true;
         state.pass.step = 3;

@@ -45,7 +45,7 @@ std::vector<std::string> splitCrlf(const std::string& text) {
 class BarBuffersTest : public ::testing::Test {
 protected:
     BarBuffersTest() {
-        giveDefaultVoiceLines(state);
+        giveDefaultVoiceLines(state.instruments);
         state.freeAllVoices();
         state.pass.converting = true;
         state.pass.step = 1;

@@ -10,7 +10,7 @@ namespace {
 
 TEST(InstrumentNames, FillTheNamedRowsOnly) {
     ConversionState state;
-    nameInstruments(state);
+    nameInstruments(state.instruments);
     int named = 0;
     for (int i = 0; i < kInstrumentCount; ++i) {
         const bool empty = state.instruments.names[i].empty();
@@ -30,7 +30,7 @@ TEST(InstrumentNames, FillTheNamedRowsOnly) {
 
 TEST(InstrumentDefaults, MelodicOneLineDrumsFourLinesNotEnabled) {
     ConversionState state;
-    giveDefaultVoiceLines(state);
+    giveDefaultVoiceLines(state.instruments);
     EXPECT_TRUE(state.instruments[0].use);
     EXPECT_EQ(state.instruments[0].lastLine, 0);
     EXPECT_EQ(formatVoiceLine(state.instruments[127].lines[0]), "0.0.0.0.0");
@@ -45,7 +45,7 @@ TEST(InstrumentDefaults, MelodicOneLineDrumsFourLinesNotEnabled) {
 
 TEST(ClearCounters, KeepsTemplatesAndUseFlags) {
     ConversionState state;
-    giveDefaultVoiceLines(state);
+    giveDefaultVoiceLines(state.instruments);
     state.instruments[5].use = false;
     state.instruments[5].lastLine = 2;
     state.instruments[5].notes = 9;

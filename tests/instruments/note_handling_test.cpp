@@ -10,7 +10,7 @@ namespace {
 class NoteHandlingTest : public ::testing::Test {
 protected:
     NoteHandlingTest() {
-        giveDefaultVoiceLines(state);
+        giveDefaultVoiceLines(state.instruments);
         for (int i = 128; i < kInstrumentCount; ++i) state.instruments[i].use = true;
         state.freeAllVoices();
         state.pass.converting = true;

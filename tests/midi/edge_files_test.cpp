@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
+#include "state/conversion_state.h"
 #include "support/recording_listener.h"
 #include "support/scratch_dir.h"
 
@@ -35,8 +36,10 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
             test::RecordingListener listener;
             try {
                 MidiFile midi = MidiFile::load(file);
-                readHeader(state, midi);
-                EXPECT_EQ(readTrackEvents(state, midi, listener), TrackEnd::endOfTrack) << file;
+                readHeader(state.song, midi);
+                EXPECT_EQ(readTrackEvents(state.song, state.pass.converting, midi, listener),
+                          TrackEnd::endOfTrack)
+                    << file;
             } catch (const IoError& e) {
                 const std::string text = e.what();
                 EXPECT_TRUE(text == "Read beyond end of file" || text.starts_with("File not found"))

@@ -27,7 +27,7 @@ class HeaderLoaderTest : public ::testing::Test {
 protected:
     void load(const Bytes& file) {
         midi = MidiFile(file);
-        readHeader(state, midi);
+        readHeader(state.song, midi);
     }
 
     ConversionState state;
@@ -66,7 +66,7 @@ TEST_F(HeaderLoaderTest, MergedSongIsNotMergedAgainOnTheNextPass) {
     load(test::smf(1, 96, {kTrack, kTrack}));
     const Bytes merged(midi.bytes().begin(), midi.bytes().end());
     midi.rewind();
-    readHeader(state, midi);
+    readHeader(state.song, midi);
     EXPECT_TRUE(std::ranges::equal(midi.bytes(), merged));
     EXPECT_EQ(midi.position(), 14u);
 }
@@ -116,7 +116,7 @@ TEST_F(SongFileTest, Format1SongLeavesTheFolderAsItWas) {
         test::writeBytes(songName, song);
         ConversionState state;
         MidiFile midi = MidiFile::load(songName);
-        readHeader(state, midi);
+        readHeader(state.song, midi);
         EXPECT_EQ(state.song.division, 96);
         EXPECT_EQ(test::readBytes(songName), song);
         for (const char* other : {"AA.mid", "BB.mid"}) {
@@ -164,7 +164,7 @@ TEST_F(SongFileTest, TypeAloneReadsBeyondEnd) {
     MidiFile midi = MidiFile::load("song.mid");
     ConversionState state;
     try {
-        readHeader(state, midi);
+        readHeader(state.song, midi);
         FAIL() << "expected an I/O error";
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "Read beyond end of file");

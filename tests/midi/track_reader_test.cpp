@@ -31,12 +31,12 @@ protected:
                                       test::RecordingListener* listener = nullptr) {
         test::writeBytes("song.mid", file);
         MidiFile midi = MidiFile::load("song.mid");
-        readHeader(state, midi);
+        readHeader(state.song, midi);
         state.pass.converting = converting;
         state.pass.step = 1;
         test::RecordingListener own;
         test::RecordingListener& target = listener != nullptr ? *listener : own;
-        readTrackEvents(state, midi, target);
+        readTrackEvents(state.song, state.pass.converting, midi, target);
         return target.calls;
     }
 
