@@ -1,0 +1,28 @@
+#include "app/instrument_rows.h"
+
+#include <cstdio>
+
+namespace chirpomat {
+namespace {
+
+// General number format: up to 15 significant digits, no trailing zeros.
+std::string formatGeneral(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string countedInstrumentRow(std::string_view name, const InstrumentCounts& counts,
+                                 int lineCount) {
+    const int lines = lineCount > 0 ? lineCount : 1;
+    std::string text = std::string(name) + "  -  " + std::to_string(counts.notes / lines);
+    if (counts.peak != 0) {
+        text += '\\';
+        text += formatGeneral(static_cast<double>(counts.peak) / lines);
+    }
+    return text;
+}
+
+}  // namespace chirpomat
