@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "app/application.h"
-#include "app/instrument_rows.h"
+#include "app/conversion_display.h"
 #include "app/settings.h"
 #include "base/command_files.h"
 #include "base/errors.h"
@@ -10,16 +10,6 @@
 #include "midi/midi_file.h"
 
 namespace chirpomat {
-namespace {
-
-std::string report(const ConversionSummary& summary) {
-    return std::string(summary.everythingFitted ? tr("Влезло всё:") : tr("Влезло не всё:")) +
-           "\r\n" + trFormat("{} тактов", {std::to_string(summary.bars)}) + "\r\n" +
-           trFormat("{} байт", {std::to_string(summary.bytes)}) + "\r\n" +
-           trFormat("{} секунд", {std::to_string(summary.seconds)});
-}
-
-}  // namespace
 
 ConversionRequest Application::conversionRequest() const {
     // Read in the order the original read its boxes, so the first bad one is
@@ -117,7 +107,7 @@ void Application::convert() {
     lastExtent_ = result.extent;
     result.summary.songPath = songPath_;
     lastConversion_ = std::move(result.summary);
-    prompts_.showMessage(report(*lastConversion_));
+    prompts_.showMessage(conversionReport(*lastConversion_));
 }
 
 }  // namespace chirpomat

@@ -1,6 +1,8 @@
-#include "app/instrument_rows.h"
+#include "app/conversion_display.h"
 
 #include <cstdio>
+
+#include "base/translation.h"
 
 namespace chirpomat {
 namespace {
@@ -23,6 +25,13 @@ std::string countedInstrumentRow(std::string_view name, const InstrumentCounts& 
         text += formatGeneral(static_cast<double>(counts.peak) / lines);
     }
     return text;
+}
+
+std::string conversionReport(const ConversionSummary& summary) {
+    return std::string(summary.everythingFitted ? tr("Влезло всё:") : tr("Влезло не всё:")) +
+           "\r\n" + trFormat("{} тактов", {std::to_string(summary.bars)}) + "\r\n" +
+           trFormat("{} байт", {std::to_string(summary.bytes)}) + "\r\n" +
+           trFormat("{} секунд", {std::to_string(summary.seconds)});
 }
 
 }  // namespace chirpomat

@@ -14,4 +14,8 @@ namespace chirpomat {
 std::string countedInstrumentRow(std::string_view name, const InstrumentCounts& counts,
                                  int lineCount);
 
+// The message box a successful Convert ends with: whether everything fitted,
+// then the bars, bytes and seconds music.asm holds.
+std::string conversionReport(const ConversionSummary& summary);
+
 }  // namespace chirpomat
