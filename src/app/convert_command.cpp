@@ -105,6 +105,11 @@ void Application::convert() {
     lastLosses_ = std::move(result.losses);
     lastPass_ = result.pass;
     lastExtent_ = result.extent;
+    // Later commands go on from where the conversion left the song, as they
+    // always have: Open's count reads the pass's transposition, and the
+    // speed shown for a step the tempo the pass last read.
+    state_.pass = result.pass;
+    state_.song = result.songState;
     result.summary.songPath = songPath_;
     lastConversion_ = std::move(result.summary);
     prompts_.showMessage(conversionReport(*lastConversion_));

@@ -93,6 +93,7 @@ void takeLastPass(ConversionResult& result, const ConversionState& state,
                   const ConversionOutputs& outputs, const PatternEngine& engine) {
     const PatternStore& store = state.store;
     result.pass = state.pass;
+    result.songState = state.song;
     result.extent =
         PassExtent{store.barsSampled, store.row, store.barsRecorded, store.patterns.size()};
     if (outputs.song) result.song = convertedSongOf(store);

@@ -17,6 +17,7 @@
 #include "state/loss_record.h"
 #include "state/pass_settings.h"
 #include "state/song_notes.h"
+#include "state/song_state.h"
 
 namespace chirpomat {
 
@@ -64,8 +65,9 @@ struct ConversionResult {
     std::optional<ConvertedSong> song;  // none unless asked for
     std::optional<std::string> text;    // music.asm; none unless asked for
     std::array<InstrumentCounts, kInstrumentCount> instruments{};
-    PassSettings pass;  // the settings of the last pass, the one whose file is the result
-    PassExtent extent;  // how far that pass got
+    PassSettings pass;    // the settings of the last pass, the one whose file is the result
+    PassExtent extent;    // how far that pass got
+    SongState songState;  // the header, tempo and channels as that pass left them
     std::vector<std::string> messages;  // what the track reader showed, in order
 };
 
