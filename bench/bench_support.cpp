@@ -29,8 +29,9 @@ bool Session::selectStep(std::int32_t step) {
 }
 
 std::int64_t Session::rowsOfLastPass() const {
-    const ConversionState& st = app_.state();
-    return std::int64_t{st.store.barsSampled} * st.pass.rowsPerBar + st.store.row;
+    if (!app_.lastPass() || !app_.lastExtent()) return 0;
+    return std::int64_t{app_.lastExtent()->barsSampled} * app_.lastPass()->rowsPerBar +
+           app_.lastExtent()->row;
 }
 
 double peakRssMiB() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
@@ -27,8 +28,9 @@ public:
 
     // The program, for its controls.
     Application& app() { return app_; }
-    // What the last command left.
-    const ConversionState& state() const { return app_.state(); }
+    // How the last successful Convert's last pass ran, and how far it got.
+    const std::optional<PassSettings>& lastPass() const { return app_.lastPass(); }
+    const std::optional<PassExtent>& lastExtent() const { return app_.lastExtent(); }
     // Open, as its button does; false when it failed.
     bool open() {
         return app_.dispatch([this] { app_.openSong(); });
@@ -43,7 +45,7 @@ public:
     std::string lastError() const { return prompts_.lastError(); }
     // The last message shown, empty when there was none.
     std::string lastMessage() const { return prompts_.lastMessage(); }
-    // Rows the sampler walked in the last pass.
+    // Rows the sampler walked in the last pass; 0 when the last Convert failed.
     std::int64_t rowsOfLastPass() const;
 
 private:

@@ -50,11 +50,12 @@ void BM_LongPauseConvert(benchmark::State& state) {
     }
     bool finished = false;
     for (auto _ : state) finished = session.convert();
-    const ConversionState& st = session.state();
-    state.counters["step"] = st.pass.step;
-    state.counters["bars"] = st.store.barsSampled;
-    state.counters["bars_in_order_lists"] = st.store.barsKept;
-    state.counters["rows"] = static_cast<double>(session.rowsOfLastPass());
+    if (finished) {
+        state.counters["step"] = session.lastPass()->step;
+        state.counters["bars"] = session.lastExtent()->barsSampled;
+        state.counters["bars_in_order_lists"] = session.app().lastConversion()->bars;
+        state.counters["rows"] = static_cast<double>(session.rowsOfLastPass());
+    }
     std::string outcome =
         finished ? "finished: " + session.lastMessage() : "error: " + session.lastError();
     std::ranges::replace(outcome, '\r', ' ');

@@ -51,7 +51,7 @@ void renderSong(benchmark::State& state, const std::filesystem::path& path) {
         return;
     }
     const ConvertedSong song =
-        repeated(convertedSongOf(session.state().store), static_cast<int>(state.range(0)));
+        repeated(*session.app().convertedSong(), static_cast<int>(state.range(0)));
     std::int64_t samples = 0;
     std::int64_t heap = 0;
     for (auto _ : state) heap = std::max(heap, renderWhole(song, samples));

@@ -25,7 +25,7 @@ Work measureWork(const std::filesystem::path& song) {
 
     Session fitted(song);
     if (!fitted.open() || !fitted.convert()) return {};
-    if (fitted.state().pass.barLimit.has_value()) {
+    if (fitted.lastPass()->barLimit.has_value()) {
         work.rows += fitted.rowsOfLastPass();
         work.passes = 2;
     }
@@ -45,10 +45,9 @@ void convertSong(benchmark::State& state, const std::filesystem::path& song) {
             return;
         }
     }
-    const ConversionState& st = session.state();
     state.counters["passes"] = work.passes;
-    state.counters["rows_per_bar"] = st.pass.rowsPerBar;
-    state.counters["patterns"] = static_cast<double>(st.store.patterns.size());
+    state.counters["rows_per_bar"] = session.lastPass()->rowsPerBar;
+    state.counters["patterns"] = static_cast<double>(session.lastExtent()->patterns);
     state.counters["slot_rows"] = static_cast<double>(work.rows * kVoiceCount);
     state.counters["slot_rows_per_s"] =
         benchmark::Counter(static_cast<double>(work.rows * kVoiceCount),

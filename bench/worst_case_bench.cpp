@@ -10,6 +10,7 @@
 #include "bench_support.h"
 #include "state/conversion_state.h"
 #include "state/pattern_list.h"
+#include "support/converted_songs.h"
 
 namespace chirpomat::bench {
 namespace {
@@ -92,14 +93,14 @@ void BM_WorstCaseConvert(benchmark::State& state) {
             return;
         }
     }
-    const ConversionState& st = song.session.state();
-    if (st.store.patterns.size() != static_cast<std::size_t>(16 * bars) ||
-        st.pass.barLimit.has_value()) {
+    const std::size_t patterns = song.session.lastExtent()->patterns;
+    if (patterns != static_cast<std::size_t>(16 * bars) ||
+        song.session.lastPass()->barLimit.has_value()) {
         state.SkipWithError("the song did not make one distinct bar per voice and bar in one pass");
         return;
     }
     const double slotRows = static_cast<double>(song.session.rowsOfLastPass()) * kVoiceCount;
-    state.counters["patterns"] = static_cast<double>(st.store.patterns.size());
+    state.counters["patterns"] = static_cast<double>(patterns);
     state.counters["slot_rows_per_s"] =
         benchmark::Counter(slotRows, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MiB"] = peakRssMiB();
@@ -111,7 +112,7 @@ const PatternList& worstCasePatterns() {
     static const PatternList patterns = [] {
         OpenedWorstCase song(kMaxBars);
         if (!song.ok || !song.session.convert()) return PatternList{};
-        return song.session.state().store.patterns;
+        return test::patternListOf(*song.session.app().convertedSong());
     }();
     return patterns;
 }

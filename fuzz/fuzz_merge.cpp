@@ -30,6 +30,7 @@
 #include "midi/format1_converter.h"
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
+#include "state/conversion_state.h"
 #include "support/midi_bytes.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "app/controls.h"
 #include "app/user_prompts.h"
 #include "base/command_files.h"
+#include "conversion/convert_song.h"
 #include "instruments/note_handling.h"
 #include "instruments/template_library.h"
 #include "midi/midi_out.h"
@@ -22,7 +23,6 @@
 namespace chirpomat {
 
 class MidiFile;
-class PatternEngine;
 
 inline constexpr const char* kSettingsFile = "set.txt";
 inline constexpr const char* kTemplatesFile = "templates.txt";
@@ -67,6 +67,10 @@ public:
     const std::optional<LossRecord>& lastLosses() const { return lastLosses_; }
     // What the picture of the last successful Convert shows; none otherwise.
     const std::optional<PictureContent>& lastPicture() const { return lastPicture_; }
+    // The settings of the last successful Convert's last pass; none otherwise.
+    const std::optional<PassSettings>& lastPass() const { return lastPass_; }
+    // How far that pass got; none otherwise.
+    const std::optional<PassExtent>& lastExtent() const { return lastExtent_; }
 
     // Runs a handler as the window's event dispatcher does: an error ends the
     // handler and is shown in the error box; the program goes on.
@@ -114,13 +118,12 @@ public:
 
 private:
     NoteSwitches noteSwitches() const;
-    // Reads `song` from its start in the pass `converting` selects; the
-    // conversion pass drives `engine`.
-    void readSong(MidiFile& song, PatternEngine* engine);
-    void runPass(MidiFile& song);
-    // The settings the controls give a conversion pass.
-    PassSettings conversionSettings() const;
-    void relabelInstrumentList();
+    // Reads `song` through from its start, counting its notes.
+    void readSong(MidiFile& song);
+    // The conversion the controls and the instruments ask for; a box that
+    // does not hold what it should is refused.
+    ConversionRequest conversionRequest() const;
+    void relabelInstrumentList(const std::array<InstrumentCounts, kInstrumentCount>& counts);
     // Refuses a Convert that would write over its song, set.txt or templates.txt.
     void refuseSharedFiles() const;
     void saveSettings();
@@ -138,6 +141,8 @@ private:
     std::optional<ConversionSummary> lastConversion_;  // the figures its report gave
     std::optional<LossRecord> lastLosses_;             // what its last pass lost
     std::optional<PictureContent> lastPicture_;        // what its picture shows
+    std::optional<PassSettings> lastPass_;             // how its last pass ran
+    std::optional<PassExtent> lastExtent_;             // and how far it got
     std::function<void(std::string_view)> settingsWarning_;  // none: set.txt must be saved
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/translation.h"
+#include "conversion/conversion_request.h"
 
 namespace chirpomat {
 
@@ -32,19 +33,13 @@ struct ComboBox {
     std::string chosenText() const { return itemIndex >= 0 ? items[itemIndex] : std::string(); }
 };
 
-// The pair of directives music.asm is written with.
-enum class ByteDirectives {
-    dotByte,  // ".byte/.word"
-    db,       // "DB/DW"
-};
-
 // The values of the main window's controls that the commands read and write.
 // The window shows exactly these; the commands never touch a widget. Numbers
 // stay text, as typed, until a command reads them.
 struct Controls {
-    std::string startBarText = "0";    // "Начать с такта": bars to drop
-    std::string transposeText = "0";   // "Транспонирование", in semitones
-    std::string budgetText = "19797";  // "Памяти доступно", in bytes
+    std::string startBarText = "0";   // "Начать с такта": bars to drop
+    std::string transposeText = "0";  // "Транспонирование", in semitones
+    std::string budgetText = std::to_string(kDefaultBudget);  // "Памяти доступно", in bytes
     ByteDirectives byteDirectives = ByteDirectives::dotByte;  // "Константы на выходе"
     ComboBox stepChoice{{}, -1, tr("Скорость")};  // ticks per row, from those Open offers
     int offsetPercent = 0;  // "Смещение выборки": where in a step a row is sampled, 0-99

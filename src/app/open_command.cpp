@@ -1,6 +1,6 @@
 #include "app/application.h"
-#include "app/speed.h"
 #include "base/errors.h"
+#include "conversion/speed.h"
 #include "midi/midi_file.h"
 
 namespace chirpomat {
@@ -19,7 +19,7 @@ void Application::openSong() {
 
     state_.pass.converting = false;
     MidiFile song = MidiFile::load(songPath_);
-    readSong(song, nullptr);
+    readSong(song);
 
     controls_.instrumentRows.clear();
     listedInstruments_.clear();

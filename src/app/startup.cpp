@@ -76,11 +76,11 @@ void Application::shutDown() { midiOut_.close(); }
 
 void Application::clearCounters() { chirpomat::clearCounters(state_); }
 
-void Application::readSong(MidiFile& song, PatternEngine* engine) {
+void Application::readSong(MidiFile& song) {
     song.rewind();
     readHeader(state_.song, song);
     PassListener listener(
-        state_, [this] { return noteSwitches(); }, prompts_, engine);
+        state_, [this] { return noteSwitches(); }, prompts_, nullptr);
     readTrackEvents(state_.song, state_.pass.converting, song, listener);
 }
 

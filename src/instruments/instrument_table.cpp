@@ -1,5 +1,6 @@
 #include "instruments/instrument_table.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -73,27 +74,32 @@ constexpr std::array<VoiceLine, 4> kDrumLines = {{
 
 }  // namespace
 
+std::vector<VoiceLine> defaultVoiceLines(int index) {
+    if (index < kFirstDrumInstrument) return {VoiceLine{}};
+    return {kDrumLines.begin(), kDrumLines.end()};
+}
+
 void giveDefaultVoiceLines(InstrumentSet& instruments) {
     for (int i = 0; i < kInstrumentCount; ++i) {
         Instrument& inst = instruments[i];
         inst.notes = inst.sounding = inst.peak = 0;
-        if (i < kFirstDrumInstrument) {
-            inst.use = true;
-            inst.lastLine = 0;
-            inst.lines[0] = VoiceLine{};
-        } else {
-            inst.lastLine = static_cast<int>(kDrumLines.size()) - 1;
-            for (std::size_t l = 0; l < kDrumLines.size(); ++l) inst.lines[l] = kDrumLines[l];
-        }
+        if (i < kFirstDrumInstrument) inst.use = true;
+        const std::vector<VoiceLine> lines = defaultVoiceLines(i);
+        inst.lastLine = static_cast<int>(lines.size()) - 1;
+        std::copy(lines.begin(), lines.end(), inst.lines.begin());
     }
 }
 
+std::string_view instrumentName(int index) {
+    if (index < kFirstDrumInstrument) return kProgramNames[static_cast<std::size_t>(index)];
+    if (index == kInstrumentCount - 1) return kAllDrumsName;
+    const int key = index - kFirstDrumInstrument - kFirstNamedDrumKey;
+    if (key < 0 || key >= static_cast<int>(kDrumNames.size())) return {};
+    return kDrumNames[static_cast<std::size_t>(key)];
+}
+
 void nameInstruments(InstrumentSet& instruments) {
-    for (std::size_t i = 0; i < kProgramNames.size(); ++i) instruments.names[i] = kProgramNames[i];
-    for (std::size_t k = 0; k < kDrumNames.size(); ++k) {
-        instruments.names[kFirstDrumInstrument + kFirstNamedDrumKey + k] = kDrumNames[k];
-    }
-    instruments.names[255] = kAllDrumsName;
+    for (int i = 0; i < kInstrumentCount; ++i) instruments.names[i] = instrumentName(i);
 }
 
 void clearCounters(ConversionState& state) {

@@ -9,7 +9,7 @@ void SongNotes::clear() {
 
 void SongNotes::strike(const NotePlace& place, int channel, int key,
                        std::span<const std::int32_t> pitches) {
-    if (channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
+    if (!keeping_ || channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
     auto& waiting = held_[static_cast<std::size_t>(channel * kKeys + key)];
     int line = 0;
     for (const std::int32_t pitch : pitches) {
@@ -19,7 +19,7 @@ void SongNotes::strike(const NotePlace& place, int channel, int key,
 }
 
 void SongNotes::release(const NotePlace& place, int channel, int key) {
-    if (channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
+    if (!keeping_ || channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
     auto& waiting = held_[static_cast<std::size_t>(channel * kKeys + key)];
     for (const std::size_t index : waiting) {
         notes_[index].released = place;

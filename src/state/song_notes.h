@@ -28,6 +28,9 @@ class SongNotes {
 public:
     // Empty, for a new pass.
     void clear();
+    // Whether strike() and release() keep anything: a conversion nobody draws
+    // need not gather the song's notes. Kept across clear().
+    void keep(bool keeping) { keeping_ = keeping; }
     // A note `key` came on `channel` (from 0) at `place`; one asked note for
     // each pitch its instrument's voice lines give it.
     void strike(const NotePlace& place, int channel, int key,
@@ -41,6 +44,7 @@ public:
 
 private:
     static constexpr int kKeys = 128;
+    bool keeping_ = true;
     std::vector<AskedNote> notes_;
     // For each channel and key, the indices in notes_ still waiting for a note-off.
     std::array<std::vector<std::size_t>, kChannelCount * kKeys> held_;

@@ -51,7 +51,7 @@ TEST_F(ConvertTest, OrderListsCutToTheBudgetInOnePassAreTheResult) {
     // for (1000 - 88) / 32 = 28 bars: 56 + 28 * 32 = 952 bytes.
     EXPECT_THAT(prompts.messages,
                 ElementsAre("Влезло не всё:\r\n28 тактов\r\n952 байт\r\n38 секунд"));
-    EXPECT_FALSE(app.state().pass.barLimit) << "no second pass";
+    EXPECT_FALSE(app.lastPass()->barLimit) << "no second pass";
     const std::string asmText = test::readText("music.asm");
     std::size_t entries = 0;
     for (std::size_t at = asmText.find(".word fpat"); at != std::string::npos;
@@ -66,7 +66,7 @@ TEST_F(ConvertTest, SkippedBarsAreNotInTheReport) {
     openWithStep24(heldNote(10));
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     EXPECT_THAT(prompts.messages.back(), HasSubstr("\r\n7 тактов\r\n"));
-    EXPECT_EQ(app.state().store.barsKept, 7);
+    EXPECT_EQ(app.lastConversion()->bars, 7);
 }
 
 // Dropping fewer than no bars once wrote an empty song and called it a fit.
@@ -99,8 +99,8 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "Влезло не всё:\r\n11 тактов\r\n528 байт\r\n15 секунд");
     EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 11, 528, 15, false}));
-    EXPECT_EQ(app.state().pass.barLimit, 10);
-    EXPECT_EQ(app.state().pass.budget, kNoMemLimit);
+    EXPECT_EQ(app.lastPass()->barLimit, 10);
+    EXPECT_EQ(app.lastPass()->budget, kNoMemLimit);
     const std::string asmText = test::readText("music.asm");
     EXPECT_THAT(asmText, HasSubstr("fpat11:;10\r\n"));
     EXPECT_THAT(asmText, ::testing::Not(HasSubstr("fpat12:")));
@@ -181,7 +181,7 @@ TEST_F(ConvertTest, TranspositionIsTheTextMinus24) {
          {std::pair{"0", -24}, std::pair{"24", 0}, std::pair{"-5", -29}}) {
         app.controls().transposeText = text;
         ASSERT_TRUE(run(&Application::convert));
-        EXPECT_EQ(app.state().pass.transpose, transpose) << text;
+        EXPECT_EQ(app.lastPass()->transpose, transpose) << text;
     }
 }
 

@@ -233,7 +233,7 @@ TEST_P(LossAtTheCutTest, NotesInTheFirstBarCutAreLostToTheCutAlone) {
     openWithStep24(c.body);
     app.controls().budgetText = c.budget;
     ASSERT_TRUE(run(&Application::convert)) << lastError();
-    ASSERT_EQ(app.state().pass.barLimit.has_value(), c.secondPass);
+    ASSERT_EQ(app.lastPass()->barLimit.has_value(), c.secondPass);
     ASSERT_EQ(app.lastConversion()->bars, c.keptBars) << "the fixture's cut moved";
     const LossRecord& losses = *app.lastLosses();
     EXPECT_THAT(losses.lost(), IsEmpty());

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "app/speed.h"
+#include "conversion/speed.h"
 #include "support/app_fixture.h"
 
 namespace chirpomat {

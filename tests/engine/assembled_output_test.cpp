@@ -25,6 +25,7 @@
 #include "support/asm_image.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
+#include "support/converted_songs.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
@@ -160,7 +161,7 @@ protected:
         ASSERT_EQ(prompts.messages.size(), 1u);
         ASSERT_THAT(prompts.messages[0],
                     ::testing::StartsWith(c.wholeSongFits ? "Влезло всё:" : "Влезло не всё:"));
-        converted = app.state().store.patterns;
+        converted = test::patternListOf(*app.convertedSong());
     }
 
     std::optional<AsmImage> convertAndAssemble(const SongCase& c, Form form) {
@@ -366,7 +367,7 @@ TEST_P(ReportedFiguresTest, ReportTellsWhatMusicAsmHolds) {
     for (const test::PlayerOrder& order : view.orders) EXPECT_EQ(order.entries.size(), entries);
     EXPECT_EQ(summary.bars, static_cast<std::int32_t>(entries));
     EXPECT_EQ(summary.bytes, static_cast<std::int64_t>(image->bytes.size()));
-    EXPECT_EQ(app.state().pass.barLimit.has_value(), c.outcome == Outcome::cutInTwoPasses)
+    EXPECT_EQ(app.lastPass()->barLimit.has_value(), c.outcome == Outcome::cutInTwoPasses)
         << "a second pass runs only when the budget ran out while charging";
 
     const bool fits = c.outcome == Outcome::fits;
@@ -376,7 +377,7 @@ TEST_P(ReportedFiguresTest, ReportTellsWhatMusicAsmHolds) {
                                        std::to_string(image->bytes.size()) + " байт\r\n" +
                                        std::to_string(summary.seconds) + " секунд");
 
-    const LossReportHeader header{"song.mid", app.state().pass.step, app.state().pass.rowsPerBar,
+    const LossReportHeader header{"song.mid", app.lastPass()->step, app.lastPass()->rowsPerBar,
                                   summary};
     const std::string json = lossReportJson(header, *app.lastLosses());
     EXPECT_EQ(captured(json, R"re("bars": (\d+))re"), std::to_string(entries));

@@ -69,7 +69,7 @@ TEST_P(CorpusHandoverTest, BothDirectiveFormsReadBackAsTheSongHandedOver) {
     EXPECT_EQ(test::firstDifference(fromDb, fromByte), "") << "the two forms";
 
     EXPECT_GT(fromDb.barCount(), 0u);
-    EXPECT_EQ(fromDb.barCount(), static_cast<std::size_t>(app.state().store.barsKept));
+    EXPECT_EQ(fromDb.barCount(), static_cast<std::size_t>(app.lastConversion()->bars));
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, CorpusHandoverTest, ::testing::ValuesIn(kCorpus), test::CaseName{});

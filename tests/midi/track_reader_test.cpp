@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "midi/header_loader.h"
+#include "state/conversion_state.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/midi_bytes.h"

@@ -37,4 +37,17 @@ std::vector<std::int16_t> renderAll(const ConvertedSong& song, const RenderSetti
     return renderAll(renderer);
 }
 
+PatternList patternListOf(const ConvertedSong& song) {
+    PatternList patterns;
+    for (const SongPattern& pattern : song.patterns) {
+        std::vector<RowSample> rows;
+        for (const RowRun& r : pattern.runs) {
+            rows.insert(rows.end(), static_cast<std::size_t>(r.rows),
+                        RowSample{r.period, r.note, r.pitchbyte});
+        }
+        patterns.append(rows, pattern.bar);
+    }
+    return patterns;
+}
+
 }  // namespace chirpomat::test

@@ -6,6 +6,7 @@
 
 #include "audio/song_renderer.h"
 #include "song/converted_song.h"
+#include "state/pattern_list.h"
 
 namespace chirpomat::test {
 
@@ -21,6 +22,10 @@ ConvertedSong heldNote(std::int32_t period, std::int32_t rows);
 
 // A run of `rows` rows of `period`, with no pitch byte or note.
 RowRun run(std::int32_t period, std::int32_t rows);
+
+// The patterns of `song` as the pattern engine stored them, row by row: each
+// row of a run carries the run's period, pitch byte and note.
+PatternList patternListOf(const ConvertedSong& song);
 
 // Every sample `renderer` has left, asked for `chunk` at a time.
 std::vector<std::int16_t> renderAll(SongRenderer& renderer, std::size_t chunk = 1000);

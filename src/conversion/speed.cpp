@@ -1,4 +1,4 @@
-#include "app/speed.h"
+#include "conversion/speed.h"
 
 #include "base/exact_math.h"
 #include "base/translation.h"

@@ -1,0 +1,37 @@
+#include "app/conversion_display.h"
+
+#include <cstdio>
+
+#include "base/translation.h"
+
+namespace chirpomat {
+namespace {
+
+// General number format: up to 15 significant digits, no trailing zeros.
+std::string formatGeneral(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string countedInstrumentRow(std::string_view name, const InstrumentCounts& counts,
+                                 int lineCount) {
+    const int lines = lineCount > 0 ? lineCount : 1;
+    std::string text = std::string(name) + "  -  " + std::to_string(counts.notes / lines);
+    if (counts.peak != 0) {
+        text += '\\';
+        text += formatGeneral(static_cast<double>(counts.peak) / lines);
+    }
+    return text;
+}
+
+std::string conversionReport(const ConversionSummary& summary) {
+    return std::string(summary.everythingFitted ? tr("Влезло всё:") : tr("Влезло не всё:")) +
+           "\r\n" + trFormat("{} тактов", {std::to_string(summary.bars)}) + "\r\n" +
+           trFormat("{} байт", {std::to_string(summary.bytes)}) + "\r\n" +
+           trFormat("{} секунд", {std::to_string(summary.seconds)});
+}
+
+}  // namespace chirpomat
