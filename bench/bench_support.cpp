@@ -1,12 +1,42 @@
 #include "bench_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace chirpomat::bench {
+namespace {
+
+// The output is not what is measured, so it goes nowhere.
+class QuietSpawn {
+public:
+    QuietSpawn() {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
+    ~QuietSpawn() { ::posix_spawn_file_actions_destroy(&actions_); }
+    QuietSpawn(const QuietSpawn&) = delete;
+    QuietSpawn& operator=(const QuietSpawn&) = delete;
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+double milliseconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
+}  // namespace
 
 Session::Session(const std::filesystem::path& song) : app_(prompts_, midiOut_) {
     prompts_.standingFileAnswer = song.string();
@@ -38,6 +68,31 @@ double peakRssMiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace chirpomat::bench
+
+namespace chirpomat::bench {
+
+std::optional<ChildUsage> runToCleanExit(const std::string& program,
+                                         const std::vector<std::string>& args) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QuietSpawn spawn;
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), spawn.actions(), nullptr, argv.data(), environ) != 0) {
+        return std::nullopt;
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return ChildUsage{milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime),
+                      static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 }  // namespace chirpomat::bench

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "midi/midi_out.h"
@@ -65,5 +66,16 @@ void registerPictureBenchmarks(const std::filesystem::path& songDir);
 
 // The process's peak resident set so far, in MiB.
 double peakRssMiB();
+
+// What the operating system counted for a finished child process.
+struct ChildUsage {
+    double cpuMs = 0.0;       // its own CPU time, user and system
+    double peakRssMiB = 0.0;  // its largest resident set
+};
+
+// Runs `program` with `args`, its standard output and error thrown away, and
+// waits for it. nullopt when it did not start or did not exit with 0.
+std::optional<ChildUsage> runToCleanExit(const std::string& program,
+                                         const std::vector<std::string>& args);
 
 }  // namespace chirpomat::bench

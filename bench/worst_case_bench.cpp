@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <span>
 
@@ -107,6 +108,37 @@ void BM_WorstCaseConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstCaseConvert)->Arg(750)->Arg(1500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The worst case converted by `chirpomat convert` in a process of its own, so
+// that nothing an earlier benchmark held counts: its peak resident set beside
+// the size of the music.asm it wrote. The goal is a peak of at most four
+// times the output (peak_per_output <= 4).
+void BM_WorstCasePeakMemory(benchmark::State& state) {
+    const std::filesystem::path song = OpenedWorstCase::writtenSong(kMaxBars);
+    const std::filesystem::path output = "worst-case-music.asm";
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        const auto run =
+            runToCleanExit(CHIRPOMAT_EXE, {"convert", song.string(), "--step", "1", "--budget",
+                                           kAmpleBudget, "-o", output.string()});
+        if (!run) {
+            state.SkipWithError("chirpomat convert of the worst case did not run to a clean exit");
+            return;
+        }
+        peakMiB = std::max(peakMiB, run->peakRssMiB);
+    }
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(output, error);
+    if (error || bytes == 0) {
+        state.SkipWithError("the worst case wrote no music.asm");
+        return;
+    }
+    const double outputMiB = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MiB"] = peakMiB;
+    state.counters["output_MiB"] = outputMiB;
+    state.counters["peak_per_output"] = peakMiB / outputMiB;
+}
+BENCHMARK(BM_WorstCasePeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The pattern list of the full worst case, as the conversion leaves it.
 const PatternList& worstCasePatterns() {
     static const PatternList patterns = [] {
@@ -118,12 +150,10 @@ const PatternList& worstCasePatterns() {
 }
 
 enum class Query : std::int64_t {
-    // A copy of a stored bar. The copies take 14 MiB, the stored bars 345: the
-    // copies can stay in a large last-level cache and the stored bars cannot,
-    // which is how a conversion looks a bar up: the bar just sampled is
-    // in the cache, the stored one it matches may be anywhere.
+    // The lines of a stored bar, copied: the bar just sampled is in the
+    // cache, the stored one it matches may be anywhere.
     hit,
-    // A copy that differs in its last row, so a walk that meets the bar it
+    // A copy that differs in its last line, so a walk that meets the bar it
     // came from compares it to the end.
     miss,
 };
@@ -138,13 +168,6 @@ const char* queryName(Query q) {
     return "";
 }
 
-std::vector<RowSample> rowsOf(const Pattern& pattern) {
-    std::vector<RowSample> rows;
-    rows.reserve(pattern.size());
-    for (std::size_t i = 0; i < pattern.size(); ++i) rows.push_back(pattern.row(i));
-    return rows;
-}
-
 // Bars to look up: 1024 stored bars picked at random.
 class Queries {
 public:
@@ -155,16 +178,16 @@ public:
         std::ranges::shuffle(picks, std::mt19937(12345));
         picks.resize(std::min<std::size_t>(picks.size(), 1024));
         for (const std::size_t i : picks) {
-            copies_.push_back(rowsOf(list[i]));
+            copies_.push_back(list[i].runs);
             if (kind == Query::miss) copies_.back().back().period = -1;
         }
         for (const auto& copy : copies_) bars_.emplace_back(copy);
     }
-    const std::vector<std::span<const RowSample>>& bars() const { return bars_; }
+    const std::vector<std::span<const PatternRun>>& bars() const { return bars_; }
 
 private:
-    std::vector<std::vector<RowSample>> copies_;
-    std::vector<std::span<const RowSample>> bars_;
+    std::vector<std::vector<PatternRun>> copies_;
+    std::vector<std::span<const PatternRun>> bars_;
 };
 
 enum class Lookup { hashed, linear };
@@ -197,7 +220,7 @@ BENCHMARK(BM_PatternLookup<Lookup::hashed>)->DenseRange(0, 1)->Unit(benchmark::k
 BENCHMARK(BM_PatternLookup<Lookup::linear>)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // The lookups a conversion of the worst case makes, in its order: every bar of
-// every voice is looked up and, new each time, appended.
+// every voice, as its lines, is looked up and, new each time, appended.
 template <Lookup kind>
 void BM_ConversionLookups(benchmark::State& state) {
     const PatternList& source = worstCasePatterns();
@@ -205,16 +228,14 @@ void BM_ConversionLookups(benchmark::State& state) {
         state.SkipWithError("the worst case did not convert");
         return;
     }
-    std::vector<std::vector<RowSample>> bars;
-    bars.reserve(source.size());
-    for (const Pattern& p : source) bars.push_back(rowsOf(p));
     for (auto _ : state) {
         PatternList list;
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const std::vector<RowSample>& bar = bars[i];
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            const std::span<const PatternRun> bar = source[i].runs;
+            const std::uint64_t hash = PatternList::hashRuns(bar);
             const int found =
-                kind == Lookup::hashed ? list.findEqual(bar) : list.findEqualLinear(bar);
-            if (found < 0) list.append(bar, static_cast<std::int32_t>(i / kVoiceCount));
+                kind == Lookup::hashed ? list.findEqual(bar, hash) : list.findEqualLinear(bar);
+            if (found < 0) list.append(bar, static_cast<std::int32_t>(i / kVoiceCount), hash);
         }
         benchmark::DoNotOptimize(list.size());
     }

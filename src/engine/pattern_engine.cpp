@@ -18,6 +18,21 @@ constexpr std::int32_t kOrderTerminatorBytes = 2 * kVoiceCount;
 constexpr std::int32_t kBarEntryBytes = 2 * kVoiceCount;
 constexpr std::int32_t kRowLineBytes = 6;
 constexpr std::int32_t kUnfinishedNote = 255;
+// Characters of the longest number a line may carry, sign included.
+constexpr std::size_t kLongestNumber = 20;
+
+// Writes `value` in decimal at `out` and returns the end. Nearly every number
+// in the file is a byte, so those take the short way.
+char* decimal(char* out, std::int64_t value) {
+    if (value >= 0 && value < 1000) {
+        const auto v = static_cast<int>(value);
+        if (v >= 100) *out++ = static_cast<char>('0' + v / 100);
+        if (v >= 10) *out++ = static_cast<char>('0' + v / 10 % 10);
+        *out++ = static_cast<char>('0' + v % 10);
+        return out;
+    }
+    return std::to_chars(out, out + kLongestNumber, value).ptr;
+}
 
 }  // namespace
 
@@ -185,10 +200,11 @@ void PatternEngine::recordBar() {
 
 std::int32_t PatternEngine::findOrAddPattern(std::span<const RowSample> bar) {
     ConversionState& st = state_;
-    const std::uint64_t hash = PatternList::hashPeriods(bar);
-    const int found = st.store.patterns.findEqual(bar, hash);
+    PatternList::splitIntoRuns(bar, barRuns_);
+    const std::uint64_t hash = PatternList::hashRuns(barRuns_);
+    const int found = st.store.patterns.findEqual(barRuns_, hash);
     if (found >= 0) return found;
-    return st.store.patterns.append(bar, st.store.barsKept, hash);
+    return st.store.patterns.append(barRuns_, st.store.barsKept, hash);
 }
 
 void PatternEngine::addbytes(std::int32_t n) {
@@ -231,29 +247,48 @@ std::int64_t PatternEngine::writePattern(const Pattern& pattern) {
     text_.append(":;");
     number(pattern.bar);
     line("");
-    forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
-        const std::int32_t period = pattern.periods[first];
-        text_.append("   ");
-        text_.append(st.pass.byteDirective);
-        text_.push_back(' ');
+    const std::string linePrefix = "   " + st.pass.byteDirective + " ";
+    for (const PatternRun& run : pattern.runs) {
+        // A line goes into the text in two appends: the file has one line a
+        // run, and appending its numbers one by one cost more than sampling.
+        char numbers[6 * kLongestNumber + 8];
+        char* end = numbers;
         for (const std::int64_t value :
-             {std::int64_t{period % 256}, std::int64_t{period % 65536 / 256},
-              std::int64_t{period / 65536}, std::int64_t{pattern.pitchbytes[first]},
-              static_cast<std::int64_t>(rows)}) {
-            number(value);
-            text_.push_back(',');
+             {std::int64_t{run.period % 256}, std::int64_t{run.period % 65536 / 256},
+              std::int64_t{run.period / 65536}, std::int64_t{run.pitchbyte},
+              std::int64_t{run.rows}}) {
+            end = decimal(end, value);
+            *end++ = ',';
         }
-        number(pattern.notes[first + rows - 1]);
-        line("");
+        end = decimal(end, run.note);
+        *end++ = '\r';
+        *end++ = '\n';
+        text_.append(linePrefix);
+        text_.append(numbers, end);
         addbytes(kRowLineBytes);
         ++lines;
-    });
+    }
     text_.append("   ");
     text_.append(st.pass.byteDirective);
     line(" 255,255,255,0,0,0");
     addbytes(kRowLineBytes);
     line("");
     return lines;
+}
+
+std::size_t PatternEngine::textBound() const {
+    const ConversionState& st = state_;
+    // Every number a line carries has been checked to fit its byte, so it
+    // takes at most four characters; labels and bar numbers at most eleven.
+    const std::size_t runLine = 3 + st.pass.byteDirective.size() + 1 + 6 * 4 + 5 + 2;
+    const std::size_t orderLine = 3 + st.pass.wordDirective.size() + 1 + 4 + 11 + 1 + 11 + 2;
+    std::size_t bound = 0;
+    for (const Pattern& pattern : st.store.patterns) {
+        bound += 4 + 11 + 2 + 11 + 2 + (pattern.runs.size() + 1) * runLine + 2;
+    }
+    const std::size_t orderLines =
+        std::size_t{kVoiceCount} * (static_cast<std::size_t>(st.store.barsKept) + 2);
+    return bound + orderLines * orderLine + 5;
 }
 
 void PatternEngine::finishSampling() {
@@ -267,6 +302,7 @@ void PatternEngine::finishSampling() {
         }
         recordBar();
     }
+    text_.reserve(text_.size() + textBound());
     std::int64_t patternLines = 0;
     for (const Pattern& pattern : st.store.patterns) patternLines += writePattern(pattern);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "state/conversion_state.h"
@@ -59,6 +60,10 @@ private:
     void chargeBar(const Pattern& pattern);
     // Returns the lines written, the terminator line included.
     std::int64_t writePattern(const Pattern& pattern);
+    // Characters the patterns and order lists take at most. The text is
+    // reserved at this size, untouched room costing no memory, so it never
+    // holds two copies of itself while it grows.
+    std::size_t textBound() const;
     void line(std::string_view s);
     void number(std::int64_t value);
 
@@ -71,6 +76,8 @@ private:
     std::array<std::int32_t, kVoiceCount> lastPeriod_{};
     std::array<bool, kVoiceCount> lastValid_{};
     bool barLimitReached_ = false;  // a new pattern has come at the bar limit
+    // The lines of the bar being looked up, kept to spare an allocation a bar.
+    std::vector<PatternRun> barRuns_;
 };
 
 }  // namespace chirpomat

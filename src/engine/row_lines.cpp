@@ -23,45 +23,25 @@ constexpr std::int32_t kMaxByte = 255;
                   std::to_string(min), std::to_string(max)}));
 }
 
-void refuseBeyondAByte(const Pattern& pattern, int slot, std::string_view what,
-                       std::int32_t value) {
-    if (value < kMinByte || value > kMaxByte) {
-        refuse(pattern.bar, slot, what, value, tr("байт"), kMinByte, kMaxByte);
-    }
-}
-
-// Whether every row's numbers fit, in one branch-free pass the compiler can
-// vectorise: every new bar pays for this, and the lines need walking only in
-// the rare song that holds a number out of range.
-bool everyRowFits(const Pattern& pattern) {
-    // Shifted in unsigned arithmetic, where the ends of the range wrap around.
-    const auto fitsAByte = [](std::int32_t v) {
-        return static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(kMinByte) <=
-               std::uint32_t{kMaxByte - kMinByte};
-    };
-    bool fits = true;
-    for (std::size_t r = 0; r < pattern.size(); ++r) {
-        fits &= static_cast<std::uint32_t>(pattern.periods[r]) <= std::uint32_t{kMaxPeriod};
-        fits &= fitsAByte(pattern.pitchbytes[r]);
-        fits &= fitsAByte(pattern.notes[r]);
-    }
-    return fits;
-}
+bool fitsAByte(std::int32_t value) { return value >= kMinByte && value <= kMaxByte; }
 
 }  // namespace
 
 void refuseValuesBeyondTheirBytes(const Pattern& pattern, int slot) {
-    if (everyRowFits(pattern)) return;
-    // Only what the lines carry counts: a run writes the pitch byte of its
-    // first row and the note of its last, whatever the rows between hold.
-    forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
-        const std::int32_t period = pattern.periods[first];
-        if (period < 0 || period > kMaxPeriod) {
-            refuse(pattern.bar, slot, tr("период"), period, tr("три байта"), 0, kMaxPeriod);
+    // Every new bar pays for this walk, so the texts of a refusal are only
+    // looked up once one is due.
+    for (const PatternRun& run : pattern.runs) {
+        if (run.period < 0 || run.period > kMaxPeriod) {
+            refuse(pattern.bar, slot, tr("период"), run.period, tr("три байта"), 0, kMaxPeriod);
         }
-        refuseBeyondAByte(pattern, slot, tr("байт питча"), pattern.pitchbytes[first]);
-        refuseBeyondAByte(pattern, slot, tr("нота"), pattern.notes[first + rows - 1]);
-    });
+        if (!fitsAByte(run.pitchbyte)) {
+            refuse(pattern.bar, slot, tr("байт питча"), run.pitchbyte, tr("байт"), kMinByte,
+                   kMaxByte);
+        }
+        if (!fitsAByte(run.note)) {
+            refuse(pattern.bar, slot, tr("нота"), run.note, tr("байт"), kMinByte, kMaxByte);
+        }
+    }
 }
 
 void refuseNoteBeyondAByte(std::int64_t note, int slot, std::int32_t bar) {

@@ -1,19 +1,15 @@
 #include "engine/song_handover.h"
 
-#include "engine/row_lines.h"
-
 namespace chirpomat {
 namespace {
 
-// The lines writePattern gives the pattern: a run carries the pitch byte of its
-// first row and the note of its last.
+// The lines writePattern gives the pattern.
 SongPattern songPatternOf(const Pattern& pattern) {
     SongPattern song{pattern.id, pattern.bar, {}};
-    forEachRowLine(pattern.periods, [&](std::size_t first, std::size_t rows) {
-        song.runs.push_back(RowRun{pattern.periods[first], pattern.pitchbytes[first],
-                                   static_cast<std::int32_t>(rows),
-                                   pattern.notes[first + rows - 1]});
-    });
+    song.runs.reserve(pattern.runs.size());
+    for (const PatternRun& run : pattern.runs) {
+        song.runs.push_back(RowRun{run.period, run.pitchbyte, run.rows, run.note});
+    }
     return song;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
 
@@ -91,69 +93,81 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Appends the track's kept events to `events` and returns the tick where the
-// track ends: that of its End-of-Track, or, when the chunk runs out first,
-// that of the last complete event. An event cut off by the chunk's end is
-// dropped and nothing after it is read, since its length can no longer be
-// trusted.
-std::uint64_t readTrack(Bytes chunk, std::vector<Event>& events) {
-    TrackReader in(chunk);
-    std::uint64_t tick = 0;
-    // Only channel messages set it; sysex, meta and stray system bytes sit
-    // between channel messages without breaking the run.
-    std::optional<std::uint8_t> running;
+// One track's kept events in order, read as the merge asks for them, so the
+// merged song is written without ever holding every event of every track.
+// The track ends at its End-of-Track or, when the chunk runs out first, at
+// the last complete event. An event cut off by the chunk's end is dropped and
+// nothing after it is read, since its length can no longer be trusted.
+class TrackEvents {
+public:
+    explicit TrackEvents(Bytes chunk) : in_(chunk) { advance(); }
 
-    while (!in.atEnd()) {
-        const auto delta = in.number();
-        if (!delta) break;
-        const std::uint64_t at = tick + *delta;
+    // No event is left; endTick() is where the track ends.
+    bool done() const { return done_; }
+    // The event due next, while not done().
+    const Event& current() const { return current_; }
+    std::uint64_t endTick() const { return tick_; }
 
-        const auto lead = in.peek();
-        if (!lead) break;
-        if (!isStatus(*lead) && !running) {
-            // A data byte with nothing to continue: there is no telling what
-            // it belonged to, so drop just that byte and read on. Its delta
-            // still counts, as the time did pass in the file.
-            in.byte();
-            tick = at;
-            continue;
-        }
-        if (isStatus(*lead)) in.byte();  // in running status the lead byte is data
-        const std::uint8_t status = isStatus(*lead) ? *lead : *running;
+    // Moves on to the next kept event, or to the end of the track.
+    void advance() {
+        while (!in_.atEnd()) {
+            const auto delta = in_.number();
+            if (!delta) break;
+            const std::uint64_t at = tick_ + *delta;
 
-        if (status < kSysExStatus) {
-            const auto data = in.take(dataLength(status));
-            if (!data) break;
-            running = status;
-            events.push_back({at, status, *data});
-        } else if (status == kSysExStatus || status == kSysExEscapeStatus) {
-            const auto length = in.number();
-            if (!length || !in.take(*length)) break;
-        } else if (status == kMetaStatus) {
-            const auto type = in.byte();
-            if (!type) break;
-            const auto length = in.number();
-            if (!length) break;
-            const auto payload = in.take(*length);
-            if (!payload) break;
-            if (*type == kMetaEndOfTrack) return at;
-            // The song reader takes a tempo as exactly three bytes, so any
-            // other length would make it read the bytes after the tempo as
-            // events. Keep what it would take; one too short to hold a
-            // tempo carries none.
-            if (*type == kMetaTempo && payload->size() >= kTempoBytes) {
-                events.push_back({at, kMetaStatus, payload->first(kTempoBytes)});
+            const auto lead = in_.peek();
+            if (!lead) break;
+            if (!isStatus(*lead) && !running_) {
+                in_.byte();
+                tick_ = at;
+                continue;
             }
-        } else if (!in.take(dataLength(status))) {
-            // Bytes that have no business in a file but turn up anyway take
-            // the data bytes they would take on the wire, so what follows
-            // them still lines up.
-            break;
+            if (isStatus(*lead)) in_.byte();  // in running status the lead byte is data
+            const std::uint8_t status = isStatus(*lead) ? *lead : *running_;
+
+            if (status < kSysExStatus) {
+                const auto data = in_.take(dataLength(status));
+                if (!data) break;
+                running_ = status;
+                return keep(Event{at, status, *data});
+            }
+            if (status == kSysExStatus || status == kSysExEscapeStatus) {
+                const auto length = in_.number();
+                if (!length || !in_.take(*length)) break;
+            } else if (status == kMetaStatus) {
+                const auto type = in_.byte();
+                if (!type) break;
+                const auto length = in_.number();
+                if (!length) break;
+                const auto payload = in_.take(*length);
+                if (!payload) break;
+                if (*type == kMetaEndOfTrack) {
+                    tick_ = at;
+                    break;
+                }
+                if (*type == kMetaTempo && payload->size() >= kTempoBytes) {
+                    return keep(Event{at, kMetaStatus, payload->first(kTempoBytes)});
+                }
+            } else if (!in_.take(dataLength(status))) {
+                break;
+            }
+            tick_ = at;
         }
-        tick = at;
+        done_ = true;
     }
-    return tick;
-}
+
+private:
+    void keep(const Event& e) {
+        current_ = e;
+        tick_ = e.tick;
+    }
+
+    TrackReader in_;
+    std::uint64_t tick_ = 0;
+    std::optional<std::uint8_t> running_;
+    Event current_{};
+    bool done_ = false;
+};
 
 void writeBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
@@ -167,10 +181,14 @@ void writeText(std::vector<std::uint8_t>& out, std::string_view text) {
 
 class TrackWriter {
 public:
+    // A merged track is about as long as the song it comes from.
+    explicit TrackWriter(std::size_t expectedBytes) { body_.reserve(expectedBytes); }
+
     void channel(const Event& e) {
         delta(e.tick);
         body_.push_back(e.status);
-        body_.insert(body_.end(), e.data.begin(), e.data.end());
+        // One or two bytes: pushed one by one, not copied as a block.
+        for (const std::uint8_t b : e.data) body_.push_back(b);
     }
 
     // The length goes out in minimal form rather than as the input spelled
@@ -226,29 +244,47 @@ std::vector<std::uint8_t> mergeToFormat0(std::span<const std::uint8_t> smf) {
     const std::uint8_t divisionLow = smf[kDivisionOffset + 1];
     file.take(headerLength);
 
-    std::vector<Event> events;
-    std::uint64_t endTick = 0;
+    std::vector<TrackEvents> tracks;
     while (!file.atEnd()) {
         const Bytes type = file.take(4);
         const Bytes data = file.take(file.bigEndian32());
-        if (std::ranges::equal(type, std::string_view("MTrk"))) {
-            endTick = std::max(endTick, readTrack(data, events));
-        }
+        if (std::ranges::equal(type, std::string_view("MTrk"))) tracks.emplace_back(data);
     }
 
-    // Tracks were read in file order, so a stable sort by tick alone leaves
-    // equal ticks in track order and, within a track, in the order written.
-    std::ranges::stable_sort(events, {}, &Event::tick);
-
-    TrackWriter track;
-    for (const Event& e : events) {
-        if (e.status == kMetaStatus) {
-            track.tempo(e);
-        } else {
-            track.channel(e);
+    // Events in tick order and, at one tick, in the order of the tracks and
+    // of each track: the order a stable sort of all tracks' events one after
+    // the other would give. Each track is in tick order already, so the
+    // track whose next event is due first is taken, the earliest of ties.
+    using Due = std::pair<std::uint64_t, std::size_t>;  // the next event's tick, the track
+    std::priority_queue<Due, std::vector<Due>, std::greater<>> due;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (!tracks[i].done()) due.emplace(tracks[i].current().tick, i);
+    }
+    TrackWriter track(smf.size());
+    std::uint64_t endTick = 0;
+    while (!due.empty()) {
+        const std::size_t i = due.top().second;
+        due.pop();
+        // A track stays on while its next event still comes first, which
+        // spares the queue a pop and a push for each event of a busy track.
+        for (;;) {
+            const Event& e = tracks[i].current();
+            if (e.status == kMetaStatus) {
+                track.tempo(e);
+            } else {
+                track.channel(e);
+            }
+            endTick = std::max(endTick, e.tick);
+            tracks[i].advance();
+            if (tracks[i].done()) break;
+            const Due next{tracks[i].current().tick, i};
+            if (!due.empty() && due.top() < next) {
+                due.push(next);
+                break;
+            }
         }
     }
-    if (!events.empty()) endTick = std::max(endTick, events.back().tick);
+    for (const TrackEvents& t : tracks) endTick = std::max(endTick, t.endTick());
     track.endOfTrack(endTick);
 
     const std::vector<std::uint8_t>& body = track.body();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,18 +62,35 @@ struct RowSample {
     std::int32_t pitchbyte = 0;  // the sounding line's pitch byte
 };
 
-// One stored bar. Only the first rowsPerBar rows are kept: the rest of a bar
-// buffer is never compared, copied or written. The periods lie side by side
-// so that looking a bar up reads only what it compares.
+// The player reads a run's length from one byte, so a longer run of one
+// period goes out as several lines.
+inline constexpr std::int32_t kMaxRowsPerLine = 255;
+
+// One row line of a stored bar, as music.asm holds it: the longest stretch
+// of rows of one period that a line can hold. A line carries the pitch byte
+// of its first row and the note of its last, whatever the rows between hold.
+struct PatternRun {
+    std::int32_t period = 0;     // the player's tone period; 0: silent
+    std::int32_t pitchbyte = 0;  // its first row's pitch byte
+    std::int32_t rows = 0;       // 1 to kMaxRowsPerLine
+    std::int32_t note = 0;       // its last row's note, in the sampler's numbering
+
+    friend bool operator==(const PatternRun&, const PatternRun&) = default;
+};
+
+// One stored bar as its row lines: a bar's rows are what the sampler sees,
+// its lines all that is ever compared, written or handed on, and far fewer.
 struct Pattern {
-    std::vector<std::int32_t> periods;
-    std::vector<std::int32_t> notes;
-    std::vector<std::int32_t> pitchbytes;
+    std::vector<PatternRun> runs;
     std::int32_t id = 0;   // its index in the pattern list, and its label's number
     std::int32_t bar = 0;  // the bar that first used it
 
-    std::size_t size() const { return periods.size(); }
-    RowSample row(std::size_t i) const { return RowSample{periods[i], notes[i], pitchbytes[i]}; }
+    // Rows the bar lasts: its lines' runs added up.
+    std::size_t rowCount() const {
+        std::size_t rows = 0;
+        for (const PatternRun& run : runs) rows += static_cast<std::size_t>(run.rows);
+        return rows;
+    }
 };
 
 }  // namespace chirpomat

@@ -232,15 +232,18 @@ TEST_P(AssembledOutputTest, PatternsHoldTheConvertersRowsLineByLine) {
         const Pattern& stored = converted[std::stoul(name.substr(4))];
         const test::PlayerPattern& pattern = view.patterns.at(address);
         const std::vector<std::uint32_t> rows = pattern.periodPerRow();
-        ASSERT_EQ(rows.size(), stored.size());
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            ASSERT_EQ(rows[r], static_cast<std::uint32_t>(stored.periods[r])) << "row " << r;
-        }
+        ASSERT_EQ(rows.size(), stored.rowCount());
+        ASSERT_EQ(pattern.rows.size(), stored.runs.size());
         std::size_t first = 0;
         for (std::size_t i = 0; i < pattern.rows.size(); ++i) {
             const test::PlayerRow& line = pattern.rows[i];
-            EXPECT_EQ(line.pitch, static_cast<std::uint8_t>(stored.pitchbytes[first]));
-            EXPECT_EQ(line.note, static_cast<std::uint8_t>(stored.notes[first + line.run - 1]));
+            const PatternRun& run = stored.runs[i];
+            for (std::size_t r = first; r < first + line.run; ++r) {
+                ASSERT_EQ(rows[r], static_cast<std::uint32_t>(run.period)) << "row " << r;
+            }
+            EXPECT_EQ(line.run, run.rows) << "line " << i;
+            EXPECT_EQ(line.pitch, static_cast<std::uint8_t>(run.pitchbyte));
+            EXPECT_EQ(line.note, static_cast<std::uint8_t>(run.note));
             if (i > 0 && line.period() == pattern.rows[i - 1].period()) {
                 EXPECT_EQ(pattern.rows[i - 1].run, 255) << "a run split short at row " << first;
             }

@@ -59,16 +59,11 @@ TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
     engine.advanceTicks(6);
     ASSERT_EQ(state.store.barsKept, 1);
     const Pattern& bar0 = state.store.patterns[state.store.order[0][0]];
-    for (int r : {0, 1}) {
-        EXPECT_EQ(bar0.row(r).period, 0);
-        EXPECT_EQ(bar0.row(r).note, 0);
-        EXPECT_EQ(bar0.row(r).pitchbyte, 0);
-    }
-    for (int r : {2, 3}) {
-        EXPECT_EQ(bar0.row(r).period, 29091);
-        EXPECT_EQ(bar0.row(r).note, 45);
-        EXPECT_EQ(bar0.row(r).pitchbyte, 9);
-    }
+    // Two silent delay rows, then two sounding ones.
+    EXPECT_THAT(
+        bar0.runs,
+        ElementsAreArray({PatternRun{.period = 0, .pitchbyte = 0, .rows = 2, .note = 0},
+                          PatternRun{.period = 29091, .pitchbyte = 9, .rows = 2, .note = 45}}));
     EXPECT_EQ(state.store.barBuffers[0][0].period, 29091) << "the third sounding row";
     EXPECT_EQ(state.store.barBuffers[0][1].period, 0) << "free from the next row on";
     EXPECT_TRUE(state.voices[0].isFree());
@@ -148,7 +143,7 @@ TEST_F(PatternEngineTest, EqualPeriodsWithOtherNotesShareTheOlderPattern) {
     state.pass.transpose = 0;
     engine.advanceTicks(4);
     EXPECT_EQ(state.store.order[0][0], state.store.order[0][1]);
-    EXPECT_EQ(state.store.patterns[state.store.order[0][1]].row(0).pitchbyte, 3);
+    EXPECT_EQ(state.store.patterns[state.store.order[0][1]].runs.at(0).pitchbyte, 3);
     EXPECT_EQ(state.store.order[1][0], 1) << "the silent bar is stored once, after slot 0's";
     EXPECT_EQ(state.store.patterns.size(), 2u);
 }
