@@ -197,7 +197,7 @@ void decodeBar(ByteSource& in, Song& song, int b, int slot, bool beyondAllowed) 
         const std::int32_t pitch = decodeByteValue(in.next(), beyondAllowed);
         const std::int32_t note = decodeByteValue(in.next(), beyondAllowed);
         for (std::size_t r = 0; r < bar.size(); ++r)
-            bar[r] = RowSample{earlier[r].period, note, pitch};
+            bar[r] = RowSample{.period = earlier[r].period, .note = note, .pitchbyte = pitch};
         return;
     }
     for (std::size_t r = 0; r < bar.size() && !in.exhausted();) {
@@ -207,7 +207,7 @@ void decodeBar(ByteSource& in, Song& song, int b, int slot, bool beyondAllowed) 
         const std::int32_t pitch = decodeByteValue(in.next(), beyondAllowed);
         const std::int32_t note = decodeByteValue(in.next(), beyondAllowed);
         for (const std::size_t end = std::min(bar.size(), r + count); r < end; ++r) {
-            bar[r] = RowSample{period, note, pitch};
+            bar[r] = RowSample{.period = period, .note = note, .pitchbyte = pitch};
         }
     }
 }

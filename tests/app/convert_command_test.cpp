@@ -38,7 +38,11 @@ TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     // budget charges the entries only up to the last new pattern.
     EXPECT_THAT(prompts.messages,
                 ElementsAre("Влезло всё:\r\n100 тактов\r\n3256 байт\r\n136 секунд"));
-    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 100, 3256, 136, true}));
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{.songPath = "song.mid",
+                                                       .bars = 100,
+                                                       .bytes = 3256,
+                                                       .seconds = 136,
+                                                       .everythingFitted = true}));
     EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano  -  1\\1"));
     EXPECT_TRUE(fs::exists("music.asm"));
 }
@@ -98,7 +102,11 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     // patterns of two lines, 32 + 12 * 12 + 11 * 32 = 528 bytes.
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "Влезло не всё:\r\n11 тактов\r\n528 байт\r\n15 секунд");
-    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 11, 528, 15, false}));
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{.songPath = "song.mid",
+                                                       .bars = 11,
+                                                       .bytes = 528,
+                                                       .seconds = 15,
+                                                       .everythingFitted = false}));
     EXPECT_EQ(app.state().pass.barLimit, 10);
     EXPECT_EQ(app.state().pass.budget, kNoMemLimit);
     const std::string asmText = test::readText("music.asm");

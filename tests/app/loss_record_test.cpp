@@ -59,7 +59,11 @@ struct LossCase {
 void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 LostNote piano(int bar, int row, int note, LossReason reason) {
-    return LostNote{NotePlace{bar, row, bar - 1}, 1, note, 0, reason};
+    return LostNote{.place = {.bar = bar, .row = row, .keptBar = bar - 1},
+                    .channel = 1,
+                    .note = note,
+                    .instrument = 0,
+                    .reason = reason};
 }
 
 const LossCase kLossCases[] = {
@@ -104,7 +108,11 @@ const LossCase kLossCases[] = {
      chord(1, 36, 0x99),
      [](Application& app) { app.controls().drums = false; },
      {{LossReason::instrumentOff, 4}},
-     {LostNote{NotePlace{1, 0, 0}, 10, 36, kFirstDrumInstrument + 36, LossReason::instrumentOff}}},
+     {LostNote{.place = {.bar = 1, .row = 0, .keptBar = 0},
+               .channel = 10,
+               .note = 36,
+               .instrument = kFirstDrumInstrument + 36,
+               .reason = LossReason::instrumentOff}}},
     {"a piano note with only the drums converted",
      chord(1),
      [](Application& app) { app.controls().drumsOnly = true; },

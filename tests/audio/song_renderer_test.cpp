@@ -192,16 +192,36 @@ TEST_P(SongLength, IsItsRowsAtTheRowRate) {
     EXPECT_EQ(renderer.samplesDone(), renderer.totalSamples());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, SongLength,
-    ::testing::Values(LengthCase{"one row", 44100, 11.78, {1}},
-                      LengthCase{"default rate", 44100, 11.78, {64, 64, 64, 64, 64, 64, 64, 64}},
-                      LengthCase{"many bars", 44100, 11.78, std::vector<std::int32_t>(700, 7)},
-                      LengthCase{"8 kHz", 8000, 11.78, {255, 255, 100}},
-                      LengthCase{"48 kHz fast rows", 48000, 50.3, {96, 96, 96}},
-                      LengthCase{"192 kHz slow rows", 192000, 0.7, {3, 5}},
-                      LengthCase{"rows shorter than a sample", 8000, 9999.5, {255, 255, 255}}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rates, SongLength,
+                         ::testing::Values(LengthCase{.name = "one row",
+                                                      .sampleRate = 44100,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = {1}},
+                                           LengthCase{.name = "default rate",
+                                                      .sampleRate = 44100,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = {64, 64, 64, 64, 64, 64, 64, 64}},
+                                           LengthCase{.name = "many bars",
+                                                      .sampleRate = 44100,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = std::vector<std::int32_t>(700, 7)},
+                                           LengthCase{.name = "8 kHz",
+                                                      .sampleRate = 8000,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = {255, 255, 100}},
+                                           LengthCase{.name = "48 kHz fast rows",
+                                                      .sampleRate = 48000,
+                                                      .rowsPerSecond = 50.3,
+                                                      .barRows = {96, 96, 96}},
+                                           LengthCase{.name = "192 kHz slow rows",
+                                                      .sampleRate = 192000,
+                                                      .rowsPerSecond = 0.7,
+                                                      .barRows = {3, 5}},
+                                           LengthCase{.name = "rows shorter than a sample",
+                                                      .sampleRate = 8000,
+                                                      .rowsPerSecond = 9999.5,
+                                                      .barRows = {255, 255, 255}}),
+                         test::CaseName{});
 
 TEST(SongLength, BarLastsAsLongAsItsLongestPattern) {
     // Voice 2's pattern is longer; voice 1 falls silent after its own.
@@ -541,18 +561,21 @@ TEST_P(Stretch, PlaysTheBarsAskedFor) {
     EXPECT_EQ(renderer.render(more), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, Stretch,
-                         ::testing::Values(StretchCase{"whole song", 0, std::nullopt, {0, 1, 2, 3}},
-                                           StretchCase{
-                                               "from the second bar", 1, std::nullopt, {1, 2, 3}},
-                                           StretchCase{"two bars from the second", 1, 2, {1, 2}},
-                                           StretchCase{"more bars than are left", 2, 100, {2, 3}},
-                                           StretchCase{"the last bar", 3, 1, {3}},
-                                           StretchCase{"as many bars as there can be",
-                                                       1,
-                                                       std::numeric_limits<std::int64_t>::max(),
-                                                       {1, 2, 3}}),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Bars, Stretch,
+    ::testing::Values(
+        StretchCase{
+            .name = "whole song", .firstBar = 0, .bars = std::nullopt, .heard = {0, 1, 2, 3}},
+        StretchCase{
+            .name = "from the second bar", .firstBar = 1, .bars = std::nullopt, .heard = {1, 2, 3}},
+        StretchCase{.name = "two bars from the second", .firstBar = 1, .bars = 2, .heard = {1, 2}},
+        StretchCase{.name = "more bars than are left", .firstBar = 2, .bars = 100, .heard = {2, 3}},
+        StretchCase{.name = "the last bar", .firstBar = 3, .bars = 1, .heard = {3}},
+        StretchCase{.name = "as many bars as there can be",
+                    .firstBar = 1,
+                    .bars = std::numeric_limits<std::int64_t>::max(),
+                    .heard = {1, 2, 3}}),
+    test::CaseName{});
 
 // --- Refusals --------------------------------------------------------------
 
