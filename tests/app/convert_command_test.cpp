@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "base/errors.h"
+#include "song/asm_reader.h"
 #include "support/app_fixture.h"
 
 namespace chirpomat {
@@ -183,13 +184,26 @@ TEST_F(ConvertTest, DirectivesFollowTheRadioButton) {
     EXPECT_THAT(test::readText("music.asm"), HasSubstr("   .word 65535\r\n"));
 }
 
-TEST_F(ConvertTest, TranspositionIsTheTextMinus24) {
+// The transposition is typed as semitones from the song's own pitch, though
+// the player numbers its notes two octaves below MIDI: heldNote() plays MIDI
+// note 45, A at 110 Hz, and a tone period p sounds 12800000 / p Hz.
+TEST_F(ConvertTest, TypedTranspositionIsCountedFromTheSongsOwnPitch) {
+    struct Case {
+        const char* typed;
+        std::int32_t note;    // the player's note in music.asm
+        std::int32_t period;  // the tone period it plays
+    };
     openWithStep24(heldNote(1));
-    for (const auto& [text, transpose] :
-         {std::pair{"0", -24}, std::pair{"24", 0}, std::pair{"-5", -29}}) {
-        app.controls().transposeText = text;
-        ASSERT_TRUE(run(&Application::convert));
-        EXPECT_EQ(app.state().pass.transpose, transpose) << text;
+    for (const Case& c : {Case{.typed = "0", .note = 21, .period = 116364},  // 110 Hz, as written
+                          Case{.typed = "24", .note = 45, .period = 29091},  // 440 Hz
+                          Case{.typed = "-5", .note = 16, .period = 155327}}) {  // E at 82.4 Hz
+        app.controls().transposeText = c.typed;
+        ASSERT_TRUE(run(&Application::convert)) << lastError();
+        const ConvertedSong song = loadConvertedSong("music.asm");
+        ASSERT_FALSE(song.orders[0].empty()) << c.typed;
+        const RowRun& held = song.patterns[song.orders[0][0]].runs.at(0);
+        EXPECT_EQ(held.note, c.note) << c.typed;
+        EXPECT_EQ(held.period, c.period) << c.typed;
     }
 }
 
