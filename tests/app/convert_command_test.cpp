@@ -25,9 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // One note held for `bars` bars of four quarters at division 96.
-Bytes heldNote(std::uint32_t bars) {
-    return test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(bars * 4 * 96), {0x80, 45, 0x40}});
-}
+Bytes heldNote(std::uint32_t bars) { return test::noteHeldFor(4 * bars); }
 
 class ConvertTest : public AppTest {};
 

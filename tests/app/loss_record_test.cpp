@@ -14,27 +14,11 @@ namespace {
 
 using test::AppTest;
 using test::Bytes;
+using test::chord;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 constexpr std::uint8_t kVelocity = 0x40;
-
-// `count` notes from `first` struck together on `status`'s channel and held
-// for a bar of four quarters at division 96.
-Bytes chord(int count, std::uint8_t first = 40, std::uint8_t status = 0x90,
-            std::uint8_t velocity = kVelocity) {
-    Bytes body;
-    for (int i = 0; i < count; ++i) {
-        body = test::cat({body, {0x00, status, static_cast<std::uint8_t>(first + i), velocity}});
-    }
-    const auto off = static_cast<std::uint8_t>(status - 0x10);
-    for (int i = 0; i < count; ++i) {
-        body = test::cat({body,
-                          test::vlq(i == 0 ? 4 * 96 : 0),
-                          {off, static_cast<std::uint8_t>(first + i), 0x40}});
-    }
-    return body;
-}
 
 // The same note struck at row 0 and again at row 3 (three steps of 24 ticks)
 // without being released.

@@ -10,21 +10,13 @@
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"
+#include "support/texts.h"
 
 namespace chirpomat {
 namespace {
 
+using test::splitCrlf;
 using ::testing::ElementsAreArray;
-
-std::vector<std::string> splitCrlf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
-        lines.push_back(text.substr(start, pos - start));
-    }
-    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
-    return lines;
-}
 
 class PatternEngineTest : public ::testing::Test {
 protected:

@@ -21,24 +21,17 @@
 #include "instruments/instrument_table.h"
 #include "support/app_fixture.h"
 #include "support/case_names.h"
+#include "support/texts.h"
 
 namespace chirpomat {
 namespace {
 
+using test::splitCrlf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr std::int32_t kPeriod = 1000;  // 232,3,0 on a line
-
-std::vector<std::string> splitCrlf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
-        lines.push_back(text.substr(start, pos - start));
-    }
-    return lines;
-}
 
 // Bars are put straight into the bar buffers, so a test can place any
 // number on any row, including those the sampler never makes.
