@@ -32,6 +32,8 @@ using test::run;
 using test::songOfBars;
 
 constexpr double kPeriodClock = 12800000.0;
+// The rows a second the player plays, and a render unless told otherwise.
+constexpr double kPlayerRowsASecond = 11.78;
 
 double toneOf(std::int32_t period) { return kPeriodClock / period; }
 
@@ -153,7 +155,7 @@ TEST(Silence, PeriodsOfZeroOrLessAreSilent) {
 TEST(Silence, ARestBetweenNotesEndsAtZero) {
     const auto samples = renderAll(songOfBars({{{run(10000, 2), run(0, 2), run(10000, 2)}}}));
     const auto rowStart = [](int row) {
-        return static_cast<std::size_t>(std::llround(row * 44100 / kDefaultRowsPerSecond));
+        return static_cast<std::size_t>(std::llround(row * 44100 / kPlayerRowsASecond));
     };
     // The band-limited stop rings for a few samples only, and the next note's
     // start reaches as far before it.
@@ -227,9 +229,9 @@ TEST(SongLength, BarLastsAsLongAsItsLongestPattern) {
     // Voice 2's pattern is longer; voice 1 falls silent after its own.
     const ConvertedSong song = songOfBars({{{run(10000, 4)}}, {{run(0, 10)}}});
     SongRenderer renderer(song, {});
-    EXPECT_EQ(renderer.totalSamples(), std::llround(10 * 44100 / kDefaultRowsPerSecond));
+    EXPECT_EQ(renderer.totalSamples(), std::llround(10 * 44100 / kPlayerRowsASecond));
     const auto samples = renderAll(renderer);
-    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kDefaultRowsPerSecond));
+    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kPlayerRowsASecond));
     EXPECT_GT(peakOf(std::span(samples).first(fourRows)), 1000);
     EXPECT_THAT(std::span(samples).subspan(fourRows + 40), ::testing::Each(0));
 }
@@ -237,7 +239,7 @@ TEST(SongLength, BarLastsAsLongAsItsLongestPattern) {
 TEST(SongLength, AVoiceWhoseOrderListHasEndedIsSilent) {
     const ConvertedSong song = songOfBars({{{run(10000, 4)}}, {{run(0, 4)}, {run(0, 4)}}});
     const auto samples = renderAll(song);
-    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kDefaultRowsPerSecond));
+    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kPlayerRowsASecond));
     EXPECT_NEAR(static_cast<double>(samples.size()), 2.0 * fourRows, 1.0);
     EXPECT_THAT(std::span(samples).subspan(fourRows + 40), ::testing::Each(0));
 }
@@ -355,14 +357,14 @@ TEST_P(LastRow, IsHeardToTheEndAndFadesOut) {
     const int rate = GetParam();
     const auto samples =
         renderAll(songOfBars({{{run(0, 3), run(10000, 1)}}}), {.sampleRate = rate});
-    const std::int64_t end = rowStartAt(4, rate, kDefaultRowsPerSecond);
+    const std::int64_t end = rowStartAt(4, rate, kPlayerRowsASecond);
     ASSERT_EQ(static_cast<std::int64_t>(samples.size()), end);
     const std::int64_t fade = std::llround(kEndFadeSeconds * rate);
     const std::int64_t ms = rate / 1000;
     const std::span<const std::int16_t> all(samples);
-    const int full = peakOf(
-        all.subspan(static_cast<std::size_t>(rowStartAt(3, rate, kDefaultRowsPerSecond) + 40),
-                    static_cast<std::size_t>(ms * 5)));
+    const int full =
+        peakOf(all.subspan(static_cast<std::size_t>(rowStartAt(3, rate, kPlayerRowsASecond) + 40),
+                           static_cast<std::size_t>(ms * 5)));
     ASSERT_GT(full, 1000);
     EXPECT_GE(peakOf(all.subspan(static_cast<std::size_t>(end - fade - 2 * ms),
                                  static_cast<std::size_t>(2 * ms))),
@@ -489,7 +491,7 @@ TEST(Continuity, ANewPeriodGoesOnFromThePhaseReached) {
     // A jump in the wave at the change would show as a sample far from both
     // its neighbours' levels; the wave changes direction only at its edges.
     const auto samples = renderAll(songOfBars({{{run(20000, 3), run(14000, 3), run(0, 1)}}}));
-    const auto change = static_cast<std::size_t>(std::llround(3 * 44100 / kDefaultRowsPerSecond));
+    const auto change = static_cast<std::size_t>(std::llround(3 * 44100 / kPlayerRowsASecond));
     const auto before = std::span(samples).subspan(change - 400, 800);
     const std::vector<double> crossings = risingCrossings(before);
     ASSERT_GE(crossings.size(), 2u);
@@ -542,7 +544,7 @@ TEST_P(Stretch, PlaysTheBarsAskedFor) {
     const ConvertedSong song = fourBarSong();
     SongRenderer renderer(song, {.firstBar = c.firstBar, .bars = c.bars});
     const auto barStart = [](std::size_t bar) {
-        return std::llround(static_cast<double>(bar * kBarRows) * 44100 / kDefaultRowsPerSecond);
+        return std::llround(static_cast<double>(bar * kBarRows) * 44100 / kPlayerRowsASecond);
     };
     EXPECT_EQ(renderer.totalSamples(), barStart(c.heard.size()));
     for (std::size_t i = 0; i < c.heard.size(); ++i) {
