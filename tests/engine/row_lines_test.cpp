@@ -369,10 +369,7 @@ class ConvertRefusal : public test::AppTest {};
 // Past 32 bits too: a note that wrapped round would be one the song never asked for.
 TEST_F(ConvertRefusal, NoteTransposedPastAByteIsShownAndTheOldFileStays) {
     // Note 45 held for a bar at division 96; step 24 gives 16 rows a bar.
-    open("song.mid", 96, test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(4 * 96), {0x80, 45, 0x40}}));
-    const auto& steps = app.controls().stepChoice.items;
-    app.controls().stepChoice.select(
-        static_cast<int>(std::find(steps.begin(), steps.end(), "24") - steps.begin()));
+    openWithStep24(test::noteHeldFor(4));
     const test::Bytes old = {'o', 'l', 'd'};
     test::writeBytes("music.asm", old);
     // The sampler counts notes 24 below MIDI: 45 + 235 - 24 = 256.

@@ -119,9 +119,7 @@ TEST_F(HandoverTest, UnfinishedLastBarIsPaddedWithSilence) {
 
 TEST_F(HandoverTest, LongRunsAreSplitAsTheFileSplitsThem) {
     open("song.mid", 96, test::noteHeldFor(4));
-    const auto& items = app.controls().stepChoice.items;
-    app.controls().stepChoice.select(
-        static_cast<int>(std::find(items.begin(), items.end(), "1") - items.begin()));
+    chooseStep("1");
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     ASSERT_TRUE(app.convertedSong().has_value());
     const ConvertedSong& song = *app.convertedSong();
