@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "base/errors.h"
-#include "instruments/instrument_table.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
+#include "support/sampling_state.h"
 #include "support/scratch_dir.h"
 #include "support/texts.h"
 
@@ -21,15 +21,8 @@ using ::testing::ElementsAreArray;
 class PatternEngineTest : public ::testing::Test {
 protected:
     explicit PatternEngineTest(std::int32_t rowsPerBar = 4) {
-        giveDefaultVoiceLines(state);
-        state.freeAllVoices();
-        state.pass.converting = true;
-        state.pass.step = 1;
+        test::readyToSample(state, 1);
         state.pass.rowsPerBar = rowsPerBar;
-        state.pass.byteDirective = "db";
-        state.pass.wordDirective = "dw";
-        state.pass.barLimit.reset();
-        state.pass.budget = kNoMemLimit;
         state.song.bendrange.fill(2.0);
     }
 
@@ -317,17 +310,10 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
     const auto convert = [](bool oneStep) {
         test::ScratchDir dir;
         ConversionState state;
-        giveDefaultVoiceLines(state);
-        state.freeAllVoices();
-        state.pass.converting = true;
-        state.pass.step = 3;
+        test::readyToSample(state, 3);
         state.pass.phase = 1;
         state.pass.rowsPerBar = 4;
         state.pass.skippedBars = 18;
-        state.pass.byteDirective = "db";
-        state.pass.wordDirective = "dw";
-        state.pass.barLimit.reset();
-        state.pass.budget = kNoMemLimit;
         PatternEngine engine(state);
         engine.beginSampling();
         state.voices[0] = VoiceSlot{.note = 50, .pitchbyte = 5};

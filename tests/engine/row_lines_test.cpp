@@ -18,9 +18,9 @@
 
 #include "base/errors.h"
 #include "engine/pattern_engine.h"
-#include "instruments/instrument_table.h"
 #include "support/app_fixture.h"
 #include "support/case_names.h"
+#include "support/sampling_state.h"
 #include "support/texts.h"
 
 namespace chirpomat {
@@ -37,16 +37,7 @@ constexpr std::int32_t kPeriod = 1000;  // 232,3,0 on a line
 // number on any row, including those the sampler never makes.
 class BarBuffersTest : public ::testing::Test {
 protected:
-    BarBuffersTest() {
-        giveDefaultVoiceLines(state);
-        state.freeAllVoices();
-        state.pass.converting = true;
-        state.pass.step = 1;
-        state.pass.byteDirective = "db";
-        state.pass.wordDirective = "dw";
-        state.pass.barLimit.reset();
-        state.pass.budget = kNoMemLimit;
-    }
+    BarBuffersTest() { test::readyToSample(state, 1); }
 
     void fill(int slot, std::int32_t from, std::int32_t to, RowSample row) {
         for (std::int32_t r = from; r < to; ++r) state.store.barBuffers[slot][r] = row;
