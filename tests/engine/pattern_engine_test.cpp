@@ -191,8 +191,8 @@ TEST_F(PatternEngineTest, FailedPassLeavesTheEarlierFileAlone) {
 
 TEST_F(PatternEngineTest, MoreThan1500BarsIsRefused) {
     engine.beginSampling();
-    engine.advanceTicks(4 * kMaxBars);
-    EXPECT_EQ(state.store.barsKept, kMaxBars);
+    engine.advanceTicks(4 * 1500);
+    EXPECT_EQ(state.store.barsKept, 1500);
     EXPECT_THROW(engine.advanceTicks(4), LimitError);
 }
 
