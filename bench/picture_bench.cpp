@@ -84,7 +84,9 @@ void drawWindowView(benchmark::State& state, const std::filesystem::path& path) 
     const double left = layout.width() / 2;
     cairo_translate(cr.get(), -left, 0);
     for (auto _ : state) {
-        picture.draw(cr.get(), layout, PictureArea{left, 0, kWindowWidth, kWindowHeight});
+        picture.draw(
+            cr.get(), layout,
+            PictureArea{.x = left, .y = 0, .width = kWindowWidth, .height = kWindowHeight});
         cairo_surface_flush(surface.get());
     }
 }

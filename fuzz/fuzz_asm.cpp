@@ -15,15 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "checks.h"
 #include "song/asm_reader.h"
 
 namespace {
 
 using namespace chirpomat;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::require;
 
 void checkRefusal(std::string_view text, std::string_view message) {
     constexpr std::string_view kPrefix = "music.asm:";

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "checks.h"
 #include "midi/format1_converter.h"
 #include "midi/header_loader.h"
 #include "midi/track_reader.h"
@@ -36,11 +37,8 @@
 namespace {
 
 using namespace chirpomat;
+using fuzz::require;
 using test::Bytes;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 // The note calls of the conversion pass with the tick each falls on.
 class TimedNotes final : public TrackListener {
@@ -58,10 +56,12 @@ public:
         return PassProgress::readOn;
     }
     void startNote(int note, int channel, int velocity) override {
-        notes.push_back({tick_, true, note, channel, velocity});
+        notes.push_back(
+            {.tick = tick_, .on = true, .note = note, .channel = channel, .velocity = velocity});
     }
     void releaseNote(int note, int channel) override {
-        notes.push_back({tick_, false, note, channel, 0});
+        notes.push_back(
+            {.tick = tick_, .on = false, .note = note, .channel = channel, .velocity = 0});
     }
     void finishSampling() override { ended = true; }
     void showMessage(std::string_view) override { require(false); }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "checks.h"
 #include "instruments/instrument_table.h"
 #include "instruments/note_handling.h"
 #include "midi/header_loader.h"
@@ -25,10 +26,7 @@
 namespace {
 
 using namespace chirpomat;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::require;
 
 struct NoteCall {
     bool on;
@@ -55,14 +53,14 @@ public:
         require(!ended && (begun_ || !state_.pass.converting));
         require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
         require(velocity > 0 && velocity < 256);
-        notes.push_back({true, note, channel, velocity});
+        notes.push_back({.on = true, .note = note, .channel = channel, .velocity = velocity});
         chirpomat::startNote(state_, switches_, note, channel, velocity);
         checkVoices();
     }
     void releaseNote(int note, int channel) override {
         require(!ended && (begun_ || !state_.pass.converting));
         require(note >= 0 && note < 256 && channel >= 0 && channel < 16);
-        notes.push_back({false, note, channel, 0});
+        notes.push_back({.on = false, .note = note, .channel = channel, .velocity = 0});
         chirpomat::releaseNote(state_, note, channel);
         checkVoices();
     }
@@ -144,7 +142,9 @@ PassResult readPass(MidiFile& song, bool converting, NoteSwitches switches) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const NoteSwitches switches{(data[0] & 1) == 0, (data[0] & 2) != 0, (data[0] & 4) != 0};
+    const NoteSwitches switches{.drums = (data[0] & 1) == 0,
+                                .drumsOnly = (data[0] & 2) != 0,
+                                .takeover = (data[0] & 4) != 0};
     MidiFile song(std::vector<std::uint8_t>(data + 1, data + size));
     const PassResult analysis = readPass(song, false, switches);
     // The second pass reads what the first left in memory (the merged song

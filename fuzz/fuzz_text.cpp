@@ -19,6 +19,7 @@
 #include "app/settings.h"
 #include "base/cp1251.h"
 #include "base/errors.h"
+#include "checks.h"
 #include "instruments/template_library.h"
 #include "instruments/voice_line.h"
 #include "leftovers.h"
@@ -29,13 +30,7 @@
 namespace {
 
 using namespace chirpomat;
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
 
 void writeFile(const char* name, std::string_view bytes) {
     std::ofstream f(name, std::ios::binary);
@@ -57,7 +52,7 @@ void voiceLines(std::string_view text) {
     for (const std::string& line : lines) {
         const VoiceLine parsed = parseVoiceLine(line);
         // What the editor shows of a stored line must read back as that line.
-        check(parseVoiceLine(formatVoiceLine(parsed)) == parsed, "voice line round trip");
+        require(parseVoiceLine(formatVoiceLine(parsed)) == parsed, "voice line round trip");
     }
 
     test::ScriptedPrompts prompts;
@@ -69,10 +64,10 @@ void voiceLines(std::string_view text) {
     app.controls().voiceLinesText = lines;
     app.editInstrument(0);  // stores the typed lines and shows them again
     const Instrument first = app.state().instruments[0];
-    check(first.lastLine >= -1 && first.lastLine < kMaxVoiceLines, "voice line count");
+    require(first.lastLine >= -1 && first.lastLine < kMaxVoiceLines, "voice line count");
     app.editInstrument(0);  // storing what is shown changes nothing
     const Instrument& again = app.state().instruments[0];
-    check(again.lastLine == first.lastLine && again.lines == first.lines, "editor round trip");
+    require(again.lastLine == first.lastLine && again.lines == first.lines, "editor round trip");
 }
 
 void templates(std::string_view rest) {
@@ -107,7 +102,7 @@ void templates(std::string_view rest) {
     if (saved && endsWithLine && !utf8Name.empty() &&
         utf8Name.find_first_of("\r\n") == std::string::npos) {
         const auto names = library.names();
-        check(!names.empty() && names.back() == utf8Name, "template name round trip");
+        require(!names.empty() && names.back() == utf8Name, "template name round trip");
     }
 }
 
@@ -126,9 +121,9 @@ void settings(std::string_view file) {
     // U+FFFD stands for the one byte code page 1251 leaves unassigned and
     // cannot be written back.
     if (shown.budgetText.find("\xEF\xBF\xBD") == std::string::npos) {
-        check(back.budgetText == shown.budgetText, "budget round trip");
+        require(back.budgetText == shown.budgetText, "budget round trip");
     }
-    check(back.dbDirectives == shown.dbDirectives, "directive round trip");
+    require(back.dbDirectives == shown.dbDirectives, "directive round trip");
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "checks.h"
 #include "engine/pattern_engine.h"
 #include "engine/song_handover.h"
 #include "song/asm_reader.h"
@@ -58,6 +59,7 @@
 namespace {
 
 using namespace chirpomat;
+using fuzz::require;
 
 // Only the engine is fuzzed. Coverage of the harness would steer the fuzzer
 // towards its own branches, and tracing its loops over every row would cost
@@ -73,13 +75,6 @@ constexpr int kMostRowsOnALine = 255;
 constexpr std::uint8_t kLongBarCode = 0xE0;
 constexpr int kShortBarRows = 32;
 constexpr int kLongBarVoices = 4;
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
 
 class ByteSource {
 public:
@@ -199,7 +194,7 @@ void decodeBar(ByteSource& in, Song& song, int b, int slot, bool beyondAllowed) 
         const std::int32_t pitch = decodeByteValue(in.next(), beyondAllowed);
         const std::int32_t note = decodeByteValue(in.next(), beyondAllowed);
         for (std::size_t r = 0; r < bar.size(); ++r)
-            bar[r] = RowSample{earlier[r].period, note, pitch};
+            bar[r] = RowSample{.period = earlier[r].period, .note = note, .pitchbyte = pitch};
         return;
     }
     for (std::size_t r = 0; r < bar.size() && !in.exhausted();) {
@@ -209,7 +204,7 @@ void decodeBar(ByteSource& in, Song& song, int b, int slot, bool beyondAllowed) 
         const std::int32_t pitch = decodeByteValue(in.next(), beyondAllowed);
         const std::int32_t note = decodeByteValue(in.next(), beyondAllowed);
         for (const std::size_t end = std::min(bar.size(), r + count); r < end; ++r) {
-            bar[r] = RowSample{period, note, pitch};
+            bar[r] = RowSample{.period = period, .note = note, .pitchbyte = pitch};
         }
     }
 }
@@ -260,7 +255,7 @@ std::vector<LineSpan> linesOf(Bar bar) {
                bar[first + rows].period == bar[first].period) {
             ++rows;
         }
-        lines.push_back({first, rows});
+        lines.push_back({.first = first, .rows = rows});
         first += rows;
     }
     return lines;
@@ -331,7 +326,7 @@ Expected expect(const Song& song) {
             if (id < 0) {
                 id = static_cast<int>(e.patterns.size());
                 bucket.push_back(id);
-                e.patterns.push_back({b, s});
+                e.patterns.push_back({.bar = b, .slot = s});
                 e.refusal = beyondItsBytes(bar, s, b);
                 if (e.refusal) return e;
             }
@@ -366,7 +361,7 @@ public:
     explicit LineReader(std::string_view text) : text_(text) {}
     std::string_view next() {
         const std::size_t end = text_.find("\r\n");
-        check(end != std::string_view::npos, "every line ends in CR LF");
+        require(end != std::string_view::npos, "every line ends in CR LF");
         const std::string_view line = text_.substr(0, end);
         text_.remove_prefix(end + 2);
         return line;
@@ -386,20 +381,20 @@ bool consume(std::string_view& s, std::string_view prefix) {
 std::int64_t readNumber(std::string_view& s) {
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    check(ec == std::errc{} && end != s.data(), "a number");
+    require(ec == std::errc{} && end != s.data(), "a number");
     s.remove_prefix(static_cast<std::size_t>(end - s.data()));
     return value;
 }
 
 // "fpat<id>;<bar>" after a word directive, or the id and bar of a label.
 std::pair<int, int> readPatternName(std::string_view& s, char separator) {
-    check(consume(s, "fpat"), "a pattern name");
+    require(consume(s, "fpat"), "a pattern name");
     const auto id = static_cast<int>(readNumber(s));
-    check(!s.empty() && s.front() == separator, "the separator after a pattern name");
+    require(!s.empty() && s.front() == separator, "the separator after a pattern name");
     s.remove_prefix(1);
-    if (separator == ':') check(consume(s, ";"), "the bar comment of a label");
+    if (separator == ':') require(consume(s, ";"), "the bar comment of a label");
     const auto bar = static_cast<int>(readNumber(s));
-    check(s.empty(), "nothing after a pattern name");
+    require(s.empty(), "nothing after a pattern name");
     return {id, bar};
 }
 
@@ -413,81 +408,83 @@ ReadSong readBack(std::string_view text, bool byteForm) {
     std::string_view line = lines.next();
     while (line.starts_with("fpat")) {
         const auto [id, bar] = readPatternName(line, ':');
-        check(id == static_cast<int>(song.patterns.size()), "patterns numbered in order");
+        require(id == static_cast<int>(song.patterns.size()), "patterns numbered in order");
         ReadPattern& pattern = song.patterns.emplace_back();
         pattern.bar = bar;
         for (;;) {
             line = lines.next();
-            check(consume(line, bytePrefix), "a row line");
+            require(consume(line, bytePrefix), "a row line");
             std::array<std::int64_t, 6> v{};
             for (std::size_t i = 0; i < v.size(); ++i) {
-                if (i > 0) check(consume(line, ","), "a comma between numbers");
+                if (i > 0) require(consume(line, ","), "a comma between numbers");
                 v[i] = readNumber(line);
             }
-            check(line.empty(), "six numbers a line");
+            require(line.empty(), "six numbers a line");
             if (v[0] == 255 && v[1] == 255 && v[2] == 255) {
-                check(v[3] == 0 && v[4] == 0 && v[5] == 0, "the terminator line");
+                require(v[3] == 0 && v[4] == 0 && v[5] == 0, "the terminator line");
                 break;
             }
-            check(inByte(v[0]) && inByte(v[1]) && inByte(v[2]), "a period in three bytes");
-            check(asByte(v[3]) && asByte(v[5]), "a pitch byte and a note in a byte");
-            check(v[4] >= 1 && v[4] <= kMostRowsOnALine, "a run of 1 to 255 rows");
-            pattern.lines.push_back({static_cast<std::int32_t>(v[0] + 256 * v[1] + 65536 * v[2]),
-                                     static_cast<std::int32_t>(v[3]),
-                                     static_cast<std::int32_t>(v[4]),
-                                     static_cast<std::int32_t>(v[5])});
+            require(inByte(v[0]) && inByte(v[1]) && inByte(v[2]), "a period in three bytes");
+            require(asByte(v[3]) && asByte(v[5]), "a pitch byte and a note in a byte");
+            require(v[4] >= 1 && v[4] <= kMostRowsOnALine, "a run of 1 to 255 rows");
+            pattern.lines.push_back(
+                {.period = static_cast<std::int32_t>(v[0] + 256 * v[1] + 65536 * v[2]),
+                 .pitch = static_cast<std::int32_t>(v[3]),
+                 .rows = static_cast<std::int32_t>(v[4]),
+                 .note = static_cast<std::int32_t>(v[5])});
         }
-        check(lines.next().empty(), "an empty line after a pattern");
+        require(lines.next().empty(), "an empty line after a pattern");
         line = lines.next();
     }
     for (int k = 0; k < kVoiceCount; ++k) {
-        check(line == "ch" + std::to_string(k + 1) + ":", "the order lists in turn");
+        require(line == "ch" + std::to_string(k + 1) + ":", "the order lists in turn");
         for (line = lines.next(); line != wordPrefix + "65535"; line = lines.next()) {
-            check(consume(line, wordPrefix), "an order entry");
+            require(consume(line, wordPrefix), "an order entry");
             song.orders[k].push_back(readPatternName(line, ';'));
         }
         line = lines.next();
     }
-    check(line == "   " && lines.done(), "the closing line last");
+    require(line == "   " && lines.done(), "the closing line last");
     return song;
 }
 
 // `usedBytes`: the budget the engine counted, six bytes a line.
 void compare(const Song& song, const Expected& e, const ReadSong& read, std::int32_t usedBytes) {
-    check(read.patterns.size() == e.patterns.size(), "every distinct bar once");
+    require(read.patterns.size() == e.patterns.size(), "every distinct bar once");
     std::int64_t lineCount = 0;
     for (std::size_t id = 0; id < e.patterns.size(); ++id) {
         const Bar bar = song.bar(e.patterns[id].bar, e.patterns[id].slot);
         const ReadPattern& pattern = read.patterns[id];
-        check(pattern.bar == e.patterns[id].bar, "the label names the bar of first use");
+        require(pattern.bar == e.patterns[id].bar, "the label names the bar of first use");
         std::size_t row = 0;
         for (std::size_t i = 0; i < pattern.lines.size(); ++i) {
             const ReadLine& line = pattern.lines[i];
-            check(row + static_cast<std::size_t>(line.rows) <= bar.size(), "runs within the bar");
+            require(row + static_cast<std::size_t>(line.rows) <= bar.size(), "runs within the bar");
             for (std::int32_t r = 0; r < line.rows; ++r) {
-                check(bar[row + r].period == line.period, "the period of every row");
+                require(bar[row + r].period == line.period, "the period of every row");
             }
-            check(line.pitch == bar[row].pitchbyte, "the pitch byte of a line's first row");
-            check(line.note == bar[row + line.rows - 1].note, "the note of a line's last row");
+            require(line.pitch == bar[row].pitchbyte, "the pitch byte of a line's first row");
+            require(line.note == bar[row + line.rows - 1].note, "the note of a line's last row");
             if (i > 0 && pattern.lines[i - 1].period == line.period) {
-                check(pattern.lines[i - 1].rows == kMostRowsOnALine, "a run split only when full");
+                require(pattern.lines[i - 1].rows == kMostRowsOnALine,
+                        "a run split only when full");
             }
             row += static_cast<std::size_t>(line.rows);
         }
-        check(row == static_cast<std::size_t>(song.rowsPerBar), "runs add up to the bar");
+        require(row == static_cast<std::size_t>(song.rowsPerBar), "runs add up to the bar");
         lineCount += static_cast<std::int64_t>(pattern.lines.size()) + 1;
     }
     for (int k = 0; k < kVoiceCount; ++k) {
-        check(read.orders[k].size() == static_cast<std::size_t>(e.recordedBars),
-              "an entry for every bar");
+        require(read.orders[k].size() == static_cast<std::size_t>(e.recordedBars),
+                "an entry for every bar");
         for (int b = 0; b < e.recordedBars; ++b) {
             const auto [id, bar] = read.orders[k][b];
-            check(id == e.ids[b][k], "the entry names the bar's pattern");
-            check(bar == e.patterns[id].bar, "the entry's comment names the pattern's bar");
+            require(id == e.ids[b][k], "the entry names the bar's pattern");
+            require(bar == e.patterns[id].bar, "the entry's comment names the pattern's bar");
         }
     }
     const std::int64_t orderBytes = 32 + 32 * (e.patterns.back().bar + 1);
-    check(usedBytes == orderBytes + 6 * lineCount, "six bytes counted for every line");
+    require(usedBytes == orderBytes + 6 * lineCount, "six bytes counted for every line");
 }
 
 // Feeds the bars to the engine as the sampler leaves them in the bar
@@ -545,13 +542,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> refusal = write(engine, state, song);
 
     if (expected.refusal) {
-        check(refusal.has_value(), "a number beyond its bytes is refused");
-        check(refusal->starts_with(*expected.refusal), "the refusal names the number");
+        require(refusal.has_value(), "a number beyond its bytes is refused");
+        require(refusal->starts_with(*expected.refusal), "the refusal names the number");
         return 0;
     }
-    check(!refusal.has_value(), "numbers within their bytes are accepted");
+    require(!refusal.has_value(), "numbers within their bytes are accepted");
     compare(song, expected, readBack(engine.text(), song.byteForm), state.store.chargedBytes);
-    check(readConvertedSong(engine.text(), "music.asm") == convertedSongOf(state.store),
-          "the song handed over is the one the text reads back as");
+    require(readConvertedSong(engine.text(), "music.asm") == convertedSongOf(state.store),
+            "the song handed over is the one the text reads back as");
     return 0;
 }

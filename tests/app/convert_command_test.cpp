@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "base/errors.h"
+#include "song/asm_reader.h"
 #include "support/app_fixture.h"
 
 namespace chirpomat {
@@ -24,9 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // One note held for `bars` bars of four quarters at division 96.
-Bytes heldNote(std::uint32_t bars) {
-    return test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(bars * 4 * 96), {0x80, 45, 0x40}});
-}
+Bytes heldNote(std::uint32_t bars) { return test::noteHeldFor(4 * bars); }
 
 class ConvertTest : public AppTest {};
 
@@ -38,7 +37,11 @@ TEST_F(ConvertTest, FittingSongReportsBarsBytesAndSeconds) {
     // budget charges the entries only up to the last new pattern.
     EXPECT_THAT(prompts.messages,
                 ElementsAre("Влезло всё:\r\n100 тактов\r\n3256 байт\r\n136 секунд"));
-    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 100, 3256, 136, true}));
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{.songPath = "song.mid",
+                                                       .bars = 100,
+                                                       .bytes = 3256,
+                                                       .seconds = 136,
+                                                       .everythingFitted = true}));
     EXPECT_THAT(app.controls().instrumentRows.items, ElementsAre("Acoustic Grand Piano  -  1\\1"));
     EXPECT_TRUE(fs::exists("music.asm"));
 }
@@ -98,7 +101,11 @@ TEST_F(ConvertTest, SongOverBudgetIsConvertedAgainUpToTheBarThatFits) {
     // patterns of two lines, 32 + 12 * 12 + 11 * 32 = 528 bytes.
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "Влезло не всё:\r\n11 тактов\r\n528 байт\r\n15 секунд");
-    EXPECT_EQ(app.lastConversion(), (ConversionSummary{"song.mid", 11, 528, 15, false}));
+    EXPECT_EQ(app.lastConversion(), (ConversionSummary{.songPath = "song.mid",
+                                                       .bars = 11,
+                                                       .bytes = 528,
+                                                       .seconds = 15,
+                                                       .everythingFitted = false}));
     EXPECT_EQ(app.lastPass()->barLimit, 10);
     EXPECT_EQ(app.lastPass()->budget, kNoMemLimit);
     const std::string asmText = test::readText("music.asm");
@@ -175,13 +182,26 @@ TEST_F(ConvertTest, DirectivesFollowTheRadioButton) {
     EXPECT_THAT(test::readText("music.asm"), HasSubstr("   .word 65535\r\n"));
 }
 
-TEST_F(ConvertTest, TranspositionIsTheTextMinus24) {
+// The transposition is typed as semitones from the song's own pitch, though
+// the player numbers its notes two octaves below MIDI: heldNote() plays MIDI
+// note 45, A at 110 Hz, and a tone period p sounds 12800000 / p Hz.
+TEST_F(ConvertTest, TypedTranspositionIsCountedFromTheSongsOwnPitch) {
+    struct Case {
+        const char* typed;
+        std::int32_t note;    // the player's note in music.asm
+        std::int32_t period;  // the tone period it plays
+    };
     openWithStep24(heldNote(1));
-    for (const auto& [text, transpose] :
-         {std::pair{"0", -24}, std::pair{"24", 0}, std::pair{"-5", -29}}) {
-        app.controls().transposeText = text;
-        ASSERT_TRUE(run(&Application::convert));
-        EXPECT_EQ(app.lastPass()->transpose, transpose) << text;
+    for (const Case& c : {Case{.typed = "0", .note = 21, .period = 116364},  // 110 Hz, as written
+                          Case{.typed = "24", .note = 45, .period = 29091},  // 440 Hz
+                          Case{.typed = "-5", .note = 16, .period = 155327}}) {  // E at 82.4 Hz
+        app.controls().transposeText = c.typed;
+        ASSERT_TRUE(run(&Application::convert)) << lastError();
+        const ConvertedSong song = loadConvertedSong("music.asm");
+        ASSERT_FALSE(song.orders[0].empty()) << c.typed;
+        const RowRun& held = song.patterns[song.orders[0][0]].runs.at(0);
+        EXPECT_EQ(held.note, c.note) << c.typed;
+        EXPECT_EQ(held.period, c.period) << c.typed;
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F(EditorTest, EditsAreStoredWhenAnotherRowIsChosen) {
     const Instrument& piano = app.state().instruments[0];
     EXPECT_FALSE(piano.use);
     ASSERT_EQ(piano.lastLine, 1);
-    EXPECT_EQ(piano.lines[0], (VoiceLine{-12, 0, 5, 1, 3}));
+    EXPECT_EQ(piano.lines[0], (VoiceLine{.shift = -12, .pitchbyte = 5, .delay = 1, .maxlen = 3}));
     choose(0);
     EXPECT_THAT(app.controls().voiceLinesText, ElementsAre("-12.0.5.1.3", "7.0.0.0.0"));
     EXPECT_FALSE(app.controls().useInstrument);

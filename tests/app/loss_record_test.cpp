@@ -14,27 +14,11 @@ namespace {
 
 using test::AppTest;
 using test::Bytes;
+using test::chord;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 constexpr std::uint8_t kVelocity = 0x40;
-
-// `count` notes from `first` struck together on `status`'s channel and held
-// for a bar of four quarters at division 96.
-Bytes chord(int count, std::uint8_t first = 40, std::uint8_t status = 0x90,
-            std::uint8_t velocity = kVelocity) {
-    Bytes body;
-    for (int i = 0; i < count; ++i) {
-        body = test::cat({body, {0x00, status, static_cast<std::uint8_t>(first + i), velocity}});
-    }
-    const auto off = static_cast<std::uint8_t>(status - 0x10);
-    for (int i = 0; i < count; ++i) {
-        body = test::cat({body,
-                          test::vlq(i == 0 ? 4 * 96 : 0),
-                          {off, static_cast<std::uint8_t>(first + i), 0x40}});
-    }
-    return body;
-}
 
 // The same note struck at row 0 and again at row 3 (three steps of 24 ticks)
 // without being released.
@@ -59,7 +43,11 @@ struct LossCase {
 void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 LostNote piano(int bar, int row, int note, LossReason reason) {
-    return LostNote{NotePlace{bar, row, bar - 1}, 1, note, 0, reason};
+    return LostNote{.place = {.bar = bar, .row = row, .keptBar = bar - 1},
+                    .channel = 1,
+                    .note = note,
+                    .instrument = 0,
+                    .reason = reason};
 }
 
 const LossCase kLossCases[] = {
@@ -104,7 +92,11 @@ const LossCase kLossCases[] = {
      chord(1, 36, 0x99),
      [](Application& app) { app.controls().drums = false; },
      {{LossReason::instrumentOff, 4}},
-     {LostNote{NotePlace{1, 0, 0}, 10, 36, kFirstDrumInstrument + 36, LossReason::instrumentOff}}},
+     {LostNote{.place = {.bar = 1, .row = 0, .keptBar = 0},
+               .channel = 10,
+               .note = 36,
+               .instrument = kFirstDrumInstrument + 36,
+               .reason = LossReason::instrumentOff}}},
     {"a piano note with only the drums converted",
      chord(1),
      [](Application& app) { app.controls().drumsOnly = true; },

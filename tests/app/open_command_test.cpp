@@ -111,8 +111,11 @@ struct SpeedCase {
 };
 
 TEST(Speed, PercentIsExactAndRoundsHalfToEven) {
-    for (const SpeedCase& c : {SpeedCase{500000, 96, 16, 98}, SpeedCase{500000, 96, 96, 589},
-                               SpeedCase{0, 96, 16, 0}, SpeedCase{1000000, 1178, 1, 1}}) {
+    for (const SpeedCase& c :
+         {SpeedCase{.micros = 500000, .division = 96, .step = 16, .percent = 98},
+          SpeedCase{.micros = 500000, .division = 96, .step = 96, .percent = 589},
+          SpeedCase{.micros = 0, .division = 96, .step = 16, .percent = 0},
+          SpeedCase{.micros = 1000000, .division = 1178, .step = 1, .percent = 1}}) {
         EXPECT_EQ(speedPercent(c.micros, c.division, c.step), c.percent)
             << c.micros << " " << c.division << " " << c.step;
     }

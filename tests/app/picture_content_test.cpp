@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "support/app_fixture.h"
 
@@ -12,7 +14,8 @@ namespace {
 using test::AppTest;
 using test::Bytes;
 
-constexpr std::int32_t kSamplerBelowMidi = 24;
+// Middle C, MIDI note 60, as the player numbers it: its note 36 sounds 261.6 Hz.
+constexpr std::int32_t kMiddleC = 36;
 
 // Place from the song's bar, the row in it and the kept bar, for comparing.
 std::string where(const NotePlace& p) {
@@ -47,7 +50,10 @@ TEST_F(PictureContentTest, AsksEachNoteFromItsNoteOnToItsNoteOff) {
     EXPECT_EQ(where(piano.struck), "1/0/0");
     EXPECT_EQ(where(piano.released), "2/8/1");
     EXPECT_FALSE(piano.held);
-    EXPECT_EQ(piano.pitch, 60 - kSamplerBelowMidi + shift(0, 0));
+    EXPECT_EQ(piano.pitch, kMiddleC);
+    ASSERT_FALSE(content.song.orders[0].empty());
+    EXPECT_EQ(content.song.patterns[content.song.orders[0][0]].runs.at(0).note, piano.pitch)
+        << "the outline lies where voice 1 sounds the note";
     EXPECT_EQ(piano.channel, 1);
     for (int line = 0; line < drumLines; ++line) {
         SCOPED_TRACE(line);
@@ -55,7 +61,7 @@ TEST_F(PictureContentTest, AsksEachNoteFromItsNoteOnToItsNoteOff) {
         EXPECT_EQ(where(drum.struck), "3/0/2");
         EXPECT_EQ(where(drum.released), "3/2/2");
         // Every drum plays middle C through its instrument's lines.
-        EXPECT_EQ(drum.pitch, 60 - kSamplerBelowMidi + shift(kFirstDrumInstrument + 36, line));
+        EXPECT_EQ(drum.pitch, kMiddleC + shift(kFirstDrumInstrument + 36, line));
         EXPECT_EQ(drum.channel, 10);
     }
 }
@@ -101,10 +107,12 @@ TEST_F(PictureContentTest, LostNotesSitAtThePitchTheirLineWouldHaveSounded) {
     for (std::uint8_t n = 40; n < 60; ++n) chord = test::cat({chord, {0x00, 0x90, n, 0x40}});
     openWithStep24(chord);
     const PictureContent& content = convert();
-    ASSERT_EQ(content.lost.size(), 4u);
-    for (std::size_t i = 0; i < content.lost.size(); ++i) {
-        EXPECT_EQ(content.lost[i].pitch, content.lost[i].note - kSamplerBelowMidi + shift(0, 0));
-    }
+    std::vector<std::pair<int, std::int32_t>> notesAndPitches;
+    for (const LostNote& lost : content.lost) notesAndPitches.emplace_back(lost.note, lost.pitch);
+    // The piano's one line has no shift, so each sits two octaves below its
+    // MIDI note, where the player would have sounded it.
+    EXPECT_THAT(notesAndPitches, ::testing::ElementsAre(std::pair{56, 32}, std::pair{57, 33},
+                                                        std::pair{58, 34}, std::pair{59, 35}));
 }
 
 TEST_F(PictureContentTest, CutSongStillShowsTheWholeSongPastTheCut) {

@@ -32,6 +32,8 @@ using test::run;
 using test::songOfBars;
 
 constexpr double kPeriodClock = 12800000.0;
+// The rows a second the player plays, and a render unless told otherwise.
+constexpr double kPlayerRowsASecond = 11.78;
 
 double toneOf(std::int32_t period) { return kPeriodClock / period; }
 
@@ -153,7 +155,7 @@ TEST(Silence, PeriodsOfZeroOrLessAreSilent) {
 TEST(Silence, ARestBetweenNotesEndsAtZero) {
     const auto samples = renderAll(songOfBars({{{run(10000, 2), run(0, 2), run(10000, 2)}}}));
     const auto rowStart = [](int row) {
-        return static_cast<std::size_t>(std::llround(row * 44100 / kDefaultRowsPerSecond));
+        return static_cast<std::size_t>(std::llround(row * 44100 / kPlayerRowsASecond));
     };
     // The band-limited stop rings for a few samples only, and the next note's
     // start reaches as far before it.
@@ -192,24 +194,44 @@ TEST_P(SongLength, IsItsRowsAtTheRowRate) {
     EXPECT_EQ(renderer.samplesDone(), renderer.totalSamples());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, SongLength,
-    ::testing::Values(LengthCase{"one row", 44100, 11.78, {1}},
-                      LengthCase{"default rate", 44100, 11.78, {64, 64, 64, 64, 64, 64, 64, 64}},
-                      LengthCase{"many bars", 44100, 11.78, std::vector<std::int32_t>(700, 7)},
-                      LengthCase{"8 kHz", 8000, 11.78, {255, 255, 100}},
-                      LengthCase{"48 kHz fast rows", 48000, 50.3, {96, 96, 96}},
-                      LengthCase{"192 kHz slow rows", 192000, 0.7, {3, 5}},
-                      LengthCase{"rows shorter than a sample", 8000, 9999.5, {255, 255, 255}}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rates, SongLength,
+                         ::testing::Values(LengthCase{.name = "one row",
+                                                      .sampleRate = 44100,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = {1}},
+                                           LengthCase{.name = "default rate",
+                                                      .sampleRate = 44100,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = {64, 64, 64, 64, 64, 64, 64, 64}},
+                                           LengthCase{.name = "many bars",
+                                                      .sampleRate = 44100,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = std::vector<std::int32_t>(700, 7)},
+                                           LengthCase{.name = "8 kHz",
+                                                      .sampleRate = 8000,
+                                                      .rowsPerSecond = 11.78,
+                                                      .barRows = {255, 255, 100}},
+                                           LengthCase{.name = "48 kHz fast rows",
+                                                      .sampleRate = 48000,
+                                                      .rowsPerSecond = 50.3,
+                                                      .barRows = {96, 96, 96}},
+                                           LengthCase{.name = "192 kHz slow rows",
+                                                      .sampleRate = 192000,
+                                                      .rowsPerSecond = 0.7,
+                                                      .barRows = {3, 5}},
+                                           LengthCase{.name = "rows shorter than a sample",
+                                                      .sampleRate = 8000,
+                                                      .rowsPerSecond = 9999.5,
+                                                      .barRows = {255, 255, 255}}),
+                         test::CaseName{});
 
 TEST(SongLength, BarLastsAsLongAsItsLongestPattern) {
     // Voice 2's pattern is longer; voice 1 falls silent after its own.
     const ConvertedSong song = songOfBars({{{run(10000, 4)}}, {{run(0, 10)}}});
     SongRenderer renderer(song, {});
-    EXPECT_EQ(renderer.totalSamples(), std::llround(10 * 44100 / kDefaultRowsPerSecond));
+    EXPECT_EQ(renderer.totalSamples(), std::llround(10 * 44100 / kPlayerRowsASecond));
     const auto samples = renderAll(renderer);
-    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kDefaultRowsPerSecond));
+    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kPlayerRowsASecond));
     EXPECT_GT(peakOf(std::span(samples).first(fourRows)), 1000);
     EXPECT_THAT(std::span(samples).subspan(fourRows + 40), ::testing::Each(0));
 }
@@ -217,7 +239,7 @@ TEST(SongLength, BarLastsAsLongAsItsLongestPattern) {
 TEST(SongLength, AVoiceWhoseOrderListHasEndedIsSilent) {
     const ConvertedSong song = songOfBars({{{run(10000, 4)}}, {{run(0, 4)}, {run(0, 4)}}});
     const auto samples = renderAll(song);
-    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kDefaultRowsPerSecond));
+    const auto fourRows = static_cast<std::size_t>(std::llround(4 * 44100 / kPlayerRowsASecond));
     EXPECT_NEAR(static_cast<double>(samples.size()), 2.0 * fourRows, 1.0);
     EXPECT_THAT(std::span(samples).subspan(fourRows + 40), ::testing::Each(0));
 }
@@ -335,14 +357,14 @@ TEST_P(LastRow, IsHeardToTheEndAndFadesOut) {
     const int rate = GetParam();
     const auto samples =
         renderAll(songOfBars({{{run(0, 3), run(10000, 1)}}}), {.sampleRate = rate});
-    const std::int64_t end = rowStartAt(4, rate, kDefaultRowsPerSecond);
+    const std::int64_t end = rowStartAt(4, rate, kPlayerRowsASecond);
     ASSERT_EQ(static_cast<std::int64_t>(samples.size()), end);
     const std::int64_t fade = std::llround(kEndFadeSeconds * rate);
     const std::int64_t ms = rate / 1000;
     const std::span<const std::int16_t> all(samples);
-    const int full = peakOf(
-        all.subspan(static_cast<std::size_t>(rowStartAt(3, rate, kDefaultRowsPerSecond) + 40),
-                    static_cast<std::size_t>(ms * 5)));
+    const int full =
+        peakOf(all.subspan(static_cast<std::size_t>(rowStartAt(3, rate, kPlayerRowsASecond) + 40),
+                           static_cast<std::size_t>(ms * 5)));
     ASSERT_GT(full, 1000);
     EXPECT_GE(peakOf(all.subspan(static_cast<std::size_t>(end - fade - 2 * ms),
                                  static_cast<std::size_t>(2 * ms))),
@@ -469,7 +491,7 @@ TEST(Continuity, ANewPeriodGoesOnFromThePhaseReached) {
     // A jump in the wave at the change would show as a sample far from both
     // its neighbours' levels; the wave changes direction only at its edges.
     const auto samples = renderAll(songOfBars({{{run(20000, 3), run(14000, 3), run(0, 1)}}}));
-    const auto change = static_cast<std::size_t>(std::llround(3 * 44100 / kDefaultRowsPerSecond));
+    const auto change = static_cast<std::size_t>(std::llround(3 * 44100 / kPlayerRowsASecond));
     const auto before = std::span(samples).subspan(change - 400, 800);
     const std::vector<double> crossings = risingCrossings(before);
     ASSERT_GE(crossings.size(), 2u);
@@ -522,7 +544,7 @@ TEST_P(Stretch, PlaysTheBarsAskedFor) {
     const ConvertedSong song = fourBarSong();
     SongRenderer renderer(song, {.firstBar = c.firstBar, .bars = c.bars});
     const auto barStart = [](std::size_t bar) {
-        return std::llround(static_cast<double>(bar * kBarRows) * 44100 / kDefaultRowsPerSecond);
+        return std::llround(static_cast<double>(bar * kBarRows) * 44100 / kPlayerRowsASecond);
     };
     EXPECT_EQ(renderer.totalSamples(), barStart(c.heard.size()));
     for (std::size_t i = 0; i < c.heard.size(); ++i) {
@@ -541,18 +563,21 @@ TEST_P(Stretch, PlaysTheBarsAskedFor) {
     EXPECT_EQ(renderer.render(more), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, Stretch,
-                         ::testing::Values(StretchCase{"whole song", 0, std::nullopt, {0, 1, 2, 3}},
-                                           StretchCase{
-                                               "from the second bar", 1, std::nullopt, {1, 2, 3}},
-                                           StretchCase{"two bars from the second", 1, 2, {1, 2}},
-                                           StretchCase{"more bars than are left", 2, 100, {2, 3}},
-                                           StretchCase{"the last bar", 3, 1, {3}},
-                                           StretchCase{"as many bars as there can be",
-                                                       1,
-                                                       std::numeric_limits<std::int64_t>::max(),
-                                                       {1, 2, 3}}),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Bars, Stretch,
+    ::testing::Values(
+        StretchCase{
+            .name = "whole song", .firstBar = 0, .bars = std::nullopt, .heard = {0, 1, 2, 3}},
+        StretchCase{
+            .name = "from the second bar", .firstBar = 1, .bars = std::nullopt, .heard = {1, 2, 3}},
+        StretchCase{.name = "two bars from the second", .firstBar = 1, .bars = 2, .heard = {1, 2}},
+        StretchCase{.name = "more bars than are left", .firstBar = 2, .bars = 100, .heard = {2, 3}},
+        StretchCase{.name = "the last bar", .firstBar = 3, .bars = 1, .heard = {3}},
+        StretchCase{.name = "as many bars as there can be",
+                    .firstBar = 1,
+                    .bars = std::numeric_limits<std::int64_t>::max(),
+                    .heard = {1, 2, 3}}),
+    test::CaseName{});
 
 // --- Refusals --------------------------------------------------------------
 

@@ -11,9 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "support/case_names.h"
 #include "support/converted_songs.h"
 #include "support/scratch_dir.h"
+#include "support/sound_files.h"
 
 namespace chirpomat {
 namespace {
@@ -36,22 +35,6 @@ using test::songOfBars;
 ConvertedSong shortSong() {
     return songOfBars({{{run(29000, 3), run(0, 1)}, {run(21000, 4)}},
                        {{run(0, 2), run(14500, 2)}, {run(3000, 4)}}});
-}
-
-struct ReadBack {
-    SF_INFO info{};
-    std::vector<std::int16_t> samples;
-};
-
-ReadBack readBack(const fs::path& path) {
-    ReadBack file;
-    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> sound(
-        sf_open(path.c_str(), SFM_READ, &file.info), sf_close);
-    if (!sound) throw std::runtime_error("libsndfile cannot read " + path.string());
-    file.samples.resize(static_cast<std::size_t>(file.info.frames * file.info.channels));
-    file.samples.resize(static_cast<std::size_t>(sf_read_short(
-        sound.get(), file.samples.data(), static_cast<sf_count_t>(file.samples.size()))));
-    return file;
 }
 
 struct TypeCase {
@@ -78,12 +61,12 @@ TEST_P(SoundFileType, ReadsBackAsRendered) {
         progress.emplace_back(done, total);
     });
 
-    const ReadBack file = readBack(c.file);
-    EXPECT_EQ(file.info.format & SF_FORMAT_TYPEMASK, c.majorFormat);
-    EXPECT_EQ(file.info.samplerate, 22050);
-    EXPECT_EQ(file.info.channels, 1);
+    const test::SoundFileContents file = test::readSoundFile(c.file);
+    EXPECT_EQ(file.type, c.majorFormat);
+    EXPECT_EQ(file.rate, 22050);
+    EXPECT_EQ(file.channels, 1);
     const std::vector<std::int16_t> rendered = test::renderAll(song, settings);
-    EXPECT_EQ(file.info.frames, static_cast<sf_count_t>(rendered.size()));
+    EXPECT_EQ(file.frames, static_cast<std::int64_t>(rendered.size()));
     if (c.lossless) {
         EXPECT_EQ(file.samples, rendered);
     } else {

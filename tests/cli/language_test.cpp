@@ -9,6 +9,7 @@
 
 #include "cli_fixture.h"
 #include "support/case_names.h"
+#include "support/texts.h"
 
 namespace chirpomat::test {
 namespace {
@@ -35,12 +36,6 @@ const LanguageCase kLanguageCases[] = {
     {"an English LANG", {"LANG=en_US.UTF-8"}, true},
     {"English messages in a C locale otherwise", {"LC_MESSAGES=en_US.UTF-8"}, true},
 };
-
-// Whether `text` has a letter of the Cyrillic alphabet (UTF-8 lead bytes 0xD0, 0xD1).
-bool hasCyrillic(std::string_view text) {
-    return text.find('\xD0') != std::string_view::npos ||
-           text.find('\xD1') != std::string_view::npos;
-}
 
 // `out` without the instrument rows ("index<TAB>name - count"): instrument
 // names are the table's own and are never translated.

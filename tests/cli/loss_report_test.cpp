@@ -22,16 +22,6 @@ std::string captured(const std::string& text, const std::string& pattern) {
     return match[1].str();
 }
 
-// Twenty piano notes struck together and held for a bar at division 96.
-Bytes twentyNoteChord() {
-    Bytes body = tempoEvent(500000);
-    for (std::uint8_t n = 40; n < 60; ++n) body = cat({body, {0x00, 0x90, n, 0x40}});
-    for (std::uint8_t n = 40; n < 60; ++n) {
-        body = cat({body, vlq(n == 40 ? 4 * 96 : 0), {0x80, n, 0x40}});
-    }
-    return cat({body, kEndOfTrack});
-}
-
 class LossReportCliTest : public CliTest {};
 
 TEST_F(LossReportCliTest, ReportAgreesWithThePrintedFiguresForEveryTestSong) {
@@ -65,7 +55,7 @@ TEST_F(LossReportCliTest, ReportAgreesWithThePrintedFiguresForEveryTestSong) {
 }
 
 TEST_F(LossReportCliTest, LostNotesAreSummedUpOnStandardErrorWithOrWithoutTheReport) {
-    writeBytes("chord.mid", smf(0, 96, {twentyNoteChord()}));
+    writeBytes("chord.mid", smf(0, 96, {cat({tempoEvent(500000), chord(20), kEndOfTrack})}));
     const Result plain = run("convert chord.mid --step 24");
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "warning: lost 4 notes: 4 no-free-voice; in bar 1\n");

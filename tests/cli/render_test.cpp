@@ -11,37 +11,10 @@
 #include "song/asm_reader.h"
 #include "support/case_names.h"
 #include "support/converted_songs.h"
+#include "support/sound_files.h"
 
 namespace chirpomat::test {
 namespace {
-
-// What a sound file holds, as libsndfile reads it back.
-struct SoundInfo {
-    int format = 0;           // SF_FORMAT_TYPEMASK part: WAV, FLAC or OGG
-    int rate = 0;             // samples a second
-    int channels = 0;         // 1: the render is mono
-    std::int64_t frames = 0;  // samples per channel
-};
-
-SoundInfo soundInfo(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    sf_close(file);
-    return {info.format & SF_FORMAT_TYPEMASK, info.samplerate, info.channels, info.frames};
-}
-
-// Every sample of a mono 16-bit sound file; none when libsndfile cannot read it.
-std::vector<std::int16_t> samplesOf(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
-    samples.resize(static_cast<std::size_t>(
-        sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()))));
-    sf_close(file);
-    return samples;
-}
 
 // The test song converted to music.asm beside it.
 class RenderTest : public CliTest {
@@ -69,8 +42,8 @@ TEST_P(RenderFormatTest, WritesTheTypeTheNameAsksFor) {
     const Result r = run(c.commandLine);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
-    const SoundInfo info = soundInfo(c.file);
-    EXPECT_EQ(info.format, c.format);
+    const SoundFileContents info = readSoundFile(c.file);
+    EXPECT_EQ(info.type, c.format);
     EXPECT_EQ(info.rate, c.rate);
     EXPECT_EQ(info.channels, 1);
     EXPECT_GT(info.frames, 0);
@@ -92,8 +65,8 @@ TEST_F(RenderTest, BarsAndRowRateSetTheLength) {
     // scales with the row rate.
     ASSERT_EQ(run("render -o slow.wav --rows-per-second 5.89").status, 0);
     ASSERT_EQ(run("render -o fast.wav --rows-per-second 11.78").status, 0);
-    const std::int64_t slow = soundInfo("slow.wav").frames;
-    const std::int64_t fast = soundInfo("fast.wav").frames;
+    const std::int64_t slow = readSoundFile("slow.wav").frames;
+    const std::int64_t fast = readSoundFile("fast.wav").frames;
     EXPECT_NEAR(static_cast<double>(slow), 2.0 * static_cast<double>(fast), 1.0);
 }
 
@@ -102,7 +75,7 @@ TEST_F(RenderTest, BothDirectiveFormsSoundTheSame) {
     ASSERT_EQ(run("render -o db.wav").status, 0);
     ASSERT_EQ(run("convert song.mid --byte").status, 0);
     ASSERT_EQ(run("render -o byte.wav").status, 0);
-    EXPECT_GT(soundInfo("db.wav").frames, 0);
+    EXPECT_GT(readSoundFile("db.wav").frames, 0);
     EXPECT_EQ(readBytes("db.wav"), readBytes("byte.wav"));
 }
 
@@ -200,7 +173,7 @@ TEST_P(RenderStretchTest, HoldsTheBarsAskedFor) {
     ASSERT_EQ(song.barCount(), 4u);
     const std::vector<std::int16_t> expected =
         renderAll(song, {.sampleRate = 8000, .firstBar = c.firstBar, .bars = c.bars});
-    EXPECT_EQ(samplesOf("part.wav"), expected);
+    EXPECT_EQ(readSoundFile("part.wav").samples, expected);
     EXPECT_NE(expected, renderAll(song, {.sampleRate = 8000})) << "the whole song";
 }
 
@@ -228,7 +201,7 @@ TEST_F(RenderTest, OfARealSongEndsAtZero) {
     ASSERT_EQ(run("convert dm24.mid").status, 0);
     const Result r = run("render -o dm24.wav --rate 8000");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::int16_t> samples = samplesOf("dm24.wav");
+    const std::vector<std::int16_t> samples = readSoundFile("dm24.wav").samples;
     ASSERT_GT(samples.size(), 8000u);
     EXPECT_EQ(samples.back(), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "cli_fixture.h"
 #include "support/case_names.h"
+#include "support/texts.h"
 
 namespace chirpomat::test {
 namespace {
@@ -24,25 +25,6 @@ bool haveRussianLocale() {
     if (russian == nullptr) return false;
     ::freelocale(russian);
     return true;
-}
-
-// Whether `text` has a letter of the Cyrillic alphabet (UTF-8 lead bytes 0xD0, 0xD1).
-bool hasCyrillic(std::string_view text) {
-    return text.find('\xD0') != std::string_view::npos ||
-           text.find('\xD1') != std::string_view::npos;
-}
-
-// `count` piano notes struck together and held for a bar at division 96:
-// sixteen voices sound, the rest are lost.
-Bytes chordOf(std::uint8_t count) {
-    Bytes body = tempoEvent(500000);
-    const std::uint8_t first = 40;
-    const auto end = static_cast<std::uint8_t>(first + count);
-    for (std::uint8_t n = first; n < end; ++n) body = cat({body, {0x00, 0x90, n, 0x40}});
-    for (std::uint8_t n = first; n < end; ++n) {
-        body = cat({body, vlq(n == first ? 4 * 96 : 0), {0x80, n, 0x40}});
-    }
-    return cat({body, kEndOfTrack});
 }
 
 class RussianLocaleTest : public CliTest {
@@ -148,7 +130,7 @@ class RussianLossTest : public RussianLocaleTest, public ::testing::WithParamInt
 
 TEST_P(RussianLossTest, CountsTheLostNotesInRussian) {
     const LossCase& c = GetParam();
-    writeBytes("chord.mid", smf(0, 96, {chordOf(c.notes)}));
+    writeBytes("chord.mid", smf(0, 96, {cat({tempoEvent(500000), chord(c.notes), kEndOfTrack})}));
     const std::vector<std::string> args{"convert", "chord.mid", "--step", "24"};
     const Result original = runProgram(args, kCLocale);
     const Result russian = runProgram(args, kRussian);

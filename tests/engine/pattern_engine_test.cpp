@@ -6,45 +6,28 @@
 #include <sstream>
 
 #include "base/errors.h"
-#include "instruments/instrument_table.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
+#include "support/sampling_state.h"
 #include "support/scratch_dir.h"
+#include "support/texts.h"
 
 namespace chirpomat {
 namespace {
 
+using test::splitCrlf;
 using ::testing::ElementsAreArray;
-
-std::vector<std::string> splitCrlf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
-        lines.push_back(text.substr(start, pos - start));
-    }
-    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
-    return lines;
-}
 
 class PatternEngineTest : public ::testing::Test {
 protected:
     explicit PatternEngineTest(std::int32_t rowsPerBar = 4) {
-        giveDefaultVoiceLines(state.instruments);
-        state.freeAllVoices();
-        state.pass.converting = true;
-        state.pass.step = 1;
+        test::readyToSample(state, 1);
         state.pass.rowsPerBar = rowsPerBar;
-        state.pass.byteDirective = "db";
-        state.pass.wordDirective = "dw";
-        state.pass.barLimit.reset();
-        state.pass.budget = kNoMemLimit;
         state.song.bendrange.fill(2.0);
     }
 
-    // A voice sounding `note` in `slot` for instrument 0's line 0.
-    void play(int slot, int note, int life = 0, int wait = 0, int pitchbyte = 0) {
-        state.voices[slot] = VoiceSlot{0, 0, 0, note, pitchbyte, life, wait};
-    }
+    // `voice` sounding in `slot`, for instrument 0's line 0 unless it says otherwise.
+    void play(int slot, const VoiceSlot& voice) { state.voices[slot] = voice; }
     std::vector<std::string> output() { return splitCrlf(test::readText("music.asm")); }
 
     test::ScratchDir dir;
@@ -53,7 +36,7 @@ protected:
 };
 
 TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
-    play(0, 45 + 24, 2 + 3, 2, 9);  // delay 2, maxlen 3
+    play(0, {.note = 45 + 24, .pitchbyte = 9, .life = 2 + 3, .wait = 2});  // delay 2, maxlen 3
     state.pass.transpose = -24;
     engine.beginSampling();
     engine.advanceTicks(6);
@@ -71,8 +54,8 @@ TEST_F(PatternEngineTest, DelayThenLengthThenFree) {
 }
 
 TEST_F(PatternEngineTest, HeldVoiceSoundsUntilReleasedAndDelayOnlyVoiceNeverSounds) {
-    play(0, 45);
-    play(1, 45, 0 + 2, 2);  // maxlen 0, delay 2
+    play(0, {.note = 45});
+    play(1, {.note = 45, .life = 0 + 2, .wait = 2});  // maxlen 0, delay 2
     state.pass.transpose = 0;
     engine.beginSampling();
     engine.advanceTicks(3);
@@ -84,7 +67,7 @@ TEST_F(PatternEngineTest, HeldVoiceSoundsUntilReleasedAndDelayOnlyVoiceNeverSoun
 }
 
 TEST_F(PatternEngineTest, FreeSlotKeepsThePitchByteOfTheEarlierBar) {
-    play(0, 45, 4, 0, 7);
+    play(0, {.note = 45, .pitchbyte = 7, .life = 4});
     engine.beginSampling();
     engine.advanceTicks(4);
     engine.advanceTicks(1);
@@ -94,7 +77,7 @@ TEST_F(PatternEngineTest, FreeSlotKeepsThePitchByteOfTheEarlierBar) {
 }
 
 TEST_F(PatternEngineTest, BendAppliesToThePeriodButNotTheNote) {
-    play(0, 45);
+    play(0, {.note = 45});
     state.song.bend[0] = -1.0;
     engine.beginSampling();
     engine.advanceTicks(1);
@@ -103,7 +86,7 @@ TEST_F(PatternEngineTest, BendAppliesToThePeriodButNotTheNote) {
 }
 
 TEST_F(PatternEngineTest, NegativeEffectiveNoteSamplesAsNoteZero) {
-    play(0, 0);
+    play(0, {.note = 0});
     state.pass.transpose = -24;
     state.song.bend[0] = -1.0;
     engine.beginSampling();
@@ -136,10 +119,10 @@ TEST_F(PatternEngineTest, SkippedBarsCountButAreNotRecorded) {
 }
 
 TEST_F(PatternEngineTest, EqualPeriodsWithOtherNotesShareTheOlderPattern) {
-    play(0, 45, 0, 0, 3);
+    play(0, {.note = 45, .pitchbyte = 3});
     engine.beginSampling();
     engine.advanceTicks(4);
-    play(0, 45, 0, 0, 8);
+    play(0, {.note = 45, .pitchbyte = 8});
     state.pass.transpose = 0;
     engine.advanceTicks(4);
     EXPECT_EQ(state.store.order[0][0], state.store.order[0][1]);
@@ -174,7 +157,7 @@ TEST_F(PatternEngineTest, NoRecordedBarWritesOnlyEmptyOrderLists) {
 
 TEST_F(PatternEngineTest, UnfinishedLastBarEndsInNote255AndIsRecordedWhileSkipping) {
     state.pass.skippedBars = 5;
-    play(0, 57);
+    play(0, {.note = 57});
     engine.beginSampling();
     engine.advanceTicks(2);
     engine.finishSampling();
@@ -203,8 +186,8 @@ TEST_F(PatternEngineTest, FailedPassLeavesTheEarlierFileAlone) {
 
 TEST_F(PatternEngineTest, MoreThan1500BarsIsRefused) {
     engine.beginSampling();
-    engine.advanceTicks(4 * kMaxBars);
-    EXPECT_EQ(state.store.barsKept, kMaxBars);
+    engine.advanceTicks(4 * 1500);
+    EXPECT_EQ(state.store.barsKept, 1500);
     EXPECT_THROW(engine.advanceTicks(4), LimitError);
 }
 
@@ -221,15 +204,15 @@ protected:
 
 TEST_F(WorkedExample, WritesPatternsRunsAndOrderLists) {
     engine.beginSampling();
-    play(0, 57, 0, 0, 3);
+    play(0, {.note = 57, .pitchbyte = 3});
     engine.advanceTicks(8);  // bar 0: pattern 0 in slot 0, the silent pattern 1 elsewhere
-    play(0, 45, 0, 0, 3);
+    play(0, {.note = 45, .pitchbyte = 3});
     engine.advanceTicks(4);
-    play(0, 57, 0, 0, 3);
+    play(0, {.note = 57, .pitchbyte = 3});
     engine.advanceTicks(2);
-    play(0, 57, 10, 5, 3);   // a new voice still in its delay
-    engine.advanceTicks(2);  // bar 1 complete: pattern 2
-    play(0, 57, 0, 0, 3);
+    play(0, {.note = 57, .pitchbyte = 3, .life = 10, .wait = 5});  // a new voice still in its delay
+    engine.advanceTicks(2);                                        // bar 1 complete: pattern 2
+    play(0, {.note = 57, .pitchbyte = 3});
     engine.advanceTicks(8);  // bar 2 reuses pattern 0
     engine.finishSampling();
 
@@ -271,7 +254,7 @@ TEST_P(Budget, ChargesAndCutsTheOrderLists) {
     state.pass.budget = c.budget;
     engine.beginSampling();
     for (int note : {40, 50, 60}) {
-        play(0, note);
+        play(0, {.note = note});
         engine.advanceTicks(4);
     }
     engine.finishSampling();
@@ -280,16 +263,36 @@ TEST_P(Budget, ChargesAndCutsTheOrderLists) {
     EXPECT_EQ(state.store.barsKept, c.bars);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, Budget,
-                         ::testing::Values(BudgetCase{"NeverReached", 1000, 176, -1, 3},
-                                           BudgetCase{"ReachedInBar2", 170, 170, 1, 2},
-                                           BudgetCase{"ExactlyReachedCountsAndLeavesLessThanABar",
-                                                      176, 176, 1, 2},
-                                           BudgetCase{"ReachedInBar0Patterns", 80, 82, 0, 1},
-                                           BudgetCase{"ReachedAtBar1Charge", 100, 120, 0, 1},
-                                           BudgetCase{"TerminatorsAloneReachIt", 32, 32, 0, 2},
-                                           BudgetCase{"NegativeBudget", -5, 32, 0, 0}),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Budget,
+    ::testing::Values(
+        BudgetCase{
+            .name = "NeverReached", .budget = 1000, .chargedBytes = 176, .ranOutAt = -1, .bars = 3},
+        BudgetCase{
+            .name = "ReachedInBar2", .budget = 170, .chargedBytes = 170, .ranOutAt = 1, .bars = 2},
+        BudgetCase{.name = "ExactlyReachedCountsAndLeavesLessThanABar",
+                   .budget = 176,
+                   .chargedBytes = 176,
+                   .ranOutAt = 1,
+                   .bars = 2},
+        BudgetCase{.name = "ReachedInBar0Patterns",
+                   .budget = 80,
+                   .chargedBytes = 82,
+                   .ranOutAt = 0,
+                   .bars = 1},
+        BudgetCase{.name = "ReachedAtBar1Charge",
+                   .budget = 100,
+                   .chargedBytes = 120,
+                   .ranOutAt = 0,
+                   .bars = 1},
+        BudgetCase{.name = "TerminatorsAloneReachIt",
+                   .budget = 32,
+                   .chargedBytes = 32,
+                   .ranOutAt = 0,
+                   .bars = 2},
+        BudgetCase{
+            .name = "NegativeBudget", .budget = -5, .chargedBytes = 32, .ranOutAt = 0, .bars = 0}),
+    test::CaseName{});
 
 }  // namespace
 }  // namespace chirpomat
@@ -302,25 +305,21 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
     const auto convert = [](bool oneStep) {
         test::ScratchDir dir;
         ConversionState state;
-        giveDefaultVoiceLines(state.instruments);
-        state.freeAllVoices();
-        state.pass.converting = true;
-        state.pass.step = 3;
+        test::readyToSample(state, 3);
         state.pass.phase = 1;
         state.pass.rowsPerBar = 4;
         state.pass.skippedBars = 18;
-        state.pass.byteDirective = "db";
-        state.pass.wordDirective = "dw";
-        state.pass.barLimit.reset();
-        state.pass.budget = kNoMemLimit;
         PatternEngine engine(state);
         engine.beginSampling();
-        state.voices[0] = VoiceSlot{0, 0, 0, 50, 5, 0, 0};
-        state.voices[1] = VoiceSlot{0, 0, 0, 52, 6, 0, 0};
-        state.voices[2] = VoiceSlot{0, 0, 0, 54, 7, 60, 21};   // sounds from row 21 to 59
-        state.voices[3] = VoiceSlot{0, 0, 0, 56, 8, 21, 0};    // sounds for 21 rows
-        state.voices[4] = VoiceSlot{0, 0, 0, 58, 9, 0, -1};    // a negative delay never ends
-        state.voices[5] = VoiceSlot{0, 0, 0, 60, 10, 41, 41};  // silent for 41 rows, then free
+        state.voices[0] = VoiceSlot{.note = 50, .pitchbyte = 5};
+        state.voices[1] = VoiceSlot{.note = 52, .pitchbyte = 6};
+        state.voices[2] = VoiceSlot{
+            .note = 54, .pitchbyte = 7, .life = 60, .wait = 21};  // sounds from row 21 to 59
+        state.voices[3] = VoiceSlot{.note = 56, .pitchbyte = 8, .life = 21};  // sounds for 21 rows
+        state.voices[4] =
+            VoiceSlot{.note = 58, .pitchbyte = 9, .wait = -1};  // a negative delay never ends
+        state.voices[5] = VoiceSlot{
+            .note = 60, .pitchbyte = 10, .life = 41, .wait = 41};  // silent for 41 rows, then free
         const auto tick = [&](std::uint32_t n) {
             if (oneStep) {
                 engine.advanceTicks(n);

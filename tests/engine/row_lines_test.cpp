@@ -18,42 +18,26 @@
 
 #include "base/errors.h"
 #include "engine/pattern_engine.h"
-#include "instruments/instrument_table.h"
 #include "support/app_fixture.h"
 #include "support/case_names.h"
+#include "support/sampling_state.h"
+#include "support/texts.h"
 
 namespace chirpomat {
 namespace {
 
+using test::splitCrlf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr std::int32_t kPeriod = 1000;  // 232,3,0 on a line
 
-std::vector<std::string> splitCrlf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
-        lines.push_back(text.substr(start, pos - start));
-    }
-    return lines;
-}
-
 // Bars are put straight into the bar buffers, so a test can place any
 // number on any row, including those the sampler never makes.
 class BarBuffersTest : public ::testing::Test {
 protected:
-    BarBuffersTest() {
-        giveDefaultVoiceLines(state.instruments);
-        state.freeAllVoices();
-        state.pass.converting = true;
-        state.pass.step = 1;
-        state.pass.byteDirective = "db";
-        state.pass.wordDirective = "dw";
-        state.pass.barLimit.reset();
-        state.pass.budget = kNoMemLimit;
-    }
+    BarBuffersTest() { test::readyToSample(state, 1); }
 
     void fill(int slot, std::int32_t from, std::int32_t to, RowSample row) {
         for (std::int32_t r = from; r < to; ++r) state.store.barBuffers[slot][r] = row;
@@ -81,8 +65,8 @@ TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
     state.pass.rowsPerBar = c.barRows;
     PatternEngine engine = PatternEngine::withoutFile(state);
     engine.beginSampling();
-    fill(0, 0, c.runRows, RowSample{kPeriod, 0, 0});
-    fill(0, c.runRows, c.barRows, RowSample{kPeriod + 1, 0, 0});
+    fill(0, 0, c.runRows, RowSample{.period = kPeriod});
+    fill(0, c.runRows, c.barRows, RowSample{.period = kPeriod + 1});
     engine.recordBar();
     engine.finishSampling();
 
@@ -104,12 +88,19 @@ TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, LongRun,
-    ::testing::Values(SplitCase{"Exactly255", 255, 255, {255}},
-                      SplitCase{"OneMore", 256, 256, {255, 1}},
-                      SplitCase{"TwoFullLines", 510, 510, {255, 255}},
-                      SplitCase{"SixHundred", 600, 600, {255, 255, 90}},
-                      SplitCase{"LargestBar", 1201, 1201, {255, 255, 255, 255, 181}},
-                      SplitCase{"FollowedByAnotherPeriod", 300, 301, {255, 45, 1}}),
+    ::testing::Values(
+        SplitCase{.name = "Exactly255", .runRows = 255, .barRows = 255, .lineRows = {255}},
+        SplitCase{.name = "OneMore", .runRows = 256, .barRows = 256, .lineRows = {255, 1}},
+        SplitCase{.name = "TwoFullLines", .runRows = 510, .barRows = 510, .lineRows = {255, 255}},
+        SplitCase{.name = "SixHundred", .runRows = 600, .barRows = 600, .lineRows = {255, 255, 90}},
+        SplitCase{.name = "LargestBar",
+                  .runRows = 1201,
+                  .barRows = 1201,
+                  .lineRows = {255, 255, 255, 255, 181}},
+        SplitCase{.name = "FollowedByAnotherPeriod",
+                  .runRows = 300,
+                  .barRows = 301,
+                  .lineRows = {255, 45, 1}}),
     test::CaseName{});
 
 // Each line carries the pitch byte of its own first row and the note of its
@@ -119,7 +110,8 @@ TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
     PatternEngine engine(state);
     engine.beginSampling();
     for (std::int32_t r = 0; r < 600; ++r)
-        state.store.barBuffers[0][r] = RowSample{29091, r * 7 % 256, r % 256};
+        state.store.barBuffers[0][r] =
+            RowSample{.period = 29091, .note = r * 7 % 256, .pitchbyte = r % 256};
     engine.recordBar();
     engine.finishSampling();
 
@@ -170,7 +162,7 @@ protected:
         engine.beginSampling();
         engine.recordBar();
         engine.recordBar();
-        fill(2, 0, c.rowsPerBar, RowSample{kPeriod, 0, 0});
+        fill(2, 0, c.rowsPerBar, RowSample{.period = kPeriod});
         fieldOf(state.store.barBuffers[2][c.row], c.field) = c.value;
         engine.recordBar();
         engine.finishSampling();
@@ -204,34 +196,86 @@ TEST_P(RefusedValue, StopsTheConversionAndKeepsTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(
     Engine, RefusedValue,
     ::testing::Values(
-        ValueCase{"PeriodOfTheTerminator", 4, 1, Field::Period, 16777215,
-                  "Голос 3, такт 2: период 16777215 не помещается в три байта (допустимо от 0 до "
-                  "16777214)"},
-        ValueCase{"PeriodBeyondThreeBytes", 4, 1, Field::Period, INT32_MAX,
-                  "Голос 3, такт 2: период 2147483647 не помещается в три байта (допустимо от 0 "
-                  "до 16777214)"},
-        ValueCase{"NegativePeriod", 4, 1, Field::Period, -1,
-                  "Голос 3, такт 2: период -1 не помещается в три байта (допустимо от 0 до "
-                  "16777214)"},
-        ValueCase{"Note256", 4, 3, Field::Note, 256,
-                  "Голос 3, такт 2: нота 256 не помещается в байт (допустимо от -128 до 255)"},
-        ValueCase{"LargestNote", 4, 3, Field::Note, INT32_MAX,
-                  "Голос 3, такт 2: нота 2147483647 не помещается в байт (допустимо от -128 до "
-                  "255)"},
-        ValueCase{"NoteMinus129", 4, 3, Field::Note, -129,
-                  "Голос 3, такт 2: нота -129 не помещается в байт (допустимо от -128 до 255)"},
-        ValueCase{"PitchByte256", 4, 0, Field::PitchByte, 256,
-                  "Голос 3, такт 2: байт питча 256 не помещается в байт (допустимо от -128 до "
-                  "255)"},
-        ValueCase{"PitchByteMinus129", 4, 0, Field::PitchByte, -129,
-                  "Голос 3, такт 2: байт питча -129 не помещается в байт (допустимо от -128 до "
-                  "255)"},
-        ValueCase{"PitchByteStartingTheSecondLineOfALongRun", 300, 255, Field::PitchByte, 999,
-                  "Голос 3, такт 2: байт питча 999 не помещается в байт (допустимо от -128 до "
-                  "255)"},
-        ValueCase{"NoteEndingTheFirstLineOfALongRun", 300, 254, Field::Note, 1000032,
-                  "Голос 3, такт 2: нота 1000032 не помещается в байт (допустимо от -128 до "
-                  "255)"}),
+        ValueCase{
+            .name = "PeriodOfTheTerminator",
+            .rowsPerBar = 4,
+            .row = 1,
+            .field = Field::Period,
+            .value = 16777215,
+            .expected =
+                "Голос 3, такт 2: период 16777215 не помещается в три байта (допустимо от 0 до "
+                "16777214)"},
+        ValueCase{
+            .name = "PeriodBeyondThreeBytes",
+            .rowsPerBar = 4,
+            .row = 1,
+            .field = Field::Period,
+            .value = INT32_MAX,
+            .expected =
+                "Голос 3, такт 2: период 2147483647 не помещается в три байта (допустимо от 0 "
+                "до 16777214)"},
+        ValueCase{
+            .name = "NegativePeriod",
+            .rowsPerBar = 4,
+            .row = 1,
+            .field = Field::Period,
+            .value = -1,
+            .expected = "Голос 3, такт 2: период -1 не помещается в три байта (допустимо от 0 до "
+                        "16777214)"},
+        ValueCase{.name = "Note256",
+                  .rowsPerBar = 4,
+                  .row = 3,
+                  .field = Field::Note,
+                  .value = 256,
+                  .expected =
+                      "Голос 3, такт 2: нота 256 не помещается в байт (допустимо от -128 до 255)"},
+        ValueCase{.name = "LargestNote",
+                  .rowsPerBar = 4,
+                  .row = 3,
+                  .field = Field::Note,
+                  .value = INT32_MAX,
+                  .expected =
+                      "Голос 3, такт 2: нота 2147483647 не помещается в байт (допустимо от -128 до "
+                      "255)"},
+        ValueCase{.name = "NoteMinus129",
+                  .rowsPerBar = 4,
+                  .row = 3,
+                  .field = Field::Note,
+                  .value = -129,
+                  .expected =
+                      "Голос 3, такт 2: нота -129 не помещается в байт (допустимо от -128 до 255)"},
+        ValueCase{.name = "PitchByte256",
+                  .rowsPerBar = 4,
+                  .row = 0,
+                  .field = Field::PitchByte,
+                  .value = 256,
+                  .expected =
+                      "Голос 3, такт 2: байт питча 256 не помещается в байт (допустимо от -128 до "
+                      "255)"},
+        ValueCase{.name = "PitchByteMinus129",
+                  .rowsPerBar = 4,
+                  .row = 0,
+                  .field = Field::PitchByte,
+                  .value = -129,
+                  .expected =
+                      "Голос 3, такт 2: байт питча -129 не помещается в байт (допустимо от -128 до "
+                      "255)"},
+        ValueCase{.name = "PitchByteStartingTheSecondLineOfALongRun",
+                  .rowsPerBar = 300,
+                  .row = 255,
+                  .field = Field::PitchByte,
+                  .value = 999,
+                  .expected =
+                      "Голос 3, такт 2: байт питча 999 не помещается в байт (допустимо от -128 до "
+                      "255)"},
+        ValueCase{
+            .name = "NoteEndingTheFirstLineOfALongRun",
+            .rowsPerBar = 300,
+            .row = 254,
+            .field = Field::Note,
+            .value = 1000032,
+            .expected = "Голос 3, такт 2: нота 1000032 не помещается в байт (допустимо от -128 до "
+                        "255)"}),
     test::CaseName{});
 
 class AcceptedValue : public ValueOnARow {};
@@ -243,19 +287,57 @@ TEST_P(AcceptedValue, IsWrittenAsItIs) {
 }
 
 // Between a line's first and last row only the period is written.
-INSTANTIATE_TEST_SUITE_P(
-    Engine, AcceptedValue,
-    ::testing::Values(
-        ValueCase{"LargestPeriod", 4, 1, Field::Period, 16777214, "   db 254,255,255,0,1,0"},
-        ValueCase{"NoteMinus128", 4, 3, Field::Note, -128, "   db 232,3,0,0,4,-128"},
-        ValueCase{"Note255", 4, 3, Field::Note, 255, "   db 232,3,0,0,4,255"},
-        ValueCase{"PitchByteMinus128", 4, 0, Field::PitchByte, -128, "   db 232,3,0,-128,4,0"},
-        ValueCase{"PitchByte255", 4, 0, Field::PitchByte, 255, "   db 232,3,0,255,4,0"},
-        ValueCase{"PitchByteInsideALine", 4, 1, Field::PitchByte, 999, "   db 232,3,0,0,4,0"},
-        ValueCase{"NoteInsideALine", 4, 2, Field::Note, 999, "   db 232,3,0,0,4,0"},
-        ValueCase{"PitchByteInsideTheSecondLineOfALongRun", 300, 256, Field::PitchByte, 999,
-                  "   db 232,3,0,0,45,0"}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Engine, AcceptedValue,
+                         ::testing::Values(ValueCase{.name = "LargestPeriod",
+                                                     .rowsPerBar = 4,
+                                                     .row = 1,
+                                                     .field = Field::Period,
+                                                     .value = 16777214,
+                                                     .expected = "   db 254,255,255,0,1,0"},
+                                           ValueCase{.name = "NoteMinus128",
+                                                     .rowsPerBar = 4,
+                                                     .row = 3,
+                                                     .field = Field::Note,
+                                                     .value = -128,
+                                                     .expected = "   db 232,3,0,0,4,-128"},
+                                           ValueCase{.name = "Note255",
+                                                     .rowsPerBar = 4,
+                                                     .row = 3,
+                                                     .field = Field::Note,
+                                                     .value = 255,
+                                                     .expected = "   db 232,3,0,0,4,255"},
+                                           ValueCase{.name = "PitchByteMinus128",
+                                                     .rowsPerBar = 4,
+                                                     .row = 0,
+                                                     .field = Field::PitchByte,
+                                                     .value = -128,
+                                                     .expected = "   db 232,3,0,-128,4,0"},
+                                           ValueCase{.name = "PitchByte255",
+                                                     .rowsPerBar = 4,
+                                                     .row = 0,
+                                                     .field = Field::PitchByte,
+                                                     .value = 255,
+                                                     .expected = "   db 232,3,0,255,4,0"},
+                                           ValueCase{.name = "PitchByteInsideALine",
+                                                     .rowsPerBar = 4,
+                                                     .row = 1,
+                                                     .field = Field::PitchByte,
+                                                     .value = 999,
+                                                     .expected = "   db 232,3,0,0,4,0"},
+                                           ValueCase{.name = "NoteInsideALine",
+                                                     .rowsPerBar = 4,
+                                                     .row = 2,
+                                                     .field = Field::Note,
+                                                     .value = 999,
+                                                     .expected = "   db 232,3,0,0,4,0"},
+                                           ValueCase{
+                                               .name = "PitchByteInsideTheSecondLineOfALongRun",
+                                               .rowsPerBar = 300,
+                                               .row = 256,
+                                               .field = Field::PitchByte,
+                                               .value = 999,
+                                               .expected = "   db 232,3,0,0,45,0"}),
+                         test::CaseName{});
 
 // A bar whose periods equal a stored pattern is written as that pattern, so
 // its own pitch bytes and notes never reach the file.
@@ -263,9 +345,9 @@ TEST_F(BarBuffersTest, BarReusingAStoredPatternKeepsItsNumbers) {
     state.pass.rowsPerBar = 4;
     PatternEngine engine = PatternEngine::withoutFile(state);
     engine.beginSampling();
-    fill(0, 0, 4, RowSample{kPeriod, 5, 7});
+    fill(0, 0, 4, RowSample{.period = kPeriod, .note = 5, .pitchbyte = 7});
     engine.recordBar();
-    fill(0, 0, 4, RowSample{kPeriod, 300, -200});
+    fill(0, 0, 4, RowSample{.period = kPeriod, .note = 300, .pitchbyte = -200});
     ASSERT_NO_THROW(engine.recordBar());
     engine.finishSampling();
     EXPECT_EQ(state.store.order[0][1], state.store.order[0][0]);
@@ -278,10 +360,7 @@ class ConvertRefusal : public test::AppTest {};
 // Past 32 bits too: a note that wrapped round would be one the song never asked for.
 TEST_F(ConvertRefusal, NoteTransposedPastAByteIsShownAndTheOldFileStays) {
     // Note 45 held for a bar at division 96; step 24 gives 16 rows a bar.
-    open("song.mid", 96, test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(4 * 96), {0x80, 45, 0x40}}));
-    const auto& steps = app.controls().stepChoice.items;
-    app.controls().stepChoice.select(
-        static_cast<int>(std::find(steps.begin(), steps.end(), "24") - steps.begin()));
+    openWithStep24(test::noteHeldFor(4));
     const test::Bytes old = {'o', 'l', 'd'};
     test::writeBytes("music.asm", old);
     // The sampler counts notes 24 below MIDI: 45 + 235 - 24 = 256.

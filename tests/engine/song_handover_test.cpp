@@ -76,20 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Songs, CorpusHandoverTest, ::testing::ValuesIn(kCorpus)
 
 class HandoverTest : public test::AppTest {
 protected:
-    // Opens at division 96 and chooses step 24: 16 rows a bar.
-    void openWithStep24(const test::Bytes& body) {
-        open("song.mid", 96, body);
-        const auto& items = app.controls().stepChoice.items;
-        app.controls().stepChoice.select(
-            static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
-    }
     ConvertedSong readBack() const { return loadConvertedSong("music.asm"); }
 };
-
-// One note held for `quarters` quarter notes at division 96.
-test::Bytes heldNote(std::uint32_t quarters) {
-    return test::cat({{0x00, 0x90, 45, 0x40}, test::vlq(quarters * 96), {0x80, 45, 0x40}});
-}
 
 TEST_F(HandoverTest, SongWithoutBarsIsHandedOverEmpty) {
     openWithStep24({});
@@ -103,7 +91,7 @@ TEST_F(HandoverTest, UnfinishedLastBarIsPaddedWithSilence) {
     // Half a bar, so the padded bar is the first and its patterns are new:
     // a silent voice's run holds rows the song left silent (note 0) and the
     // padding (note 255), and must carry the note of its last row.
-    openWithStep24(heldNote(2));
+    openWithStep24(test::noteHeldFor(2));
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     ASSERT_TRUE(app.convertedSong().has_value());
     const ConvertedSong& song = *app.convertedSong();
@@ -130,10 +118,8 @@ TEST_F(HandoverTest, UnfinishedLastBarIsPaddedWithSilence) {
 }
 
 TEST_F(HandoverTest, LongRunsAreSplitAsTheFileSplitsThem) {
-    open("song.mid", 96, heldNote(4));
-    const auto& items = app.controls().stepChoice.items;
-    app.controls().stepChoice.select(
-        static_cast<int>(std::find(items.begin(), items.end(), "1") - items.begin()));
+    open("song.mid", 96, test::noteHeldFor(4));
+    chooseStep("1");
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     ASSERT_TRUE(app.convertedSong().has_value());
     const ConvertedSong& song = *app.convertedSong();
@@ -146,7 +132,7 @@ TEST_F(HandoverTest, LongRunsAreSplitAsTheFileSplitsThem) {
 }
 
 TEST_F(HandoverTest, FailedConvertLeavesNoSongHandedOver) {
-    openWithStep24(heldNote(8));
+    openWithStep24(test::noteHeldFor(8));
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     ASSERT_TRUE(app.convertedSong().has_value());
 

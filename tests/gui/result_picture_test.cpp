@@ -28,25 +28,9 @@ namespace {
 const std::filesystem::path kLongSong =
     std::filesystem::path(CHIRPOMAT_TEST_DATA) / "songs/d_e1m8.mid";
 
-constexpr std::uint8_t kVelocity = 0x40;
 constexpr int kDivision = 96;
 // The bar (from 1) the crowded chord of crowdedLateSong() comes in.
 constexpr int kCrowdedBar = 41;
-
-// `count` notes from 40 up struck together on channel 1 and held for a bar:
-// four more than the sixteen voices can play.
-Bytes chord(int count) {
-    Bytes body;
-    for (int i = 0; i < count; ++i) {
-        body = cat({body, {0x00, 0x90, static_cast<std::uint8_t>(40 + i), kVelocity}});
-    }
-    for (int i = 0; i < count; ++i) {
-        body = cat({body,
-                    vlq(i == 0 ? 4 * kDivision : 0),
-                    {0x80, static_cast<std::uint8_t>(40 + i), 0x40}});
-    }
-    return body;
-}
 
 // Forty bars of single notes, then the chord of twenty in bar 41: its
 // losses lie far to the right of where the picture starts.

@@ -67,8 +67,10 @@ TEST(PreviewMessages, ProgramOrDrumKeyOnTheRightChannel) {
         std::uint32_t program, noteOn, noteOff;
     };
     for (const Case& c :
-         {Case{0, 0x0000C0, 8335504, 0x7F3080}, Case{33, 0x0021C0, 0x7F3090, 0x7F3080},
-          Case{163, 0x0000C9, 0x7F2399, 0x7F2389}, Case{255, 0x0000C9, 0x7F7F99, 0x7F7F89}}) {
+         {Case{.instrument = 0, .program = 0x0000C0, .noteOn = 8335504, .noteOff = 0x7F3080},
+          Case{.instrument = 33, .program = 0x0021C0, .noteOn = 0x7F3090, .noteOff = 0x7F3080},
+          Case{.instrument = 163, .program = 0x0000C9, .noteOn = 0x7F2399, .noteOff = 0x7F2389},
+          Case{.instrument = 255, .program = 0x0000C9, .noteOn = 0x7F7F99, .noteOff = 0x7F7F89}}) {
         const PreviewMessages m = previewMessages(c.instrument);
         EXPECT_EQ(m.programChange, c.program) << c.instrument;
         EXPECT_EQ(m.noteOn, c.noteOn) << c.instrument;

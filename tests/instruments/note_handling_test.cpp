@@ -89,8 +89,8 @@ TEST_F(NoteHandlingTest, NoteOffAfterProgramChangeFreesNothing) {
 TEST_F(NoteHandlingTest, VelocityAtThresholdCountsButLeavesTheSlotFree) {
     Instrument& inst = state.instruments[0];
     inst.lastLine = 1;
-    inst.lines[0] = VoiceLine{0, 100, 0, 0, 0};
-    inst.lines[1] = VoiceLine{12, 0, 7, 0, 0};
+    inst.lines[0] = VoiceLine{.minvel = 100};
+    inst.lines[1] = VoiceLine{.shift = 12, .pitchbyte = 7};
     on(60, 0, 100);
     EXPECT_EQ(state.voices[0].line, 1) << "the second line finds the slot the first left free";
     EXPECT_EQ(state.voices[0].pitchbyte, 7);
@@ -125,7 +125,7 @@ TEST_F(NoteHandlingTest, AllSlotsBusyWithoutTakeoverStartsAndCountsNothing) {
 
 TEST_F(NoteHandlingTest, TakeoverReplacesTheVoiceWithSmallestLife) {
     for (int s = 0; s < kVoiceCount; ++s) {
-        state.voices[s] = VoiceSlot{33, 1, 0, 40 + s, 0, 10, 0};
+        state.voices[s] = VoiceSlot{.instr = 33, .chan = 1, .note = 40 + s, .life = 10};
     }
     state.instruments[33].sounding = 16;
     state.voices[0].life = 5;
@@ -155,7 +155,7 @@ TEST_F(NoteHandlingTest, SwitchesAndUseFlag) {
     on(36, kDrumChannel);
     EXPECT_EQ(state.instruments[164].notes, 0);
 
-    switches = NoteSwitches{true, true, false};
+    switches = NoteSwitches{.drums = true, .drumsOnly = true};
     state.song.programs[1] = 1;
     on(60, 1);
     on(36, kDrumChannel);

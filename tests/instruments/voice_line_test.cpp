@@ -11,7 +11,7 @@ namespace {
 struct LineCase {
     const char* name;
     const char* text;
-    VoiceLine line;
+    VoiceLine line;  // given in the text's own order: shift, minvel, pitchbyte, delay, maxlen
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
@@ -79,7 +79,7 @@ TEST(ReadEditorLines, TellsWhatBecameOfEachLine) {
     std::vector<EditorLineFate> fates;
     for (const EditorLine& line : readEditorLines(texts)) fates.push_back(line.fate);
     EXPECT_EQ(fates, expected);
-    EXPECT_EQ(readEditorLines(texts)[4].line, (VoiceLine{123456789, 0, 0, 0, 0}));
+    EXPECT_EQ(readEditorLines(texts)[4].line, (VoiceLine{.shift = 123456789}));
 }
 
 TEST(StoreVoiceLines, CountsCharactersInTheFilesCodePage) {

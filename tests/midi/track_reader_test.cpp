@@ -137,8 +137,9 @@ struct BendCase {
 };
 
 TEST_F(TrackReaderTest, PitchBendScalesToPlusMinusOne) {
-    for (const BendCase& c : {BendCase{0x00, 0x40, 0.0}, BendCase{0x00, 0x00, -1.0},
-                              BendCase{0x7F, 0x7F, 8191.0 / 8192.0}}) {
+    for (const BendCase& c : {BendCase{.low = 0x00, .high = 0x40, .bend = 0.0},
+                              BendCase{.low = 0x00, .high = 0x00, .bend = -1.0},
+                              BendCase{.low = 0x7F, .high = 0x7F, .bend = 8191.0 / 8192.0}}) {
         read(test::cat({{0x00, 0xE3, c.low, c.high}, kEndOfTrack}));
         EXPECT_EQ(state.song.bend[3], c.bend);
     }
@@ -193,9 +194,15 @@ struct PhaseCase {
 };
 
 TEST(PhaseFor, RoundsHalfToEvenAndStaysBelowTheStep) {
-    for (const PhaseCase& c : {PhaseCase{16, 50, 8}, PhaseCase{5, 50, 2}, PhaseCase{7, 50, 4},
-                               PhaseCase{3, 50, 2}, PhaseCase{1, 51, 0}, PhaseCase{10, 99, 9},
-                               PhaseCase{40, 99, 39}, PhaseCase{96, 0, 0}, PhaseCase{0, 50, 0}}) {
+    for (const PhaseCase& c : {PhaseCase{.step = 16, .position = 50, .phase = 8},
+                               PhaseCase{.step = 5, .position = 50, .phase = 2},
+                               PhaseCase{.step = 7, .position = 50, .phase = 4},
+                               PhaseCase{.step = 3, .position = 50, .phase = 2},
+                               PhaseCase{.step = 1, .position = 51, .phase = 0},
+                               PhaseCase{.step = 10, .position = 99, .phase = 9},
+                               PhaseCase{.step = 40, .position = 99, .phase = 39},
+                               PhaseCase{.step = 96, .position = 0, .phase = 0},
+                               PhaseCase{.step = 0, .position = 50, .phase = 0}}) {
         EXPECT_EQ(phaseFor(c.step, c.position), c.phase) << c.step << " at " << c.position;
     }
 }

@@ -35,14 +35,26 @@ constexpr std::int32_t kEmptyPitch = 45;  // nothing sounds or is asked for here
 PictureContent fourBars() {
     PictureContent content;
     content.song.patterns = {
-        SongPattern{0, 0, {RowRun{200, 0, 4, kVoicePitch}, RowRun{0, 0, 4, 0}}},
-        SongPattern{1, 1, {RowRun{0, 0, kRowsPerBar, 0}}},
+        SongPattern{
+            .id = 0,
+            .bar = 0,
+            .runs = {RowRun{.period = 200, .rows = 4, .note = kVoicePitch}, RowRun{.rows = 4}}},
+        SongPattern{.id = 1, .bar = 1, .runs = {RowRun{.rows = kRowsPerBar}}},
     };
     content.song.orders[0] = {0, 1, 0, 1};
     content.rowsPerBar = kRowsPerBar;
     content.bars = 4;
-    content.asked = {AskedNote{NotePlace{1, 0, 0}, NotePlace{1, 4, 0}, false, kVoicePitch, 1}};
-    content.lost = {LostNote{NotePlace{2, 2, 1}, 1, 68, 0, LossReason::noFreeVoice, kLostPitch}};
+    content.asked = {AskedNote{.struck = {.bar = 1, .row = 0, .keptBar = 0},
+                               .released = {.bar = 1, .row = 4, .keptBar = 0},
+                               .held = false,
+                               .pitch = kVoicePitch,
+                               .channel = 1}};
+    content.lost = {LostNote{.place = {.bar = 2, .row = 2, .keptBar = 1},
+                             .channel = 1,
+                             .note = 68,
+                             .instrument = 0,
+                             .reason = LossReason::noFreeVoice,
+                             .pitch = kLostPitch}};
     return content;
 }
 
@@ -72,8 +84,9 @@ public:
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<int>(y) * stride);
         const std::uint32_t argb = row[static_cast<int>(x)];
-        return PictureColour{static_cast<std::uint8_t>(argb >> 16),
-                             static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb)};
+        return PictureColour{.red = static_cast<std::uint8_t>(argb >> 16),
+                             .green = static_cast<std::uint8_t>(argb >> 8),
+                             .blue = static_cast<std::uint8_t>(argb)};
     }
 
 private:
@@ -123,7 +136,7 @@ TEST(SongPicture, DrawsEachThingWhereItBelongs) {
 
 TEST(SongPicture, GreysTheBarsPastTheCut) {
     PictureContent content = fourBars();
-    content.cut = PictureCut{2, 100};
+    content.cut = PictureCut{.keptBar = 2, .bytes = 100};
     const DrawnPicture drawn{SongPicture(content)};
     EXPECT_EQ(drawn.at(kRowsPerBar + 6, kEmptyPitch), SongPicture::kBackground)
         << "the last bar kept";

@@ -13,10 +13,22 @@ namespace {
 
 TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {
     LossRecord losses;
-    losses.lose(LostNote{NotePlace{12, 3, 11}, 1, 64, 33, LossReason::noFreeVoice});
-    losses.lose(LostNote{NotePlace{14, 0, 13}, 10, 36, 164, LossReason::instrumentOff});
-    const LossReportHeader header{"a \"b\"\\c\x01.mid", 24, 16,
-                                  ConversionSummary{"x", 66, 5216, 90, true}};
+    losses.lose(LostNote{.place = {.bar = 12, .row = 3, .keptBar = 11},
+                         .channel = 1,
+                         .note = 64,
+                         .instrument = 33,
+                         .reason = LossReason::noFreeVoice});
+    losses.lose(LostNote{.place = {.bar = 14, .row = 0, .keptBar = 13},
+                         .channel = 10,
+                         .note = 36,
+                         .instrument = 164,
+                         .reason = LossReason::instrumentOff});
+    const LossReportHeader header{
+        .song = "a \"b\"\\c\x01.mid",
+        .step = 24,
+        .rowsPerBar = 16,
+        .summary = {
+            .songPath = "x", .bars = 66, .bytes = 5216, .seconds = 90, .everythingFitted = true}};
     EXPECT_EQ(lossReportJson(header, losses),
               "{\"song\": \"a \\\"b\\\"\\\\c\\u0001.mid\", \"step\": 24, \"rowsPerBar\": 16, "
               "\"bars\": 66, \"bytes\": 5216, \"fits\": true, \"cutAtBar\": null, \"lost\": "
@@ -44,9 +56,17 @@ class ReportSongNameTest : public ::testing::TestWithParam<SongNameCase> {};
 // field reads back as it was written.
 TEST_P(ReportSongNameTest, ReadsBackAsValidJson) {
     LossRecord losses;
-    losses.lose(LostNote{NotePlace{12, 3, 11}, 1, 64, 33, LossReason::noFreeVoice});
-    const LossReportHeader header{GetParam().song, 24, 16,
-                                  ConversionSummary{"x", 10, 528, 9, false}};
+    losses.lose(LostNote{.place = {.bar = 12, .row = 3, .keptBar = 11},
+                         .channel = 1,
+                         .note = 64,
+                         .instrument = 33,
+                         .reason = LossReason::noFreeVoice});
+    const LossReportHeader header{
+        .song = GetParam().song,
+        .step = 24,
+        .rowsPerBar = 16,
+        .summary = {
+            .songPath = "x", .bars = 10, .bytes = 528, .seconds = 9, .everythingFitted = false}};
     const std::string report = lossReportJson(header, losses);
     ASSERT_TRUE(nlohmann::json::accept(report)) << report;
     const nlohmann::json read = nlohmann::json::parse(report);

@@ -49,8 +49,15 @@ std::string twoBarSong(std::string_view byteDirective, std::string_view wordDire
 ConvertedSong twoBarModel() {
     ConvertedSong song;
     song.patterns = {
-        SongPattern{0, 0, {RowRun{2 * 65536 + 28 * 256 + 140, -3, 4, 18}, RowRun{0, 0, 12, 255}}},
-        SongPattern{1, 1, {RowRun{16777214, 0, 16, -128}}},
+        SongPattern{.id = 0,
+                    .bar = 0,
+                    .runs = {RowRun{.period = 2 * 65536 + 28 * 256 + 140,
+                                    .pitchbyte = -3,
+                                    .rows = 4,
+                                    .note = 18},
+                             RowRun{.rows = 12, .note = 255}}},
+        SongPattern{
+            .id = 1, .bar = 1, .runs = {RowRun{.period = 16777214, .rows = 16, .note = -128}}},
     };
     song.orders.fill({1, 1});
     song.orders[0] = {0, 1};

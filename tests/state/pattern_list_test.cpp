@@ -12,7 +12,7 @@ using ::testing::ElementsAreArray;
 
 std::vector<RowSample> bar(std::initializer_list<std::int32_t> periods, std::int32_t note = 0) {
     std::vector<RowSample> rows;
-    for (const auto p : periods) rows.push_back(RowSample{p, note, 0});
+    for (const auto p : periods) rows.push_back(RowSample{.period = p, .note = note});
     return rows;
 }
 

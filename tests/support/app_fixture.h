@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "app/application.h"
 #include "support/byte_files.h"
@@ -28,9 +29,14 @@ protected:
     // Opens song.mid at division 96 and chooses step 24: 16 rows a bar.
     void openWithStep24(const Bytes& body) {
         open("song.mid", 96, body);
+        chooseStep("24");
+    }
+    // Chooses `step` from the steps Open offered, as a person would.
+    void chooseStep(std::string_view step) {
         const auto& items = app.controls().stepChoice.items;
-        app.controls().stepChoice.select(
-            static_cast<int>(std::find(items.begin(), items.end(), "24") - items.begin()));
+        const auto at = std::find(items.begin(), items.end(), step);
+        ASSERT_NE(at, items.end()) << "step " << step << " is not offered";
+        app.controls().stepChoice.select(static_cast<int>(at - items.begin()));
     }
     // Runs a handler as the window does, keeping the error text.
     bool run(void (Application::*handler)()) {

@@ -10,7 +10,8 @@ ConvertedSong songOfBars(const std::vector<std::vector<BarRuns>>& voiceBars) {
     for (std::size_t v = 0; v < voices; ++v) {
         for (std::size_t b = 0; b < voiceBars[v].size(); ++b) {
             const auto id = static_cast<std::int32_t>(song.patterns.size());
-            song.patterns.push_back(SongPattern{id, static_cast<std::int32_t>(b), voiceBars[v][b]});
+            song.patterns.push_back(SongPattern{
+                .id = id, .bar = static_cast<std::int32_t>(b), .runs = voiceBars[v][b]});
             song.orders[v].push_back(id);
         }
     }
@@ -21,7 +22,9 @@ ConvertedSong heldNote(std::int32_t period, std::int32_t rows) {
     return songOfBars({{{run(period, rows)}}});
 }
 
-RowRun run(std::int32_t period, std::int32_t rows) { return RowRun{period, 0, rows, 0}; }
+RowRun run(std::int32_t period, std::int32_t rows) {
+    return RowRun{.period = period, .rows = rows};
+}
 
 std::vector<std::int16_t> renderAll(SongRenderer& renderer, std::size_t chunk) {
     std::vector<std::int16_t> samples;

@@ -61,4 +61,21 @@ Bytes newNoteEveryBar(int bars) {
     return body;
 }
 
+Bytes chord(int count, std::uint8_t first, std::uint8_t status, std::uint8_t velocity) {
+    Bytes body;
+    for (int i = 0; i < count; ++i) {
+        body = cat({body, {0x00, status, static_cast<std::uint8_t>(first + i), velocity}});
+    }
+    const auto off = static_cast<std::uint8_t>(status - 0x10);
+    for (int i = 0; i < count; ++i) {
+        body = cat(
+            {body, vlq(i == 0 ? 4 * 96 : 0), {off, static_cast<std::uint8_t>(first + i), 0x40}});
+    }
+    return body;
+}
+
+Bytes noteHeldFor(std::uint32_t quarters) {
+    return cat({{0x00, 0x90, 45, 0x40}, vlq(quarters * 96), {0x80, 45, 0x40}});
+}
+
 }  // namespace chirpomat::test

@@ -43,4 +43,14 @@ Bytes tempoEvent(std::uint32_t micros);
 // quarters at division 96, so every bar of the first voice is a new pattern.
 Bytes newNoteEveryBar(int bars);
 
+// A track body of `count` notes from `first` up, struck together with
+// `status` (a note-on status byte, which gives the channel) at `velocity` and
+// released together after a bar of four quarters at division 96.
+Bytes chord(int count, std::uint8_t first = 40, std::uint8_t status = 0x90,
+            std::uint8_t velocity = 0x40);
+
+// A track body of one note on channel 1, MIDI 45 (A at 110 Hz), held for
+// `quarters` quarter notes at division 96.
+Bytes noteHeldFor(std::uint32_t quarters);
+
 }  // namespace chirpomat::test
