@@ -95,7 +95,8 @@ void Application::convert() {
             .text = true,
             .song = true,
             .askedNotes = true,
-            .onMessage = [this](std::string_view message) { prompts_.showMessage(message); }});
+            .onMessage = [this](std::string_view message) { prompts_.showMessage(message); },
+            .songAsRead = std::nullopt});
     output.write(*result.text);
     output.commit();
     relabelInstrumentList(result.instruments);

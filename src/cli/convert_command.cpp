@@ -375,7 +375,8 @@ int runConvert(const ConvertCommand& c, std::ostream& out, std::ostream& err) {
                              ConversionOutputs{.text = true,
                                                .song = c.picture.has_value(),
                                                .askedNotes = c.picture.has_value(),
-                                               .onMessage = showMessage});
+                                               .onMessage = showMessage,
+                                               .songAsRead = survey.song});
         output.write(*result.text);
         output.commit();
         result.text.reset();

@@ -121,7 +121,11 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     const auto state = std::make_unique<ConversionState>();
     ConversionState& st = *state;
     MidiFile midi(std::vector<std::uint8_t>(song.begin(), song.end()));
-    readThrough(st, midi);
+    if (outputs.songAsRead) {
+        st.song = *outputs.songAsRead;
+    } else {
+        readThrough(st, midi);
+    }
     takeInstruments(st, request);
     st.song.bendrange.fill(2.0);
     clearCounters(st);

@@ -31,6 +31,10 @@ struct ConversionOutputs {
     // shown before a failure are not lost with it; they are kept in the
     // result as well.
     std::function<void(std::string_view)> onMessage;
+    // The song state a read-through of the same song left, when the caller
+    // has made one (as Open does): the passes start from its pitch wheels,
+    // and the conversion is spared a read-through of its own.
+    std::optional<SongState> songAsRead;
 };
 
 // The counters the instrument list is labelled with, from the first pass.

@@ -23,6 +23,7 @@ SongSurvey surveySong(std::span<const std::uint8_t> song,
     SongSurvey survey;
     survey.division = state->song.division;
     survey.tempoMicros = state->song.tempoMicros;
+    survey.song = state->song;
     for (int i = 0; i < kInstrumentCount; ++i) survey.notes[i] = state->instruments[i].notes;
     return survey;
 }

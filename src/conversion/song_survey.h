@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/records.h"
+#include "state/song_state.h"
 
 namespace chirpomat {
 
@@ -20,6 +21,7 @@ struct SongSurvey {
     // Voice lines each instrument's notes asked for (a drum key: its notes);
     // Open lists the instruments where this is not 0.
     std::array<std::int32_t, kInstrumentCount> notes{};
+    SongState song;  // the header, tempo and channels as the read-through left them
 };
 
 // Reads `song` (bytes of a Standard MIDI File) through once. The track
