@@ -7,6 +7,15 @@
 
 namespace chirpomat::cli {
 
+std::string usageMessage(std::string_view what) {
+    return std::string(what) + '\n' + tr("Run with --help for more information.") + '\n';
+}
+
+int usageFailure(std::string_view what, std::ostream& err) {
+    err << usageMessage(what);
+    return kExitUsage;
+}
+
 std::string reasonAlone(std::string_view reason) { return std::string(reason); }
 
 std::string warning(std::string_view reason) { return trFormat("warning: {}", {reason}); }

@@ -8,6 +8,18 @@
 
 namespace chirpomat::cli {
 
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// What a usage error prints: CLI11's own layout, with its pointer to --help
+// taken from the catalogue, so that it is translated like ours.
+std::string usageMessage(std::string_view what);
+
+// Tells `err` what was wrong with the command line and where to read how it
+// goes; returns the exit status of a usage error.
+int usageFailure(std::string_view what, std::ostream& err);
+
 // A malformed command line found after CLI11 has read it; it ends the
 // command with the usage status.
 class UsageError : public std::runtime_error {

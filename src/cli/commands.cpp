@@ -23,12 +23,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kCommandNames = {"open", "convert", "merge", "render"};
 
-// What a usage error prints: CLI11's own layout, with its pointer to --help
-// taken from the catalogue, so that it is translated like ours.
-std::string usageMessage(std::string_view what) {
-    return std::string(what) + '\n' + tr("Run with --help for more information.") + '\n';
-}
-
 // Start-up reads set.txt and templates.txt. One that cannot be read leaves
 // the defaults in place and the command goes on, so it only earns a warning.
 void startUp(Application& app, std::ostream& err) {
@@ -76,11 +70,6 @@ int runMerge(const std::string& song, const std::string& merged, std::ostream& e
 }
 
 }  // namespace
-
-int usageFailure(std::string_view what, std::ostream& err) {
-    err << usageMessage(what);
-    return kExitUsage;
-}
 
 bool isCommandName(std::string_view word) {
     return std::find(kCommandNames.begin(), kCommandNames.end(), word) != kCommandNames.end();

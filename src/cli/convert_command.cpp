@@ -14,7 +14,6 @@
 #include "base/translation.h"
 #include "cli_prompts.h"
 #include "command_steps.h"
-#include "commands.h"
 #include "conversion/convert_song.h"
 #include "conversion/song_survey.h"
 #include "instruments/instrument_table.h"

@@ -17,7 +17,7 @@
 #include "base/errors.h"
 #include "base/translation.h"
 #include "cli_prompts.h"
-#include "commands.h"
+#include "command_steps.h"
 #include "song/asm_reader.h"
 #include "song/player.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/translation.h"
-#include "commands.h"
+#include "command_steps.h"
 
 namespace chirpomat::cli {
 
