@@ -2,8 +2,8 @@
 # Installs what is needed, checks the layout of the code, builds everything
 # (warnings in our own code are errors), and runs
 # every test: once as built for users, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; and checks the Debian package made from the
-# first build.
+# UndefinedBehaviorSanitizer, and the conversions on many threads under
+# ThreadSanitizer; and checks the Debian package made from the first build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,3 +22,10 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCHIRPOMAT_SANIT
     -DCHIRPOMAT_GUI=OFF -DCHIRPOMAT_BENCH=OFF -DCHIRPOMAT_WERROR=ON >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+
+# Conversions run on many threads at once; the conversion tests run them so,
+# under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIRPOMAT_SANITIZE_THREAD=ON \
+    -DCHIRPOMAT_GUI=OFF -DCHIRPOMAT_BENCH=OFF -DCHIRPOMAT_WERROR=ON >/dev/null
+cmake --build build-tsan --target chirpomat_conversion_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/chirpomat_conversion_tests
