@@ -11,13 +11,16 @@
 namespace chirpomat {
 namespace {
 
+// A note of instrument 33 that found every voice busy in bar 12.
+constexpr LostNote kNoVoiceInBar12{.place = {.bar = 12, .row = 3, .keptBar = 11},
+                                   .channel = 1,
+                                   .note = 64,
+                                   .instrument = 33,
+                                   .reason = LossReason::noFreeVoice};
+
 TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {
     LossRecord losses;
-    losses.lose(LostNote{.place = {.bar = 12, .row = 3, .keptBar = 11},
-                         .channel = 1,
-                         .note = 64,
-                         .instrument = 33,
-                         .reason = LossReason::noFreeVoice});
+    losses.lose(kNoVoiceInBar12);
     losses.lose(LostNote{.place = {.bar = 14, .row = 0, .keptBar = 13},
                          .channel = 10,
                          .note = 36,
@@ -56,11 +59,7 @@ class ReportSongNameTest : public ::testing::TestWithParam<SongNameCase> {};
 // field reads back as it was written.
 TEST_P(ReportSongNameTest, ReadsBackAsValidJson) {
     LossRecord losses;
-    losses.lose(LostNote{.place = {.bar = 12, .row = 3, .keptBar = 11},
-                         .channel = 1,
-                         .note = 64,
-                         .instrument = 33,
-                         .reason = LossReason::noFreeVoice});
+    losses.lose(kNoVoiceInBar12);
     const LossReportHeader header{
         .song = GetParam().song,
         .step = 24,
