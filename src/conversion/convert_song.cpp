@@ -90,14 +90,17 @@ ConversionSummary summarize(const PassSettings& settings, const PatternStore& st
 
 // The pass's own figures, and the song when asked for.
 void takeLastPass(ConversionResult& result, const ConversionState& state,
-                  const ConversionOutputs& outputs, const PatternEngine& engine) {
+                  const ConversionOutputs& outputs, PatternEngine& engine) {
     const PatternStore& store = state.store;
     result.pass = state.pass;
     result.songState = state.song;
     result.extent =
         PassExtent{store.barsSampled, store.row, store.barsRecorded, store.patterns.size()};
     if (outputs.song) result.song = convertedSongOf(store);
-    if (outputs.text) result.text = engine.text();
+    if (outputs.text) {
+        engine.writeText();
+        result.text = engine.takeText();
+    }
 }
 
 // Bars up to the end of the last note asked for: a song's last bar may hold
@@ -135,7 +138,9 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     st.asked.keep(outputs.askedNotes);
     settings.checkBudget = true;
     st.beginPass(settings);
-    PatternEngine engine = PatternEngine::withoutFile(st);
+    // The first pass's text is thrown away when a second pass follows, so
+    // only the pass that is the result writes it.
+    PatternEngine engine = PatternEngine::withTextOnRequest(st);
     runPass(st, midi, engine, request, outputs, result);
     for (int i = 0; i < kInstrumentCount; ++i) {
         result.instruments[static_cast<std::size_t>(i)] =

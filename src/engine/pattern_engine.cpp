@@ -39,10 +39,15 @@ char* decimal(char* out, std::int64_t value) {
 PatternEngine::PatternEngine(ConversionState& state, std::filesystem::path output)
     : state_(state), outputPath_(std::move(output)) {}
 
-PatternEngine::PatternEngine(ConversionState& state, NoFile) : state_(state) {}
+PatternEngine::PatternEngine(ConversionState& state, NoFile, bool textAtFinish)
+    : state_(state), textAtFinish_(textAtFinish) {}
 
 PatternEngine PatternEngine::withoutFile(ConversionState& state) {
-    return PatternEngine(state, NoFile{});
+    return PatternEngine(state, NoFile{}, true);
+}
+
+PatternEngine PatternEngine::withTextOnRequest(ConversionState& state) {
+    return PatternEngine(state, NoFile{}, false);
 }
 
 void PatternEngine::beginSampling() {
@@ -238,10 +243,15 @@ void PatternEngine::number(std::int64_t value) {
 // The player reads a pattern as six-byte lines: the period's low, middle and
 // high byte, the pitch byte, the run of rows the line lasts, and the note of
 // its last row. The line 255,255,255,0,0,0 ends the pattern.
-std::int64_t PatternEngine::writePattern(const Pattern& pattern) {
-    const ConversionState& st = state_;
-    std::int64_t lines = 1;  // the terminator
+std::int64_t PatternEngine::chargePattern(const Pattern& pattern) {
     chargeBar(pattern);
+    for (std::size_t i = 0; i < pattern.runs.size(); ++i) addbytes(kRowLineBytes);
+    addbytes(kRowLineBytes);  // the terminator
+    return static_cast<std::int64_t>(pattern.runs.size()) + 1;
+}
+
+void PatternEngine::writePattern(const Pattern& pattern) {
+    const ConversionState& st = state_;
     text_.append("fpat");
     number(pattern.id);
     text_.append(":;");
@@ -265,15 +275,11 @@ std::int64_t PatternEngine::writePattern(const Pattern& pattern) {
         *end++ = '\n';
         text_.append(linePrefix);
         text_.append(numbers, end);
-        addbytes(kRowLineBytes);
-        ++lines;
     }
     text_.append("   ");
     text_.append(st.pass.byteDirective);
     line(" 255,255,255,0,0,0");
-    addbytes(kRowLineBytes);
     line("");
-    return lines;
 }
 
 std::size_t PatternEngine::textBound() const {
@@ -302,9 +308,8 @@ void PatternEngine::finishSampling() {
         }
         recordBar();
     }
-    text_.reserve(text_.size() + textBound());
     std::int64_t patternLines = 0;
-    for (const Pattern& pattern : st.store.patterns) patternLines += writePattern(pattern);
+    for (const Pattern& pattern : st.store.patterns) patternLines += chargePattern(pattern);
 
     // What the budget leaves once the patterns are written, with the order
     // entries charged so far given back, is what the order lists may take:
@@ -324,9 +329,23 @@ void PatternEngine::finishSampling() {
     st.store.assembledBytes = kOrderTerminatorBytes + kRowLineBytes * patternLines +
                               std::int64_t{kBarEntryBytes} * st.store.barsKept;
 
+    for (auto& order : st.store.order) order.resize(st.store.barsKept);
+    for (auto& rows : st.store.barBuffers) std::vector<RowSample>().swap(rows);
+    if (textAtFinish_) writeText();
+    if (outfile_) {
+        outfile_->write(text_);
+        outfile_->commit();
+        outfile_.reset();
+    }
+}
+
+void PatternEngine::writeText() {
+    const ConversionState& st = state_;
+    text_.clear();
+    text_.reserve(textBound());
+    for (const Pattern& pattern : st.store.patterns) writePattern(pattern);
     const std::string entryPrefix = "   " + st.pass.wordDirective + " ";
     for (int s = 0; s < kVoiceCount; ++s) {
-        st.store.order[s].resize(st.store.barsKept);
         line("ch" + std::to_string(s + 1) + ":");
         for (const std::int32_t id : st.store.order[s]) {
             const Pattern& p = st.store.patterns[id];
@@ -334,13 +353,7 @@ void PatternEngine::finishSampling() {
         }
         line(entryPrefix + "65535");
     }
-    for (auto& rows : st.store.barBuffers) std::vector<RowSample>().swap(rows);
     line("   ");
-    if (outfile_) {
-        outfile_->write(text_);
-        outfile_->commit();
-        outfile_.reset();
-    }
 }
 
 }  // namespace chirpomat

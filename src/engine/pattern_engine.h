@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/files.h"
@@ -22,6 +23,9 @@ public:
     explicit PatternEngine(ConversionState& state, std::filesystem::path output = "music.asm");
     // The same pass with the text kept in text() alone: no file is made.
     static PatternEngine withoutFile(ConversionState& state);
+    // No file, and no text until writeText() asks for it: a pass whose text
+    // may be thrown away does not write it.
+    static PatternEngine withTextOnRequest(ConversionState& state);
 
     // Start of a conversion pass.
     void beginSampling();
@@ -37,8 +41,13 @@ public:
     // with LimitError when a number its lines carry does not fit its bytes.
     void recordBar();
 
+    // Writes the finished pass's text from the store as finishSampling left
+    // it, for an engine whose text waits to be asked for.
+    void writeText();
     // Text written so far in this pass; without a file, the only copy.
     const std::string& text() const { return text_; }
+    // The text, handed over; the engine keeps none.
+    std::string takeText() { return std::move(text_); }
 
 private:
     struct NoFile {};
@@ -49,7 +58,7 @@ private:
     // Charges `n` bytes to the budget; the bar at which it runs out is noted
     // in a pass that checks for it.
     void addbytes(std::int32_t n);
-    PatternEngine(ConversionState& state, NoFile);
+    PatternEngine(ConversionState& state, NoFile, bool textAtFinish);
 
     void sampleRow();
     // While bars are being dropped, whole bars in which no voice starts
@@ -58,8 +67,10 @@ private:
     std::int64_t skipSteadyBars(std::int64_t gap, std::int64_t left);
     std::int32_t sampledPeriod(int slot, double x);
     void chargeBar(const Pattern& pattern);
-    // Returns the lines written, the terminator line included.
-    std::int64_t writePattern(const Pattern& pattern);
+    // Charges the pattern's lines to the budget; returns how many the file
+    // holds, the terminator line included.
+    std::int64_t chargePattern(const Pattern& pattern);
+    void writePattern(const Pattern& pattern);
     // Characters the patterns and order lists take at most. The text is
     // reserved at this size, untouched room costing no memory, so it never
     // holds two copies of itself while it grows.
@@ -71,6 +82,7 @@ private:
     std::optional<std::filesystem::path> outputPath_;  // none: no file
     std::unique_ptr<AtomicFile> outfile_;
     std::string text_;
+    bool textAtFinish_ = true;  // finishSampling writes the text; false: writeText() does
     // A voice's note rarely changes between rows: remember the last period.
     std::array<double, kVoiceCount> lastX_{};
     std::array<std::int32_t, kVoiceCount> lastPeriod_{};
