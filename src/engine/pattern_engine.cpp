@@ -240,9 +240,6 @@ void PatternEngine::number(std::int64_t value) {
     text_.append(digits, end);
 }
 
-// The player reads a pattern as six-byte lines: the period's low, middle and
-// high byte, the pitch byte, the run of rows the line lasts, and the note of
-// its last row. The line 255,255,255,0,0,0 ends the pattern.
 std::int64_t PatternEngine::chargePattern(const Pattern& pattern) {
     chargeBar(pattern);
     for (std::size_t i = 0; i < pattern.runs.size(); ++i) addbytes(kRowLineBytes);
@@ -250,6 +247,9 @@ std::int64_t PatternEngine::chargePattern(const Pattern& pattern) {
     return static_cast<std::int64_t>(pattern.runs.size()) + 1;
 }
 
+// The player reads a pattern as six-byte lines: the period's low, middle and
+// high byte, the pitch byte, the run of rows the line lasts, and the note of
+// its last row. The line 255,255,255,0,0,0 ends the pattern.
 void PatternEngine::writePattern(const Pattern& pattern) {
     const ConversionState& st = state_;
     text_.append("fpat");

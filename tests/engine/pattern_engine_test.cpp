@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "base/errors.h"
 #include "support/byte_files.h"
@@ -153,6 +154,30 @@ TEST_F(PatternEngineTest, NoRecordedBarWritesOnlyEmptyOrderLists) {
     expected.push_back("   ");
     EXPECT_THAT(output(), ElementsAreArray(expected));
     EXPECT_EQ(state.store.chargedBytes, 32);
+}
+
+// A pass whose text waits to be asked for charges the same bytes and, once
+// asked, writes the same text, order lists cut to the budget included.
+TEST_F(PatternEngineTest, TextWrittenOnRequestIsTheTextWrittenAtTheEnd) {
+    const auto run = [this](PatternEngine& pass) {
+        state.pass.checkBudget = true;
+        state.pass.budget = 170;
+        pass.beginSampling();
+        for (int note : {40, 50, 60}) {
+            play(0, {.note = note});
+            pass.advanceTicks(4);
+        }
+        pass.finishSampling();
+        return std::pair{state.store.chargedBytes, state.store.barsKept};
+    };
+    PatternEngine atTheEnd = PatternEngine::withoutFile(state);
+    const auto figures = run(atTheEnd);
+    PatternEngine onRequest = PatternEngine::withTextOnRequest(state);
+    EXPECT_EQ(run(onRequest), figures);
+    EXPECT_EQ(onRequest.text(), "") << "nothing written before it is asked for";
+    onRequest.writeText();
+    EXPECT_EQ(onRequest.text(), atTheEnd.text());
+    EXPECT_THAT(onRequest.text(), ::testing::HasSubstr("fpat"));
 }
 
 TEST_F(PatternEngineTest, UnfinishedLastBarEndsInNote255AndIsRecordedWhileSkipping) {
