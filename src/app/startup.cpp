@@ -1,13 +1,11 @@
 #include <exception>
 
 #include "app/application.h"
-#include "app/pass_listener.h"
 #include "app/settings.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/song_reading.h"
 #include "instruments/instrument_table.h"
-#include "midi/header_loader.h"
-#include "midi/track_reader.h"
 
 namespace chirpomat {
 
@@ -77,11 +75,13 @@ void Application::shutDown() { midiOut_.close(); }
 void Application::clearCounters() { chirpomat::clearCounters(state_); }
 
 void Application::readSong(MidiFile& song) {
-    song.rewind();
-    readHeader(state_.song, song);
-    PassListener listener(
-        state_, [this] { return noteSwitches(); }, prompts_, nullptr);
-    readTrackEvents(state_.song, state_.pass.converting, song, listener);
+    const std::function<void(std::string_view)> show = [this](std::string_view message) {
+        prompts_.showMessage(message);
+    };
+    PassWiring wiring;
+    wiring.switches = noteSwitches();
+    wiring.onMessage = &show;
+    readWholeSong(state_, song, wiring);
 }
 
 NoteSwitches Application::noteSwitches() const {
