@@ -5,40 +5,35 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 
 namespace chirpomat::bench {
 namespace {
 
-void BM_VersionProcess(benchmark::State& state) {
+// Runs `chirpomat args` as a whole process each iteration and reports its
+// CPU, in milliseconds, as cpu_ms.
+void measureProcess(benchmark::State& state, const std::vector<std::string>& args) {
     double cpuMs = 0.0;
     for (auto _ : state) {
-        const auto run = runToCleanExit(CHIRPOMAT_EXE, {"--version"});
+        const auto run = runToCleanExit(CHIRPOMAT_EXE, args);
         if (!run) {
-            state.SkipWithError("chirpomat --version did not run to a clean exit");
+            state.SkipWithError("chirpomat did not run to a clean exit");
             return;
         }
         cpuMs += run->cpuMs;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
+
+void BM_VersionProcess(benchmark::State& state) { measureProcess(state, {"--version"}); }
 BENCHMARK(BM_VersionProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `chirpomat convert` of a typical song as a whole process, to hold against
 // --version: what a conversion adds to starting the program.
 void BM_ConvertProcess(benchmark::State& state) {
-    const std::string song = std::string(CHIRPOMAT_SONGS_DIR) + "/d_e2m1.mid";
-    double cpuMs = 0.0;
-    for (auto _ : state) {
-        const auto run = runToCleanExit(CHIRPOMAT_EXE, {"convert", song});
-        if (!run) {
-            state.SkipWithError("chirpomat convert d_e2m1.mid did not run to a clean exit");
-            return;
-        }
-        cpuMs += run->cpuMs;
-    }
-    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    measureProcess(state, {"convert", std::string(CHIRPOMAT_SONGS_DIR) + "/d_e2m1.mid"});
 }
 BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
