@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors.h"
+#include "conversion/conversion_request.h"
+#include "state/records.h"
+
+namespace chirpomat {
+
+// The settings a song is converted with live beside it, so that the next
+// Open or `convert` starts where the last successful conversion left off.
+inline constexpr std::string_view kSongSettingsExtension = ".chirpomat";
+// The newest layout this program reads and the one it writes; a file of a
+// newer one is refused rather than half understood.
+inline constexpr std::int64_t kSongSettingsFormat = 1;
+
+// A settings file this program cannot take. what() names the file, the line
+// and, where there is one, the key.
+class SongSettingsError : public Error {
+public:
+    using Error::Error;
+};
+
+// NAME.chirpomat beside NAME.mid: the song's extension replaced.
+std::filesystem::path songSettingsPathFor(const std::filesystem::path& song);
+
+// What a settings file holds.
+struct SongSettings {
+    // Every setting the file gives; what it leaves out keeps its default.
+    // The step is none when the file gives none.
+    ConversionRequest request;
+    // The list indices of the instruments the file names, in its order.
+    std::vector<int> instrumentsNamed;
+};
+
+// Reads `text`, the contents of the file `path` (used only in messages).
+// Throws SongSettingsError for text that is not TOML, a key it does not know,
+// a value of the wrong type or out of range, or a newer format.
+SongSettings parseSongSettings(std::string_view text, const std::filesystem::path& path);
+
+// Reads the file at `path`: IoError when it cannot be read, SongSettingsError
+// as parseSongSettings.
+SongSettings readSongSettings(const std::filesystem::path& path);
+
+// The file's text for `request`. Instruments are listed where `notes` (the
+// song's notes per instrument, as SongSurvey counts them) is not 0.
+std::string songSettingsText(const ConversionRequest& request,
+                             const std::array<std::int32_t, kInstrumentCount>& notes);
+
+// Writes songSettingsText to `path` atomically: a failed write leaves the
+// file that was there.
+void writeSongSettings(const std::filesystem::path& path, const ConversionRequest& request,
+                       const std::array<std::int32_t, kInstrumentCount>& notes);
+
+}  // namespace chirpomat
