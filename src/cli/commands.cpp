@@ -118,7 +118,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         if (*open) return runOpen(song, out, err);
         if (*merge) return runMerge(song, merged, err);
         if (*render) return runRender(renderRequest, out, err, ::isatty(STDERR_FILENO) == 1);
-        return runConvert(convert, out, err);
+        return runConvert(convert, out, err, ::isatty(STDERR_FILENO) == 1);
     } catch (const UsageError& e) {
         return usageFailure(e.what(), err);
     } catch (const SameFileError& e) {

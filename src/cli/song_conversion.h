@@ -2,9 +2,13 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "app/settings.h"
 #include "convert_options.h"
+#include "start_files.h"
 
 namespace chirpomat::cli {
 
@@ -22,5 +26,25 @@ struct SongFiles {
 // `err`. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
                     std::ostream& err);
+
+// What a song's conversion takes from the command around it: the start files
+// and the instrument options, read once however many songs it converts.
+struct SongStart {
+    const TemplateLibrary& templates;
+    const StartFiles& start;
+    std::span<const InstrumentEdit> edits;
+    // A song converted alone warns about its --voices and saves set.txt
+    // itself; a batch does both once for all its songs.
+    bool wholeCommand;
+};
+
+// One song of a batch: as convertSongFile, once the batch has checked where
+// its files go, read the start files and saved set.txt.
+int convertBatchSong(const ConvertOptions& options, const SongFiles& files, const SongStart& start,
+                     std::ostream& out, std::ostream& err);
+
+// Saves the budget and directives for the window's next start; failing to
+// only earns a warning on `err`.
+void saveStartSettings(const Settings& settings, std::ostream& err);
 
 }  // namespace chirpomat::cli
