@@ -41,7 +41,9 @@ struct SongSettings {
 
 // Reads `text`, the contents of the file `path` (used only in messages).
 // Throws SongSettingsError for text that is not TOML, a key it does not know,
-// a value of the wrong type or out of range, or a newer format.
+// a value of the wrong type or out of range, or a newer format. A file that
+// gives no format is read as this one, so a few lines typed by hand will do;
+// an instrument's name is for people and is not held against its index.
 SongSettings parseSongSettings(std::string_view text, const std::filesystem::path& path);
 
 // Reads the file at `path`: IoError when it cannot be read, SongSettingsError
