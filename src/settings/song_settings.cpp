@@ -153,8 +153,10 @@ std::string keyOnLine(std::string_view text, std::uint32_t line) {
 // the file and line it is on.
 class SettingsReader {
 public:
-    SettingsReader(std::string_view text, const fs::path& path)
-        : text_(text), shownPath_(escapeUnprintable(path.string())) {}
+    SettingsReader(std::string_view text, const fs::path& path, const ConversionRequest& start)
+        : text_(text), shownPath_(escapeUnprintable(path.string())) {
+        settings_.request = start;
+    }
 
     SongSettings read() {
         toml::table table;
@@ -233,6 +235,7 @@ private:
             request.transposition = int32(node, name, kInt32Low);
         } else if (name == "budget") {
             request.budget = int32(node, name, kInt32Low);
+            settings_.givesBudget = true;
         } else if (name == "start_bar") {
             request.startBar = int32(node, name, 0);
         } else if (name == "offset") {
@@ -340,14 +343,15 @@ fs::path songSettingsPathFor(const fs::path& song) {
     return settings;
 }
 
-SongSettings parseSongSettings(std::string_view text, const fs::path& path) {
-    return SettingsReader(text, path).read();
+SongSettings parseSongSettings(std::string_view text, const fs::path& path,
+                               const ConversionRequest& start) {
+    return SettingsReader(text, path, start).read();
 }
 
-SongSettings readSongSettings(const fs::path& path) {
+SongSettings readSongSettings(const fs::path& path, const ConversionRequest& start) {
     const std::vector<std::uint8_t> bytes = readRegularFile(path, kLargestSettingsFile);
     const std::string text(bytes.begin(), bytes.end());
-    return parseSongSettings(text, path);
+    return parseSongSettings(text, path, start);
 }
 
 std::string songSettingsText(const ConversionRequest& request,

@@ -199,6 +199,27 @@ TEST(ParseSongSettings, TakesTheDefaultForEveryKeyLeftOut) {
     EXPECT_EQ(read.instrumentsNamed, (std::vector<int>{200, 3}));
 }
 
+// set.txt gives a budget and directives before the file is read; what the
+// file leaves out must not undo them.
+TEST(ParseSongSettings, KeepsWhatTheFileLeavesOutAsItWas) {
+    ConversionRequest start;
+    start.budget = 5000;
+    start.directives = ByteDirectives::db;
+    start.instruments[7].use = false;
+    const SongSettings withoutBudget =
+        parseSongSettings("step = 2\n[[instrument]]\nindex = 7\n", "song.chirpomat", start);
+    ConversionRequest expected = start;
+    expected.step = 2;
+    EXPECT_EQ(withoutBudget.request, expected);
+    EXPECT_FALSE(withoutBudget.givesBudget);
+
+    const SongSettings withBudget =
+        parseSongSettings("budget = 19797\ndirectives = '.byte'\n", "song.chirpomat", start);
+    EXPECT_EQ(withBudget.request.budget, kDefaultBudget);
+    EXPECT_EQ(withBudget.request.directives, ByteDirectives::dotByte);
+    EXPECT_TRUE(withBudget.givesBudget);
+}
+
 struct ErrorCase {
     const char* name;
     const char* text;
