@@ -24,7 +24,7 @@ CLI::App* addConvertCommand(CLI::App& cli, ConvertCommand& c) {
                      tr("draw the converted song beside the song's own notes to FILE "
                         "(.png, .svg or .pdf)"))
         ->type_name("FILE");
-    addSettingsFileOptions(*convert, c.files.settings);
+    addSettingsFileOptions(*convert, c.files.settings, true);
     return convert;
 }
 

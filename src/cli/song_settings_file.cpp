@@ -31,13 +31,13 @@ std::string instrumentList(const std::vector<int>& indices) {
 
 }  // namespace
 
-void addSettingsFileOptions(CLI::App& command, SettingsFileChoice& choice, bool none) {
-    auto* named = command
-                      .add_option("--settings", choice.named,
-                                  tr("read the song's settings from FILE and save them there, "
-                                     "instead of SONG.chirpomat beside the song"))
-                      ->type_name("FILE");
-    if (none) {
+void addSettingsFileOptions(CLI::App& command, SettingsFileChoice& choice, bool saves) {
+    const char* help = saves ? tr("read the song's settings from FILE and save them there, "
+                                  "instead of SONG.chirpomat beside the song")
+                             : tr("read the song's settings from FILE instead of SONG.chirpomat "
+                                  "beside the song");
+    auto* named = command.add_option("--settings", choice.named, help)->type_name("FILE");
+    if (saves) {
         command
             .add_flag("--no-settings", choice.none,
                       tr("neither read nor save the song's settings file"))

@@ -22,8 +22,9 @@ struct SettingsFileChoice {
     bool none = false;                 // --no-settings: none at all
 };
 
-// Adds --settings and, where `none` is given, --no-settings to `command`.
-void addSettingsFileOptions(CLI::App& command, SettingsFileChoice& choice, bool none = true);
+// Adds --settings to `command` and, for a command that saves the settings
+// (`saves`), --no-settings.
+void addSettingsFileOptions(CLI::App& command, SettingsFileChoice& choice, bool saves);
 
 // The song's settings file as the choice leaves it; none with --no-settings.
 std::optional<std::filesystem::path> settingsFileFor(const std::string& song,
