@@ -28,7 +28,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 [ -n "$(field Description)" ] || fail "no description"
 depends=$(field Depends)
-for library in libsndfile1 libqt6widgets6 libqt6multimedia6 librtmidi; do
+for library in libsndfile1 libtomlplusplus3 libqt6widgets6 libqt6multimedia6 librtmidi; do
     [[ $depends == *"$library"* ]] || fail "Depends does not name $library: $depends"
 done
 version=$(field Version)
