@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert_options.h"
+#include "song_settings_file.h"
 
 namespace chirpomat::cli {
 
@@ -14,10 +15,12 @@ struct SongFiles {
     std::optional<std::string> output;   // where to write the assembler file; none: music.asm
     std::optional<std::string> report;   // where to write the loss report as JSON
     std::optional<std::string> picture;  // where to draw what the conversion made of the song
+    SettingsFileChoice settings;         // the song's settings, read first and written back
 };
 
-// Converts one song as `options` ask: its assembler file, set.txt, the report
-// on `out`, and the loss report and picture when asked for. A malformed
+// Converts one song as `options` ask, starting from its settings file: its
+// assembler file, set.txt and the settings file, the report on `out`, and the
+// loss report and picture when asked for. A malformed
 // instrument option or step throws UsageError; every other failure goes to
 // `err`. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
