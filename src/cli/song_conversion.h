@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "conversion/convert_song.h"
 #include "convert_options.h"
 
 namespace chirpomat::cli {
@@ -16,11 +18,15 @@ struct SongFiles {
     std::optional<std::string> picture;  // where to draw what the conversion made of the song
 };
 
+// Hears of a conversion whose outputs are all written, for a caller that
+// tells of it in its own words.
+using ConversionDone = std::function<void(const ConversionResult&)>;
+
 // Converts one song as `options` ask: its assembler file, set.txt, the report
-// on `out`, and the loss report and picture when asked for. A malformed
-// instrument option or step throws UsageError; every other failure goes to
-// `err`. Returns the exit status.
+// on `out`, and the loss report and picture when asked for; then tells
+// `done`. A malformed instrument option or step throws UsageError; every
+// other failure goes to `err`. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const ConversionDone& done = {});
 
 }  // namespace chirpomat::cli
