@@ -19,6 +19,7 @@
 #include "picture/picture_file.h"
 #include "render_command.h"
 #include "report/loss_report.h"
+#include "settings/song_settings.h"
 #include "watch/file_watcher.h"
 
 namespace chirpomat::cli {
@@ -33,10 +34,6 @@ using namespace std::chrono_literals;
 // all of them is told.
 constexpr auto kRetryPause = 250ms;
 constexpr int kRetries = 4;
-
-fs::path settingsFileOf(const std::string& song) {
-    return fs::path(song).replace_extension(".chirpomat");
-}
 
 fs::path assemblerFileOf(const SongFiles& f) {
     return f.output ? fs::path(*f.output) : kOutputFile;
@@ -258,7 +255,7 @@ int runWatch(const WatchCommand& c, std::ostream& out, std::ostream& err) {
         reasonAlone, err);
     if (!outputsFit) return kExitFailed;
 
-    const fs::path settingsFile = settingsFileOf(c.files.song);
+    const fs::path settingsFile = songSettingsPathFor(c.files.song);
     // Watching starts before the first conversion, so a save made while it
     // runs is not missed.
     std::optional<FileWatcher> watcher;
