@@ -156,6 +156,8 @@ TEST_P(SongSavedTest, ConvertsTheNewSongWithinTwoSeconds) {
 
     saveFile(GetParam(), "song.mid", second);
     EXPECT_TRUE(within(kAfterSave, [&] { return contents("music.asm") == after.assembler; }));
+    // The line follows the outputs.
+    EXPECT_TRUE(within(kAfterSave, [] { return summaries().size() == 2; }));
     expectInterrupted(interrupt(watch));
     EXPECT_EQ(summaries(), (std::vector<std::string>{before.summary, after.summary}));
     EXPECT_EQ(readText("err.txt"), "watching song.mid and song.chirpomat; Ctrl+C stops\n");
@@ -192,6 +194,7 @@ TEST_F(WatchTest, NeverConvertsHalfASong) {
         EXPECT_TRUE(now == before.assembler || now == after.assembler);
         return now == after.assembler;
     }));
+    EXPECT_TRUE(within(kAfterSave, [] { return summaries().size() == 2; }));
     expectInterrupted(interrupt(watch));
     EXPECT_EQ(summaries(), (std::vector<std::string>{before.summary, after.summary}));
     // Retried without a word while it was half written.
@@ -212,6 +215,7 @@ TEST_F(WatchTest, TellsASongThatStaysBrokenOnceAndWatchesOn) {
 
     saveFile(SaveKind::byRename, "song.mid", second);
     EXPECT_TRUE(within(kAfterSave, [&] { return contents("music.asm") == after.assembler; }));
+    EXPECT_TRUE(within(kAfterSave, [] { return !summaries().empty(); }));
     expectInterrupted(interrupt(watch));
     EXPECT_EQ(summaries(), std::vector<std::string>{after.summary});
     EXPECT_EQ(told().size(), 2U) << readText("err.txt");
