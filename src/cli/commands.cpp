@@ -17,13 +17,14 @@
 #include "command_steps.h"
 #include "convert_command.h"
 #include "render_command.h"
+#include "settings_command.h"
 #include "watch_command.h"
 
 namespace chirpomat::cli {
 namespace {
 
-constexpr std::array<std::string_view, 5> kCommandNames = {"open", "convert", "merge", "render",
-                                                           "watch"};
+constexpr std::array<std::string_view, 6> kCommandNames = {"open", "convert", "merge", "render",
+                                                           "settings", "watch"};
 
 // Start-up reads set.txt and templates.txt. One that cannot be read leaves
 // the defaults in place and the command goes on, so it only earns a warning.
@@ -107,6 +108,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     RenderRequest renderRequest;
     auto* render = addRenderCommand(cli, renderRequest);
 
+    SettingsCommand settingsCommand;
+    auto* settings = addSettingsCommand(cli, settingsCommand);
+
     WatchCommand watchCommand;
     auto* watch = addWatchCommand(cli, watchCommand);
 
@@ -123,6 +127,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         if (*open) return runOpen(song, out, err);
         if (*merge) return runMerge(song, merged, err);
         if (*render) return runRender(renderRequest, out, err, ::isatty(STDERR_FILENO) == 1);
+        if (*settings) return runSettings(settingsCommand, out, err);
         if (*watch) return runWatch(watchCommand, out, err);
         return runConvert(convert, out, err);
     } catch (const UsageError& e) {

@@ -1,6 +1,7 @@
 #include "convert_command.h"
 
 #include "base/translation.h"
+#include "song_settings_file.h"
 
 namespace chirpomat::cli {
 
@@ -23,6 +24,7 @@ CLI::App* addConvertCommand(CLI::App& cli, ConvertCommand& c) {
                      tr("draw the converted song beside the song's own notes to FILE "
                         "(.png, .svg or .pdf)"))
         ->type_name("FILE");
+    addSettingsFileOptions(*convert, c.files.settings, true);
     return convert;
 }
 

@@ -57,12 +57,19 @@ bool reportLosses(const SongFiles& f, const ConversionResult& result, std::ostre
 int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& out,
                     std::ostream& err, const ConversionDone& done) {
     const std::vector<InstrumentEdit> edits = instrumentEdits(c);
-    const std::vector<CommandFile> outputs = convertOutputs(f);
+    std::vector<CommandFile> outputs = convertOutputs(f);
+    const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
     std::vector<CommandFile> files{{songLabel(f.song), f.song, false}};
     files.insert(files.end(), outputs.begin(), outputs.end());
+    if (settingsPath) files.push_back(settingsCommandFile(*settingsPath, f.settings, true));
     refuseSharedFiles(withStartFiles(std::move(files), true));
     // Every output's place is checked before the song is read, so a mistyped
-    // folder costs no conversion and leaves set.txt and music.asm alone.
+    // folder costs no conversion and leaves set.txt and music.asm alone. The
+    // settings file beside the song is not: a song in a folder the person
+    // may not write in still converts.
+    if (settingsPath && f.settings.named) {
+        outputs.push_back(settingsCommandFile(*settingsPath, f.settings, true));
+    }
     const bool placesFit = attempt(
         [&] {
             for (const CommandFile& output : outputs) checkOutputPlace(output.label, output.path);
@@ -74,12 +81,13 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
     const TemplateLibrary templates(kTemplatesFile);
     const StartFiles start = readStartFiles(templates, err);
 
-    ConversionRequest request;
-    const std::string budgetText = budgetTextFor(c, start);
-    if (!c.budget && !runShowingErrors(prompts, [&] { checkSavedBudget(budgetText); })) {
+    SavedRequest saved;
+    if (!runShowingErrors(
+            prompts, [&] { saved = savedRequest(start, settingsPath, c.budget.has_value()); })) {
         return kExitFailed;
     }
-    const bool db = dbDirectivesFor(c, start);
+    const std::string budgetText = budgetTextFor(c, saved);
+    const bool db = dbDirectivesFor(c, saved);
 
     // What Open does: the song read once, its instruments counted and its
     // steps offered.
@@ -91,7 +99,13 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
         if (offeredSteps(survey.division).empty()) throw ConvertError("");
     });
     if (!opened) return kExitFailed;
+    if (settingsPath && !runShowingErrors(prompts, [&] {
+            fitSavedRequestToSong(saved, *settingsPath, survey, c.step.has_value(), err);
+        })) {
+        return kExitFailed;
+    }
 
+    ConversionRequest request = std::move(saved.request);
     request.budget = parseInteger(budgetText);
     request.directives = db ? ByteDirectives::db : ByteDirectives::dotByte;
     applyConvertOptions(request, c, survey);
@@ -131,6 +145,7 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
         output.write(*result.text);
         output.commit();
         result.text.reset();
+        if (settingsPath) saveSongSettings(*settingsPath, request, survey.notes, err);
         result.summary.songPath = f.song;
         prompts.showMessage(conversionReport(result.summary));
     });

@@ -7,6 +7,7 @@
 
 #include "conversion/convert_song.h"
 #include "convert_options.h"
+#include "song_settings_file.h"
 
 namespace chirpomat::cli {
 
@@ -16,16 +17,18 @@ struct SongFiles {
     std::optional<std::string> output;   // where to write the assembler file; none: music.asm
     std::optional<std::string> report;   // where to write the loss report as JSON
     std::optional<std::string> picture;  // where to draw what the conversion made of the song
+    SettingsFileChoice settings;         // the song's settings, read first and written back
 };
 
 // Hears of a conversion whose outputs are all written, for a caller that
 // tells of it in its own words.
 using ConversionDone = std::function<void(const ConversionResult&)>;
 
-// Converts one song as `options` ask: its assembler file, set.txt, the report
-// on `out`, and the loss report and picture when asked for; then tells
-// `done`. A malformed instrument option or step throws UsageError; every
-// other failure goes to `err`. Returns the exit status.
+// Converts one song as `options` ask, starting from its settings file: its
+// assembler file, set.txt and the settings file, the report on `out`, and the
+// loss report and picture when asked for; then tells `done`. A malformed
+// instrument option or step throws UsageError; every other failure goes to
+// `err`. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
                     std::ostream& err, const ConversionDone& done = {});
 
