@@ -23,7 +23,7 @@
 #include "picture/picture_file.h"
 #include "render_command.h"
 #include "report/loss_report.h"
-#include "settings/song_settings.h"
+#include "song_settings_file.h"
 #include "watch/file_watcher.h"
 
 namespace chirpomat::cli {
@@ -43,8 +43,10 @@ fs::path assemblerFileOf(const SongFiles& f) {
     return f.output ? fs::path(*f.output) : kOutputFile;
 }
 
-// The files watch writes, as its messages name them.
-std::vector<CommandFile> watchOutputs(const WatchCommand& c) {
+// The files watch writes, as its messages name them; the settings file
+// beside the song aside, as convert does not need its folder writable.
+std::vector<CommandFile> watchOutputs(const WatchCommand& c,
+                                      const std::optional<fs::path>& settingsFile) {
     const SongFiles& f = c.files;
     std::vector<CommandFile> files;
     if (f.output) {
@@ -55,6 +57,9 @@ std::vector<CommandFile> watchOutputs(const WatchCommand& c) {
     if (f.report) files.push_back({optionLabel("--report", *f.report), *f.report, true});
     if (f.picture) files.push_back({optionLabel("--picture", *f.picture), *f.picture, true});
     if (c.render) files.push_back({optionLabel("--render", *c.render), *c.render, true});
+    if (settingsFile && f.settings.named) {
+        files.push_back(settingsCommandFile(*settingsFile, f.settings, true));
+    }
     return files;
 }
 
@@ -150,8 +155,8 @@ Attempt convertOnce(const WatchCommand& c) {
 // Follows the song: converts it, and again after every save.
 class SongWatch {
 public:
-    SongWatch(const WatchCommand& c, FileWatcher& watcher, fs::path settingsFile, std::ostream& out,
-              std::ostream& err)
+    SongWatch(const WatchCommand& c, FileWatcher& watcher, std::optional<fs::path> settingsFile,
+              std::ostream& out, std::ostream& err)
         : c_(c), watcher_(watcher), settingsFile_(std::move(settingsFile)), out_(out), err_(err) {}
 
     // Converts the song, trying again while it may be half written. On the
@@ -181,7 +186,7 @@ public:
     // as when that conversion wrote it.
     bool isSave(const std::vector<fs::path>& files) const {
         for (const fs::path& file : files) {
-            if (file != settingsFile_ || contentsOf(settingsFile_) != settingsLeft_) return true;
+            if (file != settingsFile_ || contentsOf(file) != settingsLeft_) return true;
         }
         return false;
     }
@@ -203,12 +208,12 @@ private:
         // the first time only.
         if (attempt.problems != lastWarnings_) err_ << attempt.problems << std::flush;
         lastWarnings_ = attempt.problems;
-        settingsLeft_ = contentsOf(settingsFile_);
+        if (settingsFile_) settingsLeft_ = contentsOf(*settingsFile_);
     }
 
     const WatchCommand& c_;
     FileWatcher& watcher_;
-    fs::path settingsFile_;
+    std::optional<fs::path> settingsFile_;  // none with --no-settings
     std::ostream& out_;
     std::ostream& err_;
     std::optional<std::string> settingsLeft_;  // the settings file after the last conversion
@@ -237,6 +242,7 @@ CLI::App* addWatchCommand(CLI::App& cli, WatchCommand& c) {
                      tr("draw the converted song beside the song's own notes to FILE "
                         "(.png, .svg or .pdf)"))
         ->type_name("FILE");
+    addSettingsFileOptions(*watch, c.files.settings, true);
     watch
         ->add_option("--render", c.render,
                      tr("render each converted song to OUT as render does (.wav, .flac or .ogg)"))
@@ -245,9 +251,13 @@ CLI::App* addWatchCommand(CLI::App& cli, WatchCommand& c) {
 }
 
 int runWatch(const WatchCommand& c, std::ostream& out, std::ostream& err) {
-    const std::vector<CommandFile> outputs = watchOutputs(c);
+    const std::optional<fs::path> settingsFile = settingsFileFor(c.files.song, c.files.settings);
+    const std::vector<CommandFile> outputs = watchOutputs(c, settingsFile);
     std::vector<CommandFile> files{{songLabel(c.files.song), c.files.song, false}};
     files.insert(files.end(), outputs.begin(), outputs.end());
+    if (settingsFile && !c.files.settings.named) {
+        files.push_back(settingsCommandFile(*settingsFile, c.files.settings, true));
+    }
     refuseSharedFiles(withStartFiles(std::move(files), true));
     // A mistyped output is told at once, not after every save.
     const bool outputsFit = attempt(
@@ -259,26 +269,23 @@ int runWatch(const WatchCommand& c, std::ostream& out, std::ostream& err) {
         reasonAlone, err);
     if (!outputsFit) return kExitFailed;
 
-    const fs::path settingsFile = songSettingsPathFor(c.files.song);
     // Watching starts before the first conversion, so a save made while it
     // runs is not missed.
+    std::vector<fs::path> watched{c.files.song};
+    if (settingsFile) watched.push_back(*settingsFile);
     std::optional<FileWatcher> watcher;
-    if (!attempt(
-            [&] {
-                watcher.emplace(std::vector<fs::path>{c.files.song, settingsFile});
-            },
-            reasonAlone, err)) {
-        return kExitFailed;
-    }
-    err << trFormat("watching {} and {}; Ctrl+C stops",
-                    {escapeUnprintable(c.files.song), escapeUnprintable(settingsFile.string())})
+    if (!attempt([&] { watcher.emplace(watched); }, reasonAlone, err)) return kExitFailed;
+    const std::string song = escapeUnprintable(c.files.song);
+    err << (settingsFile ? trFormat("watching {} and {}; Ctrl+C stops",
+                                    {song, escapeUnprintable(settingsFile->string())})
+                         : trFormat("watching {}; Ctrl+C stops", {song}))
         << std::endl;
-    SongWatch song(c, *watcher, settingsFile, out, err);
-    song.convert(true);
+    SongWatch following(c, *watcher, settingsFile, out, err);
+    following.convert(true);
     for (;;) {
         const FileWatcher::Change change = watcher->waitForChange();
         if (change.outcome == FileWatcher::Outcome::stopped) return kExitOk;
-        if (song.isSave(change.files)) song.convert(false);
+        if (following.isSave(change.files)) following.convert(false);
     }
 }
 

@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 constexpr auto kStarting = 30s;
 constexpr auto kAfterSave = 2s;
 
+// Where the song is replaced by another, the settings the first one left
+// would not suit the second.
+constexpr const char* kNoSettings = "--no-settings";
+
 Bytes songData(const char* name) {
     return readBytes(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / name);
 }
@@ -146,11 +150,11 @@ class SongSavedTest : public WatchTest, public ::testing::WithParamInterface<Sav
 // The song replaced by another, as editors and sequencers save: music.asm
 // becomes that song's own conversion, and each conversion prints its line.
 TEST_P(SongSavedTest, ConvertsTheNewSongWithinTwoSeconds) {
-    const Converted before = convertAlone(first);
-    const Converted after = convertAlone(second);
+    const Converted before = convertAlone(first, kNoSettings);
+    const Converted after = convertAlone(second, kNoSettings);
     ASSERT_NE(before.assembler, after.assembler);
     writeBytes("song.mid", first);
-    Program watch({"watch", "song.mid"});
+    Program watch({"watch", "song.mid", kNoSettings});
     ASSERT_TRUE(within(kStarting, [&] { return contents("music.asm") == before.assembler; }))
         << readText("err.txt");
 
@@ -160,7 +164,7 @@ TEST_P(SongSavedTest, ConvertsTheNewSongWithinTwoSeconds) {
     EXPECT_TRUE(within(kAfterSave, [] { return summaries().size() == 2; }));
     expectInterrupted(interrupt(watch));
     EXPECT_EQ(summaries(), (std::vector<std::string>{before.summary, after.summary}));
-    EXPECT_EQ(readText("err.txt"), "watching song.mid and song.chirpomat; Ctrl+C stops\n");
+    EXPECT_EQ(readText("err.txt"), "watching song.mid; Ctrl+C stops\n");
     EXPECT_EQ(filesHere(),
               (std::set<std::string>{"song.mid", "music.asm", "set.txt", "out.txt", "err.txt"}));
 }
@@ -173,10 +177,10 @@ INSTANTIATE_TEST_SUITE_P(Saves, SongSavedTest,
 // A song saved in two writes far enough apart to be caught in between is
 // not converted until it is whole.
 TEST_F(WatchTest, NeverConvertsHalfASong) {
-    const Converted before = convertAlone(first);
-    const Converted after = convertAlone(second);
+    const Converted before = convertAlone(first, kNoSettings);
+    const Converted after = convertAlone(second, kNoSettings);
     writeBytes("song.mid", first);
-    Program watch({"watch", "song.mid"});
+    Program watch({"watch", "song.mid", kNoSettings});
     ASSERT_TRUE(within(kStarting, [&] { return contents("music.asm") == before.assembler; }));
 
     const Bytes half(second.begin(), second.begin() + static_cast<long>(second.size() / 2));
@@ -198,7 +202,7 @@ TEST_F(WatchTest, NeverConvertsHalfASong) {
     expectInterrupted(interrupt(watch));
     EXPECT_EQ(summaries(), (std::vector<std::string>{before.summary, after.summary}));
     // Retried without a word while it was half written.
-    EXPECT_EQ(readText("err.txt"), "watching song.mid and song.chirpomat; Ctrl+C stops\n");
+    EXPECT_EQ(readText("err.txt"), "watching song.mid; Ctrl+C stops\n");
 }
 
 // An error that stays once the song has settled is told once, on one line,
@@ -222,7 +226,8 @@ TEST_F(WatchTest, TellsASongThatStaysBrokenOnceAndWatchesOn) {
 }
 
 TEST_F(WatchTest, RewritesEveryOutputAtEachSave) {
-    const std::string options = "-o out.asm --report r.json --picture p.png --no-drums";
+    const std::string options =
+        "-o out.asm --report r.json --picture p.png --no-drums --no-settings";
     const Converted after = convertAlone(second, options, "s.wav");
     writeBytes("song.mid", first);
     std::vector<std::string> args = {"watch", "song.mid", "--render", "s.wav"};
@@ -257,15 +262,40 @@ TEST_F(WatchTest, InterruptedWhileConvertingLeavesNoTemporaryFile) {
     EXPECT_EQ(filesHere(), (std::set<std::string>{"long.mid", "set.txt", "out.txt", "err.txt"}));
 }
 
-// A save of the settings file converts again.
-TEST_F(WatchTest, ConvertsAgainWhenTheSettingsFileIsSaved) {
+// A save of the settings file, beside the song or where --settings names
+// it, converts again with what it holds; the settings each conversion writes
+// back are not a save of it, or watch would convert for ever.
+class SettingsSavedTest : public WatchTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SettingsSavedTest, ConvertsAgainWithTheSettingsSaved) {
+    const std::string named = GetParam();
+    const fs::path settingsFile = named.empty() ? "song.chirpomat" : named;
+    const Converted stepped = convertAlone(first, "--no-settings --step 96");
     writeBytes("song.mid", first);
-    Program watch({"watch", "song.mid"});
-    ASSERT_TRUE(within(kStarting, [] { return summaries().size() == 1; }));
-    writeBytes("song.chirpomat", ascii("format = 1\n"));
+    fs::create_directory("kept");
+    std::vector<std::string> args = {"watch", "song.mid"};
+    if (!named.empty()) args.insert(args.end(), {"--settings", named});
+    Program watch(args);
+    ASSERT_TRUE(within(kStarting, [] { return summaries().size() == 1; })) << readText("err.txt");
+    ASSERT_NE(contents("music.asm"), stepped.assembler);
+    std::string settings = readText(settingsFile);
+    const std::size_t step = settings.find("\nstep = ");
+    ASSERT_NE(step, std::string::npos) << settings;
+    settings.replace(step, settings.find('\n', step + 1) - step, "\nstep = 96");
+    saveFile(SaveKind::byRename, settingsFile, Bytes(settings.begin(), settings.end()));
+
+    EXPECT_TRUE(within(kAfterSave, [&] { return contents("music.asm") == stepped.assembler; }));
     EXPECT_TRUE(within(kAfterSave, [] { return summaries().size() == 2; }));
+    EXPECT_FALSE(within(1s, [] { return summaries().size() > 2; }))
+        << "converted again without a save";
     expectInterrupted(interrupt(watch));
+    EXPECT_EQ(summaries().size(), 2U);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, SettingsSavedTest, ::testing::Values("", "kept/song.toml"),
+                         [](const auto& param) {
+                             return std::string(*param.param == 0 ? "BesideTheSong" : "Named");
+                         });
 
 // What cannot work however often the song is saved ends the command at once.
 TEST_F(WatchTest, RefusesAtOnceWhatNoSaveCanMend) {
@@ -281,6 +311,8 @@ TEST_F(WatchTest, RefusesAtOnceWhatNoSaveCanMend) {
              Case{"watch song.mid --render x.mp3", 1, "x.mp3"},
              Case{"watch song.mid --render song.mid", 2, "are the same file"},
              Case{"watch none/song.mid", 1, "File not found: none"},
+             Case{"watch song.mid --settings none/s.chirpomat", 1, "none"},
+             Case{"watch song.mid --settings song.mid", 2, "are the same file"},
          }) {
         SCOPED_TRACE(c.commandLine);
         const Result result = runProgram(words(c.commandLine));
