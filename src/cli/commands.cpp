@@ -23,8 +23,8 @@
 namespace chirpomat::cli {
 namespace {
 
-constexpr std::array<std::string_view, 6> kCommandNames = {"open", "convert", "merge", "render",
-                                                           "settings", "watch"};
+constexpr std::array<std::string_view, 6> kCommandNames = {"open",   "convert",  "merge",
+                                                           "render", "settings", "watch"};
 
 // Start-up reads set.txt and templates.txt. One that cannot be read leaves
 // the defaults in place and the command goes on, so it only earns a warning.
