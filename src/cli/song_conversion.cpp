@@ -55,7 +55,7 @@ bool reportLosses(const SongFiles& f, const ConversionResult& result, std::ostre
 }  // namespace
 
 int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, const ConversionDone& done) {
     const std::vector<InstrumentEdit> edits = instrumentEdits(c);
     std::vector<CommandFile> outputs = convertOutputs(f);
     const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
@@ -159,6 +159,7 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
                  err)) {
         return kExitFailed;
     }
+    if (done) done(result);
 
     std::ostringstream rows;
     for (int i = 0; i < kInstrumentCount; ++i) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "conversion/convert_song.h"
 #include "convert_options.h"
 #include "song_settings_file.h"
 
@@ -18,12 +20,16 @@ struct SongFiles {
     SettingsFileChoice settings;         // the song's settings, read first and written back
 };
 
+// Hears of a conversion whose outputs are all written, for a caller that
+// tells of it in its own words.
+using ConversionDone = std::function<void(const ConversionResult&)>;
+
 // Converts one song as `options` ask, starting from its settings file: its
 // assembler file, set.txt and the settings file, the report on `out`, and the
-// loss report and picture when asked for. A malformed
+// loss report and picture when asked for; then tells `done`. A malformed
 // instrument option or step throws UsageError; every other failure goes to
 // `err`. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const ConversionDone& done = {});
 
 }  // namespace chirpomat::cli
