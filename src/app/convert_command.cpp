@@ -36,6 +36,7 @@ ConversionRequest Application::conversionRequest() const {
         InstrumentRequest& asked = request.instruments[static_cast<std::size_t>(i)];
         asked.use = inst.use;
         asked.lines.assign(inst.lines.begin(), inst.lines.begin() + std::max(inst.lineCount(), 0));
+        asked.templateName = templateNames_[static_cast<std::size_t>(i)];
     }
     return request;
 }
@@ -73,6 +74,12 @@ void Application::saveSettings() {
 }
 
 void Application::convert() {
+    convertAsked_ = true;
+    convertFrom(nullptr);
+    prompts_.showMessage(conversionReport(*lastConversion_));
+}
+
+void Application::convertFrom(const std::vector<std::uint8_t>* songFile) {
     convertedSong_.reset();
     lastConversion_.reset();
     lastLosses_.reset();
@@ -86,7 +93,8 @@ void Application::convert() {
 
     const ConversionRequest request = conversionRequest();
     // Both passes read the song as it was when this Convert began.
-    const std::vector<std::uint8_t> song = songInOneTrack(MidiFile::load(songPath_));
+    const std::vector<std::uint8_t> song =
+        songInOneTrack(songFile ? MidiFile(*songFile) : MidiFile::load(songPath_));
     // music.asm is only replaced once the conversion has succeeded.
     AtomicFile output(outputFile_);
     ConversionResult result = convertSong(
@@ -113,7 +121,6 @@ void Application::convert() {
     state_.song = result.songState;
     result.summary.songPath = songPath_;
     lastConversion_ = std::move(result.summary);
-    prompts_.showMessage(conversionReport(*lastConversion_));
 }
 
 }  // namespace chirpomat
