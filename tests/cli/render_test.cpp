@@ -47,8 +47,8 @@ TEST_P(RenderFormatTest, WritesTheTypeTheNameAsksFor) {
     EXPECT_EQ(info.rate, c.rate);
     EXPECT_EQ(info.channels, 1);
     EXPECT_GT(info.frames, 0);
-    EXPECT_EQ(filesHere(), (std::set<std::string>{"song.mid", "music.asm", "set.txt", "out.txt",
-                                                  "err.txt", c.file}));
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"song.mid", "song.chirpomat", "music.asm",
+                                                  "set.txt", "out.txt", "err.txt", c.file}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

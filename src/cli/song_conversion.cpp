@@ -1,0 +1,179 @@
+#include "song_conversion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/conversion_display.h"
+#include "app/settings.h"
+#include "base/command_files.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/translation.h"
+#include "cli_prompts.h"
+#include "command_steps.h"
+#include "conversion/convert_song.h"
+#include "conversion/song_survey.h"
+#include "instruments/instrument_table.h"
+#include "picture/picture_file.h"
+#include "picture/song_picture.h"
+#include "report/loss_report.h"
+#include "start_files.h"
+
+namespace chirpomat::cli {
+namespace {
+
+// The files convert writes, as its messages name them.
+std::vector<CommandFile> convertOutputs(const SongFiles& f) {
+    std::vector<CommandFile> files;
+    if (f.output) {
+        files.push_back({optionLabel("-o", *f.output), *f.output, true});
+    } else {
+        files.push_back({outputLabel(kOutputFile), kOutputFile, true});
+    }
+    if (f.report) files.push_back({optionLabel("--report", *f.report), *f.report, true});
+    if (f.picture) files.push_back({optionLabel("--picture", *f.picture), *f.picture, true});
+    return files;
+}
+
+// The summary line whenever notes were lost, and the JSON report when asked
+// for. Returns false when the report could not be written.
+bool reportLosses(const SongFiles& f, const ConversionResult& result, std::ostream& err) {
+    if (const std::string line = lossSummaryLine(result.losses); !line.empty()) {
+        err << warning(line) << '\n';
+    }
+    if (!f.report) return true;
+    const LossReportHeader header{f.song, result.pass.step, result.pass.rowsPerBar, result.summary};
+    return attempt([&] { writeFileAtomically(*f.report, lossReportJson(header, result.losses)); },
+                   [&](std::string_view reason) {
+                       return trFormat("{}: {}", {optionLabel("--report", *f.report), reason});
+                   },
+                   err);
+}
+
+}  // namespace
+
+int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& out,
+                    std::ostream& err) {
+    const std::vector<InstrumentEdit> edits = instrumentEdits(c);
+    std::vector<CommandFile> outputs = convertOutputs(f);
+    const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
+    std::vector<CommandFile> files{{songLabel(f.song), f.song, false}};
+    files.insert(files.end(), outputs.begin(), outputs.end());
+    if (settingsPath) files.push_back(settingsCommandFile(*settingsPath, f.settings, true));
+    refuseSharedFiles(withStartFiles(std::move(files), true));
+    // Every output's place is checked before the song is read, so a mistyped
+    // folder costs no conversion and leaves set.txt and music.asm alone. The
+    // settings file beside the song is not: a song in a folder the person
+    // may not write in still converts.
+    if (settingsPath && f.settings.named) {
+        outputs.push_back(settingsCommandFile(*settingsPath, f.settings, true));
+    }
+    const bool placesFit = attempt(
+        [&] {
+            for (const CommandFile& output : outputs) checkOutputPlace(output.label, output.path);
+        },
+        reasonAlone, err);
+    if (!placesFit) return kExitFailed;
+    CliPrompts prompts(f.song, err);
+    const auto showMessage = [&prompts](std::string_view text) { prompts.showMessage(text); };
+    const TemplateLibrary templates(kTemplatesFile);
+    const StartFiles start = readStartFiles(templates, err);
+
+    SavedRequest saved;
+    if (!runShowingErrors(
+            prompts, [&] { saved = savedRequest(start, settingsPath, c.budget.has_value()); })) {
+        return kExitFailed;
+    }
+    const std::string budgetText = budgetTextFor(c, saved);
+    const bool db = dbDirectivesFor(c, saved);
+
+    // What Open does: the song read once, its instruments counted and its
+    // steps offered.
+    std::vector<std::uint8_t> song;
+    SongSurvey survey;
+    const bool opened = runShowingErrors(prompts, [&] {
+        song = songInOneTrack(MidiFile::load(f.song));
+        survey = surveySong(song, showMessage);
+        if (offeredSteps(survey.division).empty()) throw ConvertError("");
+    });
+    if (!opened) return kExitFailed;
+    if (settingsPath && !runShowingErrors(prompts, [&] {
+            fitSavedRequestToSong(saved, *settingsPath, survey, c.step.has_value(), err);
+        })) {
+        return kExitFailed;
+    }
+
+    ConversionRequest request = std::move(saved.request);
+    request.budget = parseInteger(budgetText);
+    request.directives = db ? ByteDirectives::db : ByteDirectives::dotByte;
+    applyConvertOptions(request, c, survey);
+    for (const InstrumentEdit& edit : edits) {
+        warnAboutVoiceLines(edit, err);
+        if (!runShowingErrors(prompts,
+                              [&] { applyInstrumentEdit(request, edit, start, templates); })) {
+            return kExitFailed;
+        }
+    }
+    // A picture type it cannot write is refused before the song is converted.
+    if (f.picture && !attempt([&] { pictureFileTypeOf(*f.picture); }, reasonAlone, err)) {
+        return kExitFailed;
+    }
+
+    ConversionResult result;
+    const bool converted = runShowingErrors(prompts, [&] {
+        // Saving set.txt only spares retyping the budget next time; a folder
+        // the person may not write in must not cost the conversion.
+        try {
+            writeSettings(kSettingsFile, Settings{budgetText, db});
+        } catch (const Error& e) {
+            err << warning(
+                       trFormat("{} was not saved: {}", {kSettingsFile, toTerminalLines(e.what())}))
+                << '\n';
+        }
+        rowsPerBarFor(survey.division, *request.step);
+        const std::filesystem::path outputPath = f.output ? *f.output : kOutputFile;
+        // The assembler file is only replaced once the conversion has succeeded.
+        AtomicFile output(outputPath);
+        result = convertSong(song, request,
+                             ConversionOutputs{.text = true,
+                                               .song = f.picture.has_value(),
+                                               .askedNotes = f.picture.has_value(),
+                                               .onMessage = showMessage,
+                                               .songAsRead = survey.song});
+        output.write(*result.text);
+        output.commit();
+        result.text.reset();
+        if (settingsPath) saveSongSettings(*settingsPath, request, survey.notes, err);
+        result.summary.songPath = f.song;
+        prompts.showMessage(conversionReport(result.summary));
+    });
+    if (!converted) return kExitFailed;
+    if (!reportLosses(f, result, err)) return kExitFailed;
+    if (f.picture &&
+        !attempt([&] { writePictureFile(*f.picture, SongPicture(pictureContentOf(result))); },
+                 [&](std::string_view reason) {
+                     return trFormat("{}: {}", {optionLabel("--picture", *f.picture), reason});
+                 },
+                 err)) {
+        return kExitFailed;
+    }
+
+    std::ostringstream rows;
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        if (survey.notes[static_cast<std::size_t>(i)] == 0) continue;
+        const auto& asked = request.instruments[static_cast<std::size_t>(i)];
+        const auto lines =
+            static_cast<int>(std::min<std::size_t>(asked.lines.size(), kMaxVoiceLines));
+        rows << i << '\t'
+             << countedInstrumentRow(instrumentName(i),
+                                     result.instruments[static_cast<std::size_t>(i)], lines)
+             << '\n';
+    }
+    if (auto message = prompts.takeLastMessage()) rows << toTerminalLines(*message) << '\n';
+    out << rows.str();
+    return kExitOk;
+}
+
+}  // namespace chirpomat::cli
