@@ -36,6 +36,10 @@ inline constexpr const char* kOutputFile = "music.asm";
 // the command writes set.txt itself (`settingsWritten`).
 std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten);
 
+// Puts `asked` into `inst`: whether it is used and its voice lines, as many
+// as the editor keeps.
+void takeInstrumentRequest(Instrument& inst, const InstrumentRequest& asked);
+
 // The main window without the window: every command a person can give, on
 // the values of the controls. The Qt window and the command line both drive
 // the program through this class alone.
@@ -49,6 +53,10 @@ public:
     const Controls& controls() const { return controls_; }
     // The file Open chose; every pass reads it anew.
     const std::string& songPath() const { return songPath_; }
+    // The song's settings beside it, NAME.chirpomat: Open restores what it
+    // holds and every successful Convert writes it anew, unless Open found
+    // it unreadable.
+    std::filesystem::path songSettingsPath() const;
     // The instrument each row of `instrumentRows` stands for.
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
     // The instrument in the editor; -1 before one is chosen.
@@ -139,8 +147,18 @@ private:
     // Opens the song's new `bytes` keeping every choice; returns the notes to
     // add to the status line.
     std::string reopenSong(std::span<const std::uint8_t> bytes);
-    // Convert, on `song` when given, else on the file read anew.
-    void convertFrom(const std::vector<std::uint8_t>* song);
+    // Convert, on `song` when given, else on the file read anew. Returns
+    // a note for the status line, empty when there is nothing to tell.
+    std::string convertFrom(const std::vector<std::uint8_t>* song);
+    // Every instrument's choices into `request`.
+    void fillInstruments(ConversionRequest& request) const;
+    // What the controls show as a request, with the defaults for a box
+    // that does not hold a number.
+    ConversionRequest requestShown() const;
+    // The song's settings file into the controls and instruments, when there is one.
+    void restoreSongSettings();
+    // Writes `request` to the song's settings file; returns why it did not.
+    std::string saveSongSettings(const ConversionRequest& request);
     // The conversion the controls and the instruments ask for; a box that
     // does not hold what it should is refused.
     ConversionRequest conversionRequest() const;
@@ -179,6 +197,10 @@ private:
     // The instruments the song has played since Open: one that plays again
     // after an edit took it out keeps its choices, any other starts afresh.
     std::array<bool, kInstrumentCount> playedSinceOpen_{};
+    // The song's notes per instrument as a read-through with the start values counts them.
+    std::array<std::int32_t, kInstrumentCount> songNotes_{};
+    // Open found the song's settings file unreadable: it is kept as it is.
+    bool songSettingsUnreadable_ = false;
     // The template each instrument's voice lines were loaded from; empty: none.
     std::array<std::string, kInstrumentCount> templateNames_;
     // The template the editor's lines came from, and those lines as they

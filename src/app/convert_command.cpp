@@ -31,6 +31,11 @@ ConversionRequest Application::conversionRequest() const {
     request.drums = controls_.drums;
     request.drumsOnly = controls_.drumsOnly;
     request.takeover = controls_.takeover;
+    fillInstruments(request);
+    return request;
+}
+
+void Application::fillInstruments(ConversionRequest& request) const {
     for (int i = 0; i < kInstrumentCount; ++i) {
         const Instrument& inst = state_.instruments[i];
         InstrumentRequest& asked = request.instruments[static_cast<std::size_t>(i)];
@@ -38,7 +43,6 @@ ConversionRequest Application::conversionRequest() const {
         asked.lines.assign(inst.lines.begin(), inst.lines.begin() + std::max(inst.lineCount(), 0));
         asked.templateName = templateNames_[static_cast<std::size_t>(i)];
     }
-    return request;
 }
 
 void Application::relabelInstrumentList(
@@ -58,9 +62,14 @@ std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool set
 }
 
 void Application::refuseSharedFiles() const {
-    chirpomat::refuseSharedFiles(withStartFiles(
-        {{songLabel(songPath_), songPath_, false}, {outputLabel(outputFile_), outputFile_, true}},
-        true));
+    std::vector<CommandFile> files{{songLabel(songPath_), songPath_, false},
+                                   {outputLabel(outputFile_), outputFile_, true}};
+    if (!songPath_.empty()) {
+        const std::filesystem::path settings = songSettingsPath();
+        files.push_back({trFormat("the settings file {}", {escapeUnprintable(settings.string())}),
+                         settings, true});
+    }
+    chirpomat::refuseSharedFiles(withStartFiles(std::move(files), true));
 }
 
 void Application::saveSettings() {
@@ -75,11 +84,11 @@ void Application::saveSettings() {
 
 void Application::convert() {
     convertAsked_ = true;
-    convertFrom(nullptr);
+    controls_.statusText = convertFrom(nullptr);
     prompts_.showMessage(conversionReport(*lastConversion_));
 }
 
-void Application::convertFrom(const std::vector<std::uint8_t>* songFile) {
+std::string Application::convertFrom(const std::vector<std::uint8_t>* songFile) {
     convertedSong_.reset();
     lastConversion_.reset();
     lastLosses_.reset();
@@ -107,6 +116,7 @@ void Application::convertFrom(const std::vector<std::uint8_t>* songFile) {
             .songAsRead = std::nullopt});
     output.write(*result.text);
     output.commit();
+    std::string note = saveSongSettings(request);
     relabelInstrumentList(result.instruments);
 
     lastPicture_ = pictureContentOf(result);
@@ -121,6 +131,7 @@ void Application::convertFrom(const std::vector<std::uint8_t>* songFile) {
     state_.song = result.songState;
     result.summary.songPath = songPath_;
     lastConversion_ = std::move(result.summary);
+    return note;
 }
 
 }  // namespace chirpomat

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "base/errors.h"
+#include "conversion/song_survey.h"
 #include "conversion/speed.h"
 #include "midi/midi_file.h"
 
@@ -40,6 +41,8 @@ void Application::openSong() {
     steps.select(static_cast<int>(best));
     controls_.speedText =
         speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, values[best]));
+    songNotes_ = surveySong(song.bytes()).notes;
+    restoreSongSettings();
 }
 
 void Application::listInstruments() {

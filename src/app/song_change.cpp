@@ -50,15 +50,14 @@ bool isListed(const std::vector<std::uint8_t>& listed, int instrument) {
     return std::find(listed.begin(), listed.end(), instrument) != listed.end();
 }
 
-// Puts `asked` into `inst`: whether it is used and its voice lines, as many as the editor keeps.
-void takeInstrument(Instrument& inst, const InstrumentRequest& asked) {
+}  // namespace
+
+void takeInstrumentRequest(Instrument& inst, const InstrumentRequest& asked) {
     inst.use = asked.use;
     const std::size_t count = std::min(asked.lines.size(), inst.lines.size());
     std::copy_n(asked.lines.begin(), count, inst.lines.begin());
     inst.lastLine = static_cast<std::int32_t>(count) - 1;
 }
-
-}  // namespace
 
 std::string Application::reopenSong(std::span<const std::uint8_t> bytes) {
     // The editor's text counts as Convert would count it, before the list
@@ -71,10 +70,11 @@ std::string Application::reopenSong(std::span<const std::uint8_t> bytes) {
     // An instrument new to the song starts as a first start gives it, not
     // with what another song left in it.
     const SongSurvey survey = surveySong(bytes);
+    songNotes_ = survey.notes;
     const auto defaults = defaultInstruments();
     for (int i = 0; i < kInstrumentCount; ++i) {
         if (survey.notes[i] != 0 && !playedSinceOpen_[static_cast<std::size_t>(i)]) {
-            takeInstrument(state_.instruments[i], defaults[static_cast<std::size_t>(i)]);
+            takeInstrumentRequest(state_.instruments[i], defaults[static_cast<std::size_t>(i)]);
         }
     }
 
@@ -185,11 +185,13 @@ SongChangeOutcome Application::songChangedOnDisk(std::chrono::steady_clock::time
         controls_.statusText = withNotes(tr("Песня изменилась на диске: открыта заново"), notes);
         return {};
     }
-    if (!dispatch([&] { convertFrom(&bytes); })) {
+    std::string saving;
+    if (!dispatch([&] { saving = convertFrom(&bytes); })) {
         controls_.statusText =
             withNotes(tr("Песня изменилась на диске: открыта заново, но не преобразована"), notes);
         return {};
     }
+    if (!saving.empty()) notes = notes.empty() ? saving : notes + ". " + saving;
     controls_.statusText =
         withNotes(std::string(tr("Песня изменилась на диске: открыта и преобразована заново")) +
                       " — " + reportOnOneLine(conversionReport(*lastConversion_)),

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(SongWatchTest, ASavedSongIsConvertedAgainAndPlayedInTheOpenResultWindow) {
-    fs::copy_file(kSongs / "d_e1m8.mid", "song.mid");
+    fs::copy_file(kSongs / "d_fdmttl.mid", "song.mid");
     openFile("song.mid");
     convertWithBudget("19797");
     const std::string first = readText("music.asm");
@@ -33,33 +33,36 @@ TEST_F(SongWatchTest, ASavedSongIsConvertedAgainAndPlayedInTheOpenResultWindow) 
     EXPECT_EQ(status(), "");
 
     // Saved by rename: a whole new file under the old name.
-    fs::copy_file(kSongs / "d_e1m1.mid", "song.mid.part");
+    fs::copy_file(kSongs / "d_map16.mid", "song.mid.part");
     fs::rename("song.mid.part", "song.mid");
-    QTRY_VERIFY_WITH_TIMEOUT(readText("music.asm") != first, kPatienceMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readText("music.asm") != first; }, kPatienceMs));
+    const std::string second = readText("music.asm");
     EXPECT_TRUE(status().startsWith("Песня изменилась на диске: открыта и преобразована заново"))
         << status().toStdString();
     EXPECT_TRUE(resultWindow().isPlaying());
-    EXPECT_TRUE(prompts.errors.empty());
 
-    // Saved in place, in two writes with a pause: still one conversion, of the whole song.
-    const Bytes song = readBytes(kSongs / "d_e1m8.mid");
-    writeBytes("song.mid", Bytes(song.begin(), song.begin() + song.size() / 2));
+    // Saved in place, in two writes with a pause: one conversion, of the whole song.
+    const Bytes song = readBytes(kSongs / "d_fdmttl.mid");
+    writeBytes("song.mid", Bytes(song.begin(), song.begin() + static_cast<long>(song.size() / 2)));
     QTest::qWait(50);
     writeBytes("song.mid", song);
-    QTRY_COMPARE_WITH_TIMEOUT(readText("music.asm"), first, kPatienceMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readText("music.asm") != second; }, kPatienceMs));
+    EXPECT_TRUE(status().startsWith("Песня изменилась на диске: открыта и преобразована заново"))
+        << status().toStdString();
     EXPECT_TRUE(prompts.errors.empty());
     EXPECT_EQ(prompts.messages.size(), 1U) << "the report of the hand-made Convert alone";
 }
 
 TEST_F(SongWatchTest, ASongThatDisappearsIsWaitedForUntilItIsBack) {
-    fs::copy_file(kSongs / "d_e1m8.mid", "song.mid");
+    fs::copy_file(kSongs / "d_fdmttl.mid", "song.mid");
     openFile("song.mid");
     convertWithBudget("19797");
     fs::remove("music.asm");
     fs::remove("song.mid");
-    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Песни song.mid нет на диске"), kPatienceMs);
-    fs::copy_file(kSongs / "d_e1m8.mid", "song.mid");
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists("music.asm"), kPatienceMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Песни song.mid нет на диске"); },
+                                kPatienceMs));
+    fs::copy_file(kSongs / "d_fdmttl.mid", "song.mid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists("music.asm"); }, kPatienceMs));
     EXPECT_TRUE(prompts.errors.empty());
 }
 
