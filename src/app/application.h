@@ -192,7 +192,6 @@ private:
         std::chrono::steady_clock::time_point since;
     };
     std::optional<Unreadable> unreadable_;
-    bool songMissing_ = false;   // the song's file was gone when last looked at
     bool convertAsked_ = false;  // Convert was asked for since Open: a change converts again
     // The instruments the song has played since Open: one that plays again
     // after an edit took it out keeps its choices, any other starts afresh.

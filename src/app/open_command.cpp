@@ -20,7 +20,6 @@ void Application::openSong() {
     // Stamped before it is read, so a change while it is read is one more change.
     songStamp_ = fileStamp(songPath_);
     unreadable_.reset();
-    songMissing_ = false;
     convertAsked_ = false;
     controls_.statusText.clear();
 

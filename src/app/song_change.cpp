@@ -26,16 +26,15 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
 
 namespace {
 
-// The report's box on one line, to follow the status line's text.
-std::string reportOnOneLine(const std::string& report) {
+// The report's box on one line: its heading, then its figures between commas.
+std::string reportOnOneLine(std::string_view report) {
     std::string line;
-    bool first = true;
     std::size_t from = 0;
-    while (from <= report.size()) {
+    for (int part = 0; from <= report.size(); ++part) {
         const std::size_t end = std::min(report.find("\r\n", from), report.size());
-        if (!line.empty()) line += first ? " " : ", ";
-        if (!line.empty()) first = false;
-        line.append(report, from, end - from);
+        if (part == 1) line += ' ';
+        if (part > 1) line += ", ";
+        line += report.substr(from, end - from);
         from = end + 2;
     }
     return line;
@@ -75,6 +74,7 @@ std::string Application::reopenSong(std::span<const std::uint8_t> bytes) {
     for (int i = 0; i < kInstrumentCount; ++i) {
         if (survey.notes[i] != 0 && !playedSinceOpen_[static_cast<std::size_t>(i)]) {
             takeInstrumentRequest(state_.instruments[i], defaults[static_cast<std::size_t>(i)]);
+            templateNames_[static_cast<std::size_t>(i)].clear();
         }
     }
 
@@ -140,7 +140,6 @@ SongChangeOutcome Application::songChangedOnDisk(std::chrono::steady_clock::time
     if (!stamp) {
         // An editor that saves by rename may leave the name empty a moment;
         // its return is a change like any other.
-        songMissing_ = true;
         songStamp_.reset();
         unreadable_.reset();
         controls_.statusText =
@@ -167,14 +166,12 @@ SongChangeOutcome Application::songChangedOnDisk(std::chrono::steady_clock::time
         }
         unreadable_.reset();
         songStamp_ = stamp;
-        songMissing_ = false;
         controls_.statusText = tr("Песня изменилась на диске, но не читается");
         prompts_.showError(e.what());
         return {};
     }
     unreadable_.reset();
     songStamp_ = stamp;
-    songMissing_ = false;
 
     std::string notes;
     if (!dispatch([&] { notes = reopenSong(bytes); })) {
