@@ -36,7 +36,9 @@ BENCHMARK(BM_VersionProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 // `chirpomat convert` of a typical song as a whole process, to hold against
 // --version: what a conversion adds to starting the program.
 void BM_ConvertProcess(benchmark::State& state) {
-    measureProcess(state, {"convert", std::string(CHIRPOMAT_SONGS_DIR) + "/d_e2m1.mid"});
+    // --no-settings: nothing is saved beside the song in the source tree.
+    measureProcess(state,
+                   {"convert", std::string(CHIRPOMAT_SONGS_DIR) + "/d_e2m1.mid", "--no-settings"});
 }
 BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,8 @@
 //   1  byte 1 is a length n; the next n bytes name a template, the rest is
 //      templates.txt
 //   2  the rest is set.txt
+//   3  the rest is a song's settings file
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "instruments/voice_line.h"
 #include "leftovers.h"
 #include "midi/midi_out.h"
+#include "settings/song_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 
@@ -126,6 +129,25 @@ void settings(std::string_view file) {
     require(back.dbDirectives == shown.dbDirectives, "directive round trip");
 }
 
+// A song's settings file, edited by hand: refused with its reason, or read
+// into settings that the file written of them gives back.
+void songSettings(std::string_view file) {
+    SongSettings read;
+    try {
+        read = parseSongSettings(file, "song.chirpomat");
+    } catch (const SongSettingsError&) {
+        return;
+    }
+    std::array<std::int32_t, kInstrumentCount> notes{};
+    for (const int index : read.instrumentsNamed) notes[static_cast<std::size_t>(index)] = 1;
+    const std::string written = songSettingsText(read.request, notes);
+    const SongSettings back = parseSongSettings(written, "song.chirpomat");
+    require(back.instrumentsNamed == read.instrumentsNamed, "settings instruments round trip");
+    // Invalid UTF-8 cannot reach a name read from TOML, so nothing is replaced.
+    require(back.request == read.request, "settings round trip");
+    require(songSettingsText(back.request, notes) == written, "settings text is stable");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -133,15 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dir.clear();
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0:
             voiceLines(rest);
             break;
         case 1:
             templates(rest);
             break;
-        default:
+        case 2:
             settings(rest);
+            break;
+        default:
+            songSettings(rest);
             break;
     }
     fuzz::crashOnLeftovers(dir, {kTemplatesFile, kSettingsFile, "again.txt"});

@@ -22,7 +22,10 @@ for dir in "$@"; do
 done
 # fuzz_merge: an odd first byte describes a song of two tracks instead.
 printf '\001\001\000\074\202\003\074\001\010\100\000\203\100' >"$out/merge/described"
-# fuzz_text: the first byte chooses voice lines (0), templates (1) or settings (2).
+# fuzz_text: the first byte chooses voice lines (0), templates (1), set.txt (2) or a song's
+# settings file (3).
 printf '\0000.0.0.0.0\n12.40.3.2.10\n-5.0.1.0.0%%comment\nshort\n' >"$out/text/voice-lines"
 printf '\001\003Sqr*Sqr\r\n0.0.0.0.0\r\n12.0.0.0.0\r\n*Drum\r\n0.0.0.0.3\r\n' >"$out/text/templates"
 printf '\00219797\r\n0\r\n' >"$out/text/settings"
+printf '\003format = 1\nstep = 24\ndirectives = "db"\n[[instrument]]\nindex = 0\nlines = ["0.0.0.0.0", "12.0.0.0.5"]\ntemplate = "Sqr"\n' \
+    >"$out/text/song-settings"

@@ -28,7 +28,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 [ -n "$(field Description)" ] || fail "no description"
 depends=$(field Depends)
-for library in libsndfile1 libqt6widgets6 libqt6multimedia6 librtmidi; do
+for library in libsndfile1 libtomlplusplus3 libqt6widgets6 libqt6multimedia6 librtmidi; do
     [[ $depends == *"$library"* ]] || fail "Depends does not name $library: $depends"
 done
 version=$(field Version)
@@ -106,11 +106,11 @@ warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 # In plain ASCII, unhyphenated and wide, so every name stays whole on one line.
 text=$(LC_ALL=C MANWIDTH=1000 man --nh --nj -l "$page" 2>/dev/null)
-for command in open convert merge render; do
+for command in open convert merge render settings watch; do
     grep -qw -- "chirpomat $command" <<<"$text" || fail "the manual page does not show '$command'"
 done
 completion=$root/usr/share/bash-completion/completions/chirpomat
-for command in "" open convert merge render; do
+for command in "" open convert merge render settings watch; do
     # The options are the first words of the help's indented lines: -o,--output.
     # shellcheck disable=SC2086
     options=$("$root/usr/bin/chirpomat" $command --help | awk '/^  -/ { print $1 }' | tr ',' '\n')
@@ -133,7 +133,7 @@ complete_line() {
         printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
 }
 mkdir "$scratch/files"
-touch "$scratch/files/"{song.mid,other.midi,music.asm,lost.json,notes.txt,picture.png,sound.flac}
+touch "$scratch/files/"{song.mid,other.midi,music.asm,lost.json,notes.txt,picture.png,sound.flac,song.chirpomat}
 expect_completion() {
     local want=$1
     shift
@@ -147,6 +147,10 @@ expect_completion "music.asm " chirpomat render ""
 expect_completion "lost.json " chirpomat convert song.mid --report ""
 expect_completion "picture.png " chirpomat convert song.mid --picture ""
 expect_completion "sound.flac " chirpomat render music.asm -o ""
-expect_completion "--drums-only " chirpomat convert song.mid --drums
+expect_completion "watch " chirpomat wat
+expect_completion "sound.flac " chirpomat watch song.mid --render ""
+expect_completion "--drums --drums-only " chirpomat convert song.mid --drums
+expect_completion "song.chirpomat " chirpomat convert song.mid --settings ""
+expect_completion "other.midi song.mid " chirpomat settings ""
 
 echo "check-package: $deb holds what it should"

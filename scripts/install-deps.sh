@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     libcairo2-dev libxml2-utils  # the picture, and xmllint to check its SVG
     nlohmann-json3-dev  # the JSON report
+    libtomlplusplus-dev  # a song's settings file
     gettext locales  # the catalogues, and English and Russian locales to test them in
     # Drawing the icons, making the Debian package and checking what it holds.
     librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db groff-base bash-completion

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/controls.h"
+#include "app/song_change.h"
 #include "app/user_prompts.h"
 #include "base/command_files.h"
 #include "conversion/convert_song.h"
@@ -32,6 +36,10 @@ inline constexpr const char* kOutputFile = "music.asm";
 // the command writes set.txt itself (`settingsWritten`).
 std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten);
 
+// Puts `asked` into `inst`: whether it is used and its voice lines, as many
+// as the editor keeps.
+void takeInstrumentRequest(Instrument& inst, const InstrumentRequest& asked);
+
 // The main window without the window: every command a person can give, on
 // the values of the controls. The Qt window and the command line both drive
 // the program through this class alone.
@@ -45,6 +53,10 @@ public:
     const Controls& controls() const { return controls_; }
     // The file Open chose; every pass reads it anew.
     const std::string& songPath() const { return songPath_; }
+    // The song's settings beside it, NAME.chirpomat: Open restores what it
+    // holds and every successful Convert writes it anew, unless Open found
+    // it unreadable.
+    std::filesystem::path songSettingsPath() const;
     // The instrument each row of `instrumentRows` stands for.
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
     // The instrument in the editor; -1 before one is chosen.
@@ -95,6 +107,15 @@ public:
     // writes the bars that fit.
     void convert();
 
+    // The open song's file may have changed on disk: the window calls this
+    // once the file has been quiet a moment, and again when told to look
+    // again. A changed song is opened anew keeping every choice the window
+    // holds and, once Convert has been asked for since Open, converted again;
+    // statusText says what happened. A song that cannot be read yet is
+    // looked at again later; once it has stayed unreadable and unchanged for
+    // kSongSettleTime its error is shown as Open would show it.
+    SongChangeOutcome songChangedOnDisk(std::chrono::steady_clock::time_point now);
+
     // Stores what the editor shows into its instrument, then shows the
     // instrument of list row `row`.
     void chooseInstrument(int row);
@@ -118,8 +139,26 @@ public:
 
 private:
     NoteSwitches noteSwitches() const;
-    // Reads `song` through from its start, counting its notes.
+    // Reads `song` through from its start, counting its notes as Open does:
+    // with the drums on, whatever the box says.
     void readSong(MidiFile& song);
+    // Lists the instruments the song read last plays.
+    void listInstruments();
+    // Opens the song's new `bytes` keeping every choice; returns the notes to
+    // add to the status line.
+    std::string reopenSong(std::span<const std::uint8_t> bytes);
+    // Convert, on `song` when given, else on the file read anew. Returns
+    // a note for the status line, empty when there is nothing to tell.
+    std::string convertFrom(const std::vector<std::uint8_t>* song);
+    // Every instrument's choices into `request`.
+    void fillInstruments(ConversionRequest& request) const;
+    // What the controls show as a request, with the defaults for a box
+    // that does not hold a number.
+    ConversionRequest requestShown() const;
+    // The song's settings file into the controls and instruments, when there is one.
+    void restoreSongSettings();
+    // Writes `request` to the song's settings file; returns why it did not.
+    std::string saveSongSettings(const ConversionRequest& request);
     // The conversion the controls and the instruments ask for; a box that
     // does not hold what it should is refused.
     ConversionRequest conversionRequest() const;
@@ -145,6 +184,31 @@ private:
     std::optional<PassExtent> lastExtent_;             // and how far it got
     std::function<void(std::string_view)> settingsWarning_;  // none: set.txt must be saved
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
+    // The song's file as it was when last opened or looked at; none while it is missing.
+    std::optional<FileStamp> songStamp_;
+    // Since when the song's file has stood unreadable as it is now.
+    struct Unreadable {
+        FileStamp stamp;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::optional<Unreadable> unreadable_;
+    bool convertAsked_ = false;  // Convert was asked for since Open: a change converts again
+    // The instruments the song has played since Open: one that plays again
+    // after an edit took it out keeps its choices, any other starts afresh.
+    std::array<bool, kInstrumentCount> playedSinceOpen_{};
+    // The song's notes per instrument as a read-through with the start values counts them.
+    std::array<std::int32_t, kInstrumentCount> songNotes_{};
+    // Open found the song's settings file unreadable: it is kept as it is.
+    bool songSettingsUnreadable_ = false;
+    // The template each instrument's voice lines were loaded from; empty: none.
+    std::array<std::string, kInstrumentCount> templateNames_;
+    // The template the editor's lines came from, and those lines as they
+    // came: storing other lines stores no template.
+    struct EditorTemplate {
+        std::string name;
+        std::vector<std::string> lines;
+    };
+    EditorTemplate editorTemplate_;
 };
 
 }  // namespace chirpomat

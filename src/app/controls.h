@@ -52,6 +52,9 @@ struct Controls {
     std::string editedInstrumentName = tr("Обработка инструментов");  // the editor's caption
     std::vector<std::string> voiceLinesText;  // the edited instrument's voice lines, one a line
     ComboBox templateChoice{{}, -1, tr("Биперные Инструменты")};  // the names in templates.txt
+    // The line under the form: what the window did on its own (the song
+    // followed on disk, its settings restored), empty when there is nothing to tell.
+    std::string statusText;
 };
 
 }  // namespace chirpomat

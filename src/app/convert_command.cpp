@@ -31,13 +31,18 @@ ConversionRequest Application::conversionRequest() const {
     request.drums = controls_.drums;
     request.drumsOnly = controls_.drumsOnly;
     request.takeover = controls_.takeover;
+    fillInstruments(request);
+    return request;
+}
+
+void Application::fillInstruments(ConversionRequest& request) const {
     for (int i = 0; i < kInstrumentCount; ++i) {
         const Instrument& inst = state_.instruments[i];
         InstrumentRequest& asked = request.instruments[static_cast<std::size_t>(i)];
         asked.use = inst.use;
         asked.lines.assign(inst.lines.begin(), inst.lines.begin() + std::max(inst.lineCount(), 0));
+        asked.templateName = templateNames_[static_cast<std::size_t>(i)];
     }
-    return request;
 }
 
 void Application::relabelInstrumentList(
@@ -57,9 +62,14 @@ std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool set
 }
 
 void Application::refuseSharedFiles() const {
-    chirpomat::refuseSharedFiles(withStartFiles(
-        {{songLabel(songPath_), songPath_, false}, {outputLabel(outputFile_), outputFile_, true}},
-        true));
+    std::vector<CommandFile> files{{songLabel(songPath_), songPath_, false},
+                                   {outputLabel(outputFile_), outputFile_, true}};
+    if (!songPath_.empty()) {
+        const std::filesystem::path settings = songSettingsPath();
+        files.push_back({trFormat("the settings file {}", {escapeUnprintable(settings.string())}),
+                         settings, true});
+    }
+    chirpomat::refuseSharedFiles(withStartFiles(std::move(files), true));
 }
 
 void Application::saveSettings() {
@@ -73,6 +83,12 @@ void Application::saveSettings() {
 }
 
 void Application::convert() {
+    convertAsked_ = true;
+    controls_.statusText = convertFrom(nullptr);
+    prompts_.showMessage(conversionReport(*lastConversion_));
+}
+
+std::string Application::convertFrom(const std::vector<std::uint8_t>* songFile) {
     convertedSong_.reset();
     lastConversion_.reset();
     lastLosses_.reset();
@@ -86,7 +102,8 @@ void Application::convert() {
 
     const ConversionRequest request = conversionRequest();
     // Both passes read the song as it was when this Convert began.
-    const std::vector<std::uint8_t> song = songInOneTrack(MidiFile::load(songPath_));
+    const std::vector<std::uint8_t> song =
+        songInOneTrack(songFile ? MidiFile(*songFile) : MidiFile::load(songPath_));
     // music.asm is only replaced once the conversion has succeeded.
     AtomicFile output(outputFile_);
     ConversionResult result = convertSong(
@@ -99,6 +116,7 @@ void Application::convert() {
             .songAsRead = std::nullopt});
     output.write(*result.text);
     output.commit();
+    std::string note = saveSongSettings(request);
     relabelInstrumentList(result.instruments);
 
     lastPicture_ = pictureContentOf(result);
@@ -113,7 +131,7 @@ void Application::convert() {
     state_.song = result.songState;
     result.summary.songPath = songPath_;
     lastConversion_ = std::move(result.summary);
-    prompts_.showMessage(conversionReport(*lastConversion_));
+    return note;
 }
 
 }  // namespace chirpomat

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "app/application.h"
@@ -33,6 +34,18 @@ void Application::editInstrument(int index) {
     controls_.useInstrument = inst.use;
     for (int l = 0; l <= inst.lastLine; ++l)
         controls_.voiceLinesText.push_back(formatVoiceLine(inst.lines[l]));
+    const std::string& name = templateNames_[static_cast<std::size_t>(index)];
+    editorTemplate_ = EditorTemplate{name, controls_.voiceLinesText};
+    // The template its lines came from, else the box's caption: a name left
+    // from the instrument before would claim lines it never gave.
+    ComboBox& box = controls_.templateChoice;
+    const auto item = std::find(box.items.begin(), box.items.end(), name);
+    if (!name.empty() && item != box.items.end()) {
+        box.select(static_cast<int>(item - box.items.begin()));
+    } else {
+        box.itemIndex = -1;
+        box.text = name.empty() ? tr("Биперные Инструменты") : name;
+    }
 }
 
 void Application::chooseInstrument(int row) {
@@ -46,6 +59,9 @@ void Application::storeEditedInstrument() {
     Instrument& inst = state_.instruments[editedInstrument_];
     inst.use = controls_.useInstrument;
     storeVoiceLines(inst, controls_.voiceLinesText);
+    // Lines changed by hand are no longer the template's.
+    templateNames_[static_cast<std::size_t>(editedInstrument_)] =
+        controls_.voiceLinesText == editorTemplate_.lines ? editorTemplate_.name : std::string();
 }
 
 void Application::loadTemplate() {
@@ -53,6 +69,7 @@ void Application::loadTemplate() {
     if (box.itemIndex < 0) return;
     controls_.voiceLinesText.clear();
     controls_.voiceLinesText = templates_.load(box.items[box.itemIndex]);
+    editorTemplate_ = EditorTemplate{box.items[box.itemIndex], controls_.voiceLinesText};
 }
 
 void Application::addTemplate() {

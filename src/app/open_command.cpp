@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "base/errors.h"
+#include "conversion/song_survey.h"
 #include "conversion/speed.h"
 #include "midi/midi_file.h"
 
@@ -16,18 +17,18 @@ void Application::openSong() {
     const auto chosen = prompts_.chooseMidiFile();
     if (!chosen) return;
     songPath_ = *chosen;
+    // Stamped before it is read, so a change while it is read is one more change.
+    songStamp_ = fileStamp(songPath_);
+    unreadable_.reset();
+    convertAsked_ = false;
+    controls_.statusText.clear();
 
     state_.pass.converting = false;
     MidiFile song = MidiFile::load(songPath_);
     readSong(song);
-
-    controls_.instrumentRows.clear();
-    listedInstruments_.clear();
-    for (int i = 0; i < kInstrumentCount; ++i) {
-        if (state_.instruments[i].notes == 0) continue;
-        controls_.instrumentRows.items.push_back(state_.instruments.names[i]);
-        listedInstruments_.push_back(static_cast<std::uint8_t>(i));
-    }
+    listInstruments();
+    playedSinceOpen_.fill(false);
+    for (const std::uint8_t i : listedInstruments_) playedSinceOpen_[i] = true;
 
     offerSteps();
     ComboBox& steps = controls_.stepChoice;
@@ -39,6 +40,18 @@ void Application::openSong() {
     steps.select(static_cast<int>(best));
     controls_.speedText =
         speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, values[best]));
+    songNotes_ = surveySong(song.bytes()).notes;
+    restoreSongSettings();
+}
+
+void Application::listInstruments() {
+    controls_.instrumentRows.clear();
+    listedInstruments_.clear();
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        if (state_.instruments[i].notes == 0) continue;
+        controls_.instrumentRows.items.push_back(state_.instruments.names[i]);
+        listedInstruments_.push_back(static_cast<std::uint8_t>(i));
+    }
 }
 
 void Application::offerSteps() {

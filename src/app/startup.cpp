@@ -80,6 +80,9 @@ void Application::readSong(MidiFile& song) {
     };
     PassWiring wiring;
     wiring.switches = noteSwitches();
+    // Open turns the drums on before it reads; a song opened anew on its own
+    // keeps the box as it is but must list the same instruments.
+    wiring.switches.drums = true;
     wiring.onMessage = &show;
     readWholeSong(state_, song, wiring);
 }

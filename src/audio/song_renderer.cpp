@@ -43,6 +43,10 @@ void refuseBadSettings(const RenderSettings& settings) {
         throw Error(trFormat("The number of bars must be 1 or more, not {}",
                              {std::to_string(*settings.bars)}));
     }
+    if (!std::isfinite(settings.gain) || settings.gain < 0.0) {
+        throw Error(trFormat("The gain must be a number of 0 or more, not {}",
+                             {numberText(settings.gain)}));
+    }
 }
 
 // The bar after the last one `settings` ask for, within the song. Throws
@@ -57,6 +61,11 @@ std::int64_t endBarOf(const ConvertedSong& song, const RenderSettings& settings)
     }
     if (!settings.bars || *settings.bars > songBars - settings.firstBar) return songBars;
     return settings.firstBar + *settings.bars;
+}
+
+// The first sample of row `row` of a render at `settings`.
+std::int64_t rowStartOf(std::int64_t row, const RenderSettings& settings) {
+    return std::llround(static_cast<double>(row) * settings.sampleRate / settings.rowsPerSecond);
 }
 
 // Half a cycle of period `period` in samples at `sampleRate`; 0 for a period
@@ -78,6 +87,20 @@ int voiceAmplitude() {
 }
 
 }  // namespace
+
+std::bitset<kVoiceCount> voicesHeard(const ConvertedSong& song, const RenderSettings& settings) {
+    RowCursor cursor(song, settings.firstBar, endBarOf(song, settings));
+    std::bitset<kVoiceCount> heard;
+    for (std::int64_t row = 0; !cursor.atEnd() && !heard.all(); ++row, cursor.next()) {
+        // As the renderer goes, a row that ends before the next sample is passed unheard.
+        if (rowStartOf(row + 1, settings) <= rowStartOf(row, settings)) continue;
+        const auto& periods = cursor.periods();
+        for (int v = 0; v < kVoiceCount; ++v) {
+            if (halfCycleOf(periods[v], settings.sampleRate) > 1.0) heard.set(v);
+        }
+    }
+    return heard;
+}
 
 SongRenderer::SongRenderer(const ConvertedSong& song, const RenderSettings& settings)
     : settings_(settings),
@@ -122,9 +145,7 @@ SongRenderer::SongRenderer(const ConvertedSong& song, const RenderSettings& sett
     renderBlock(before);
 }
 
-std::int64_t SongRenderer::rowStart(std::int64_t row) const {
-    return std::llround(static_cast<double>(row) * settings_.sampleRate / settings_.rowsPerSecond);
-}
+std::int64_t SongRenderer::rowStart(std::int64_t row) const { return rowStartOf(row, settings_); }
 
 std::int64_t SongRenderer::totalSamples() const { return totalSamples_; }
 
@@ -141,8 +162,30 @@ std::size_t SongRenderer::render(std::span<std::int16_t> out) {
         given += block;
     }
     fadeEnd(out.first(count));
+    applyGain(out.first(count));
     done_ += static_cast<std::int64_t>(count);
     return count;
+}
+
+void SongRenderer::setVoices(const VoiceSelection& voices) {
+    // Every edge before produced_ is in the block already, so the change
+    // starts there: the earliest time the band-limiting can still reach.
+    const auto at = static_cast<double>(produced_);
+    for (int v = 0; v < kVoiceCount; ++v) {
+        const bool was = settings_.voices.sounds(v);
+        const bool now = voices.sounds(v);
+        const int level = waves_[v].level;
+        if (was != now && level != 0) addStep(at, now ? level : -level);
+    }
+    settings_.voices = voices;
+}
+
+void SongRenderer::applyGain(std::span<std::int16_t> out) const {
+    if (settings_.gain == 1.0) return;
+    for (std::int16_t& sample : out) {
+        const double scaled = std::nearbyint(sample * settings_.gain);
+        sample = static_cast<std::int16_t>(std::clamp(scaled, -32767.0, 32767.0));
+    }
 }
 
 void SongRenderer::fadeEnd(std::span<std::int16_t> out) const {
@@ -162,7 +205,9 @@ void SongRenderer::renderBlock(std::span<std::int16_t> out) {
     const std::int64_t end = produced_ + static_cast<std::int64_t>(out.size());
     for (std::int64_t at = produced_; at < end;) {
         const std::int64_t until = std::min(end, rowEnd_);
-        for (VoiceWave& wave : waves_) addEdgesBefore(wave, until);
+        for (int v = 0; v < kVoiceCount; ++v) {
+            addEdgesBefore(waves_[v], settings_.voices.sounds(v), until);
+        }
         at = until;
         passRowsEndingAt(at);
     }
@@ -217,17 +262,17 @@ void SongRenderer::takeUpPeriods(std::int64_t at) {
             if (wave.heard) level = wave.nextEdgeRises ? -amplitude_ : amplitude_;
         }
         if (level != wave.level) {
-            addStep(static_cast<double>(at), level - wave.level);
+            if (settings_.voices.sounds(v)) addStep(static_cast<double>(at), level - wave.level);
             wave.level = level;
         }
     }
 }
 
-void SongRenderer::addEdgesBefore(VoiceWave& wave, std::int64_t until) {
+void SongRenderer::addEdgesBefore(VoiceWave& wave, bool sounds, std::int64_t until) {
     if (!wave.heard) return;
     while (wave.nextEdge < static_cast<double>(until)) {
         const int height = wave.nextEdgeRises ? 2 * amplitude_ : -2 * amplitude_;
-        addStep(wave.nextEdge, height);
+        if (sounds) addStep(wave.nextEdge, height);
         wave.level += height;
         wave.nextEdgeRises = !wave.nextEdgeRises;
         wave.nextEdge += wave.halfCycle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "audio/band_limited_step.h"
 #include "audio/row_cursor.h"
+#include "audio/voice_selection.h"
 #include "song/converted_song.h"
 #include "song/player.h"
 
@@ -31,7 +33,18 @@ struct RenderSettings {
     double rowsPerSecond = kDefaultRowsPerSecond;  // the player's row rate
     std::int64_t firstBar = 0;                     // the first bar heard, counted from 0
     std::optional<std::int64_t> bars{};            // how many bars, 1 or more; none: to the end
+    VoiceSelection voices{};                       // the voices heard
+    // Each sample, once rounded, is multiplied by this and rounded again, so
+    // that a peak found at gain 1 lands exactly where the gain puts it; finite,
+    // 0 or more. A sample it takes past full scale is held there.
+    double gain = 1.0;
 };
+
+// The voices that `settings` would hear in `song` if all were heard: those
+// with a tone below the Nyquist frequency in a row that lasts to the next
+// sample. A voice outside them gives nothing but silence. Throws Error as
+// SongRenderer's constructor does.
+std::bitset<kVoiceCount> voicesHeard(const ConvertedSong& song, const RenderSettings& settings);
 
 // Turns a converted song into mono 16-bit samples, a block at a time, so the
 // memory it takes does not grow with the song. Each row with a period p > 0
@@ -41,7 +54,9 @@ struct RenderSettings {
 // its phase runs on as the player's would; a period of 0 or less is silent
 // and holds the phase. Row k of the render starts at sample
 // round(k * sampleRate / rowsPerSecond), and the render ends with the last
-// row, whose last kEndFadeSeconds at most fade out to zero.
+// row, whose last kEndFadeSeconds at most fade out to zero. A voice left out
+// of the settings' voices adds nothing, yet its phase runs on as if heard, so
+// the render is the sum of the renders of each voice alone, up to rounding.
 class SongRenderer {
 public:
     // `song` must outlive the renderer. Throws Error for settings out of
@@ -63,6 +78,13 @@ public:
     // The samples' rate in hertz.
     int sampleRate() const { return settings_.sampleRate; }
 
+    // Hears `voices` from kStepHalfWidth samples after those given out on,
+    // the soonest the band-limiting lets a change start. A voice brought in or
+    // taken out starts or stops as a note does, where its wave stands, so a
+    // change while playing is heard at once, and as smoothly as a note.
+    void setVoices(const VoiceSelection& voices);
+    const VoiceSelection& voices() const { return settings_.voices; }
+
 private:
     // One voice's square wave, kept as the time of its next edge so that its
     // phase runs on exactly from row to row.
@@ -73,7 +95,7 @@ private:
         double nextEdge = 0.0;       // when its next edge comes, in samples from the start
         bool nextEdgeRises = false;  // whether that edge goes from low to high
         double halfCycleLeft = 1.0;  // the part of a half cycle left when its period changed
-        int level = 0;               // where its sampled wave stands now
+        int level = 0;               // where its sampled wave stands now, heard or not
     };
 
     // The first sample of row `row` of the render.
@@ -84,12 +106,14 @@ private:
     void renderBlock(std::span<std::int16_t> out);
     // Fades `out`, the samples from done_ on, where they fall in the end's fade.
     void fadeEnd(std::span<std::int16_t> out) const;
+    // Multiplies `out` by the settings' gain.
+    void applyGain(std::span<std::int16_t> out) const;
     // Goes on past every row that has ended by sample `at`.
     void passRowsEndingAt(std::int64_t at);
     // Lets each voice take up its period in the current row from sample `at` on.
     void takeUpPeriods(std::int64_t at);
-    // Puts each edge of `wave` before sample `until` into the block.
-    void addEdgesBefore(VoiceWave& wave, std::int64_t until);
+    // Puts each edge of `wave` before sample `until` into the block, if heard.
+    void addEdgesBefore(VoiceWave& wave, bool sounds, std::int64_t until);
     // Moves the next edge of a wave nobody hears past sample `at`, as many
     // edges on as have passed unheard.
     static void passUnheardEdges(VoiceWave& wave, std::int64_t at);

@@ -12,6 +12,7 @@
 #include "base/ordered_jobs.h"
 #include "base/translation.h"
 #include "command_steps.h"
+#include "song_settings_file.h"
 #include "start_files.h"
 
 namespace chirpomat::cli {
@@ -46,16 +47,19 @@ std::vector<CommandFile> batchCommandFiles(const SongFiles& f) {
     for (const auto* output : {&f.output, &f.report, &f.picture}) {
         if (*output) files.push_back({outputLabel(**output), **output, true});
     }
+    if (const auto settings = settingsFileFor(f.song, f.settings)) {
+        files.push_back(settingsCommandFile(*settings, f.settings, true));
+    }
     return files;
 }
 
 // What every song would otherwise check for itself, checked once so that a
-// fault the songs share is told once: the budget set.txt keeps, and the
-// templates the options load.
-bool sharedStartFits(const ConvertOptions& options, const SongStart& shared, std::ostream& err) {
+// fault the songs share is told once: the templates the options load. The
+// budget set.txt keeps is checked by each song, as its settings file may give
+// its own.
+bool sharedStartFits(const SongStart& shared, std::ostream& err) {
     return attempt(
         [&] {
-            if (!options.budget) checkSavedBudget(budgetTextFor(options, shared.start));
             ConversionRequest scratch;
             for (const InstrumentEdit& edit : shared.edits) {
                 applyInstrumentEdit(scratch, edit, shared.start, shared.templates);
@@ -188,6 +192,11 @@ std::vector<SongFiles> batchSongFiles(const std::vector<std::string>& songs, con
             tr("with --out-dir, --picture takes no FILE: each song's picture goes to "
                "DIR/NAME.png"));
     }
+    if (asked.settings.named && songs.size() > 1) {
+        throw UsageError(
+            tr("--settings names one file, so it cannot go with several songs: each song reads "
+               "and saves its own settings beside it"));
+    }
     const fs::path dir = *options.outDir;
     std::vector<SongFiles> files;
     std::map<std::string, std::string> songOfName;
@@ -203,6 +212,7 @@ std::vector<SongFiles> batchSongFiles(const std::vector<std::string>& songs, con
         SongFiles f;
         f.song = song;
         f.output = output.string();
+        f.settings = asked.settings;
         if (asked.report) f.report = (dir / (name + ".json")).string();
         if (asked.picture) f.picture = (dir / (name + ".png")).string();
         files.push_back(std::move(f));
@@ -236,11 +246,12 @@ int runBatch(const ConvertOptions& options, const std::vector<std::string>& song
     const StartFiles start = readStartFiles(templates, err);
     for (const InstrumentEdit& edit : edits) warnAboutVoiceLines(edit, err);
     const SongStart shared{templates, start, edits, false};
-    if (!sharedStartFits(options, shared, err)) return kExitFailed;
-    // Once for the whole batch, before its songs: every song would save the
-    // same budget and directives.
-    saveStartSettings(Settings{budgetTextFor(options, start), dbDirectivesFor(options, start)},
-                      err);
+    if (!sharedStartFits(shared, err)) return kExitFailed;
+    // Once for the whole batch, before its songs, as set.txt and the options
+    // leave them: the songs' own settings files may each give another.
+    const SavedRequest fromStart = savedRequest(start, std::nullopt, true);
+    saveStartSettings(
+        Settings{budgetTextFor(options, fromStart), dbDirectivesFor(options, fromStart)}, err);
 
     std::vector<SongOutcome> outcomes(files.size());
     std::vector<std::string> failed;

@@ -17,11 +17,14 @@
 #include "command_steps.h"
 #include "convert_command.h"
 #include "render_command.h"
+#include "settings_command.h"
+#include "watch_command.h"
 
 namespace chirpomat::cli {
 namespace {
 
-constexpr std::array<std::string_view, 4> kCommandNames = {"open", "convert", "merge", "render"};
+constexpr std::array<std::string_view, 6> kCommandNames = {"open",   "convert",  "merge",
+                                                           "render", "settings", "watch"};
 
 // Start-up reads set.txt and templates.txt. One that cannot be read leaves
 // the defaults in place and the command goes on, so it only earns a warning.
@@ -105,6 +108,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     RenderRequest renderRequest;
     auto* render = addRenderCommand(cli, renderRequest);
 
+    SettingsCommand settingsCommand;
+    auto* settings = addSettingsCommand(cli, settingsCommand);
+
+    WatchCommand watchCommand;
+    auto* watch = addWatchCommand(cli, watchCommand);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -118,6 +127,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         if (*open) return runOpen(song, out, err);
         if (*merge) return runMerge(song, merged, err);
         if (*render) return runRender(renderRequest, out, err, ::isatty(STDERR_FILENO) == 1);
+        if (*settings) return runSettings(settingsCommand, out, err);
+        if (*watch) return runWatch(watchCommand, out, err);
         return runConvert(convert, out, err, ::isatty(STDERR_FILENO) == 1);
     } catch (const UsageError& e) {
         return usageFailure(e.what(), err);

@@ -8,7 +8,7 @@ namespace chirpomat::cli {
 // Whether `word` names a command rather than a song to open in the window.
 bool isCommandName(std::string_view word);
 
-// Runs `chirpomat open|convert|merge|render ...` headless in the current directory.
+// Runs `chirpomat open|convert|merge|render|watch ...` headless in the current directory.
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 }  // namespace chirpomat::cli

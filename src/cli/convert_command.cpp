@@ -1,6 +1,7 @@
 #include "convert_command.h"
 
 #include "base/translation.h"
+#include "song_settings_file.h"
 
 namespace chirpomat::cli {
 
@@ -25,6 +26,7 @@ CLI::App* addConvertCommand(CLI::App& cli, ConvertCommand& c) {
                         "(.png, .svg or .pdf)"))
         ->type_name("[FILE]")
         ->expected(0, 1);
+    addSettingsFileOptions(*convert, c.files.settings, true);
     addBatchOptions(*convert, c.batch);
     return convert;
 }

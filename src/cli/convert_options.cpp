@@ -111,10 +111,19 @@ void addConvertOptions(CLI::App& command, ConvertOptions& c) {
     integerOption("--offset", c.offset, tr("sampling offset 0-99, percent of a step"))
         ->check(CLI::Range(0, 99).description(""));
     auto* noDrums = command.add_flag("--no-drums", c.noDrums, tr("leave out the drum channel"));
-    // Together they would leave out every note.
-    command.add_flag("--drums-only", c.drumsOnly, tr("convert only the drum channel"))
+    command.add_flag("--drums", c.drums, tr("convert the drum channel (the default)"))
         ->excludes(noDrums);
-    command.add_flag("--takeover", c.takeover, tr("take over a busy voice when all 16 are in use"));
+    // Together they would leave out every note.
+    auto* drumsOnly =
+        command.add_flag("--drums-only", c.drumsOnly, tr("convert only the drum channel"))
+            ->excludes(noDrums);
+    command.add_flag("--all-channels", c.allChannels, tr("convert every channel (the default)"))
+        ->excludes(drumsOnly);
+    auto* takeover = command.add_flag("--takeover", c.takeover,
+                                      tr("take over a busy voice when all 16 are in use"));
+    command
+        .add_flag("--no-takeover", c.noTakeover, tr("never take over a busy voice (the default)"))
+        ->excludes(takeover);
     c.voicesOption =
         command.add_option("--voices", c.voices, tr("I=L1,L2,...: voice lines of instrument I"));
     c.offOption = command.add_option("--off", c.offs, tr("I: do not convert instrument I"));
@@ -143,26 +152,33 @@ std::vector<InstrumentEdit> instrumentEdits(const ConvertOptions& c) {
     return edits;
 }
 
-std::string budgetTextFor(const ConvertOptions& c, const StartFiles& start) {
-    return c.budget ? *c.budget : start.settings.budgetText;
+std::string budgetTextFor(const ConvertOptions& c, const SavedRequest& saved) {
+    return c.budget ? *c.budget : saved.budgetText;
 }
 
-bool dbDirectivesFor(const ConvertOptions& c, const StartFiles& start) {
+bool dbDirectivesFor(const ConvertOptions& c, const SavedRequest& saved) {
     if (c.db) return true;
     if (c.byteWord) return false;
-    return start.settings.dbDirectives;
+    return saved.request.directives == ByteDirectives::db;
 }
 
 void applyConvertOptions(ConversionRequest& request, const ConvertOptions& c,
                          const SongSurvey& survey) {
     if (c.startBar) request.startBar = parseInteger(*c.startBar);
-    request.drums = !c.noDrums;
-    request.drumsOnly = c.drumsOnly;
-    request.takeover = c.takeover;
+    // A switch left alone keeps what the settings file gave. Leaving out the
+    // drums ends "only the drums", and "only the drums" takes them in.
+    if (c.noDrums || c.allChannels) request.drumsOnly = false;
+    if (c.noDrums) request.drums = false;
+    if (c.drums || c.drumsOnly) request.drums = true;
+    if (c.drumsOnly) request.drumsOnly = true;
+    if (c.takeover || c.noTakeover) request.takeover = c.takeover;
     if (c.offset) request.offsetPercent = parseInteger(*c.offset);
     if (c.transpose) request.transposition = parseInteger(*c.transpose);
-    request.step = c.step ? offeredStep(survey, parseInteger(*c.step))
-                          : openingStep(survey.division, survey.tempoMicros);
+    if (c.step) {
+        request.step = offeredStep(survey, parseInteger(*c.step));
+    } else if (!request.step) {
+        request.step = openingStep(survey.division, survey.tempoMicros);
+    }
 }
 
 void warnAboutVoiceLines(const InstrumentEdit& edit, std::ostream& err) {

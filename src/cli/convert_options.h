@@ -9,6 +9,7 @@
 #include "conversion/conversion_request.h"
 #include "conversion/song_survey.h"
 #include "instruments/template_library.h"
+#include "song_settings_file.h"
 #include "start_files.h"
 
 namespace chirpomat::cli {
@@ -27,6 +28,10 @@ struct ConvertOptions {
     bool noDrums = false;
     bool drumsOnly = false;
     bool takeover = false;
+    // The other way of each switch, for a settings file that set it.
+    bool drums = false;
+    bool allChannels = false;
+    bool noTakeover = false;
     // The instrument options as given, each kind apart; the order among them
     // is the command's parse order.
     std::vector<std::string> voices;
@@ -55,13 +60,14 @@ struct InstrumentEdit {
 // throws UsageError.
 std::vector<InstrumentEdit> instrumentEdits(const ConvertOptions& options);
 
-// The budget text and directives the options leave: set.txt's unless given.
-std::string budgetTextFor(const ConvertOptions& options, const StartFiles& start);
-bool dbDirectivesFor(const ConvertOptions& options, const StartFiles& start);
+// The budget text and directives the options leave: the saved ones unless given.
+std::string budgetTextFor(const ConvertOptions& options, const SavedRequest& saved);
+bool dbDirectivesFor(const ConvertOptions& options, const SavedRequest& saved);
 
 // `request` with every setting the options give for a song Open surveyed as
-// `survey`; the step defaults to the one Open chooses. A step the song does
-// not offer throws UsageError.
+// `survey`; without --step the request's own step stays, and without either
+// the step is the one Open chooses. A step the song does not offer throws
+// UsageError.
 void applyConvertOptions(ConversionRequest& request, const ConvertOptions& options,
                          const SongSurvey& survey);
 

@@ -9,10 +9,14 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "app/application.h"
+#include "audio/render_peak.h"
 #include "audio/song_renderer.h"
 #include "audio/sound_file.h"
+#include "audio/voice_selection.h"
 #include "base/command_files.h"
 #include "base/errors.h"
 #include "base/translation.h"
@@ -110,6 +114,88 @@ private:
     int shown_ = -1;
 };
 
+// The voices --solo and --mute let sound.
+VoiceSelection voicesOf(const RenderRequest& request) {
+    VoiceSelection voices;
+    for (const int voice : request.solo) voices.setSoloed(voice - 1, true);
+    for (const int voice : request.mute) voices.setMuted(voice - 1, true);
+    return voices;
+}
+
+// The stem of voice `voice` (from 0) in `folder`: "voice01" to "voice16", so
+// that they sort in the voices' order, of the same type as `target`.
+std::filesystem::path stemPath(const std::filesystem::path& folder, int voice,
+                               const std::filesystem::path& target) {
+    const int number = voice + 1;
+    return folder / ((number < 10 ? "voice0" : "voice") + std::to_string(number) +
+                     target.extension().string());
+}
+
+// A sound file the command writes: the song, or one voice's stem.
+struct RenderOutput {
+    std::string label;  // as messages name it
+    std::filesystem::path path;
+    VoiceSelection voices;  // the voices it holds
+    int stemVoice = -1;     // the stem's voice, from 0; -1: the song
+};
+
+// Throws Error unless the stems can go into `folder`: a folder there, or
+// one that can be made where it is named.
+void checkStemFolder(const std::filesystem::path& folder, const std::vector<RenderOutput>& stems) {
+    const std::string label = optionLabel("--stems", folder);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(status)) {
+        checkOutputPlace(label, folder);
+        return;
+    }
+    if (!std::filesystem::is_directory(status)) {
+        throw Error(trFormat("{}: is not a folder", {label}));
+    }
+    for (const RenderOutput& stem : stems) checkOutputPlace(stem.label, stem.path);
+}
+
+// Makes the stems' folder unless it is there; its parent must be.
+void makeStemFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (error) {
+        throw IoError(trFormat("Cannot make the folder {}: {}",
+                               {escapeUnprintable(folder.string()), error.message()}));
+    }
+}
+
+// `value` with one decimal and its sign, as gains and levels are told.
+std::string decibelText(double value) {
+    std::array<char, 32> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                            std::abs(value), std::chars_format::fixed, 1);
+    const std::string magnitude(digits.data(), end);
+    if (magnitude == "0.0") return magnitude;
+    return (value < 0 ? "-" : "+") + magnitude;
+}
+
+// Counts the samples of every pass over the song as one job, for the progress line.
+class JobProgress {
+public:
+    JobProgress(ProgressLine& line, bool shown, int passes)
+        : line_(line), shown_(shown), passes_(passes) {}
+
+    // Told by the pass now running; passes done before it count in full.
+    RenderProgress pass() {
+        const int index = started_++;
+        return [this, index](std::int64_t done, std::int64_t total) {
+            if (shown_) line_.show(index * total + done, passes_ * total);
+        };
+    }
+
+private:
+    ProgressLine& line_;
+    bool shown_;
+    int passes_;
+    int started_ = 0;
+};
+
 }  // namespace
 
 CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
@@ -139,6 +225,33 @@ CLI::App* addRenderCommand(CLI::App& cli, RenderRequest& request) {
         ->transform(barNumber);
     render->add_option("--bars", request.bars, tr("bars to render (default: to the end)"))
         ->transform(barNumber);
+    const CLI::Validator voiceNumber =
+        wholeNumberFrom(1, kVoiceCount,
+                        trFormat("expected voice numbers from 1 to {}, separated by commas",
+                                 {std::to_string(kVoiceCount)}));
+    // One value each time, so that a song named after the option is not taken for a voice.
+    render->add_option("--solo", request.solo, tr("only these voices sound, e.g. 1,3 (from 1)"))
+        ->type_name("VOICES")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->transform(voiceNumber);
+    render->add_option("--mute", request.mute, tr("these voices never sound, e.g. 12 (from 1)"))
+        ->type_name("VOICES")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->transform(voiceNumber);
+    render
+        ->add_option("--stems", request.stems,
+                     tr("also write each voice heard to DIR/voiceNN, of the sound file's type; "
+                        "DIR is made if missing"))
+        ->type_name("DIR")
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                return text.empty() ? tr("expected a folder") : std::string();
+            },
+            ""));
+    render->add_flag("--normalize", request.normalize,
+                     tr("scale the render so that its peak is at -1 dBFS (renders twice)"));
     return render;
 }
 
@@ -146,9 +259,28 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
               bool showProgress) {
     const std::filesystem::path target = outputPath(request);
     const std::string targetLabel = request.out ? optionLabel("-o", target) : outputLabel(target);
+    const VoiceSelection voices = voicesOf(request);
+    // "stems/" names the folder stems, whose own folder is the current one.
+    std::optional<std::filesystem::path> stemFolder;
+    if (request.stems) {
+        stemFolder = *request.stems;
+        while (!stemFolder->has_filename() && stemFolder->has_relative_path()) {
+            stemFolder = stemFolder->parent_path();
+        }
+    }
+    std::vector<RenderOutput> stems;
+    if (stemFolder) {
+        for (int v = 0; v < kVoiceCount; ++v) {
+            if (!voices.sounds(v)) continue;
+            const std::filesystem::path path = stemPath(*stemFolder, v, target);
+            stems.push_back({optionLabel("--stems", path), path, VoiceSelection::soloOf(v), v});
+        }
+    }
     try {
-        refuseSharedFiles(withStartFiles(
-            {{songLabel(request.song), request.song, false}, {targetLabel, target, true}}, false));
+        std::vector<CommandFile> files{{songLabel(request.song), request.song, false},
+                                       {targetLabel, target, true}};
+        for (const RenderOutput& stem : stems) files.push_back({stem.label, stem.path, true});
+        refuseSharedFiles(withStartFiles(files, false));
     } catch (const SameFileError& e) {
         return usageFailure(e.what(), err);
     }
@@ -157,22 +289,73 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
         refuseUnknownSoundFileType(target);
         // The folder of the default output is the song's, which reading it checks.
         if (request.out) checkOutputPlace(targetLabel, target);
+        if (stemFolder) checkStemFolder(*stemFolder, stems);
         const ConvertedSong song = loadConvertedSong(request.song);
         RenderSettings settings;
         settings.sampleRate = request.rate;
         settings.rowsPerSecond = request.rowsPerSecond;
         settings.firstBar = request.fromBar - 1;
         settings.bars = request.bars;
-        SongRenderer renderer(song, settings);
+        settings.voices = voices;
+        // A voice that gives nothing but silence gets no stem.
+        const auto heard = voicesHeard(song, settings);
+        std::erase_if(stems, [&](const RenderOutput& stem) {
+            return !heard.test(static_cast<std::size_t>(stem.stemVoice));
+        });
+        std::vector<RenderOutput> outputs{{targetLabel, target, voices}};
+        outputs.insert(outputs.end(), stems.begin(), stems.end());
+        const auto rendererOf = [&](const RenderOutput& output) {
+            RenderSettings own = settings;
+            own.voices = output.voices;
+            return SongRenderer(song, own);
+        };
+
+        int songPeak = 0;
+        int peak = 0;
+        std::int64_t samples = 0;
         {
-            ProgressLine progress(err);
-            writeSoundFile(target, renderer, [&](std::int64_t done, std::int64_t total) {
-                if (showProgress) progress.show(done, total);
-            });
+            ProgressLine line(err);
+            const int passes = static_cast<int>(outputs.size()) * (request.normalize ? 2 : 1);
+            JobProgress progress(line, showProgress, passes);
+            if (request.normalize) {
+                // The peak of the song and of every stem: one gain for all keeps
+                // the stems adding up to the song, and lets none of them clip.
+                for (const RenderOutput& output : outputs) {
+                    SongRenderer renderer = rendererOf(output);
+                    const int own = renderPeak(renderer, progress.pass());
+                    if (output.stemVoice < 0) songPeak = own;
+                    peak = std::max(peak, own);
+                }
+                settings.gain = gainToPeak(peak);
+            }
+            for (const RenderOutput& output : outputs) {
+                SongRenderer renderer = rendererOf(output);
+                samples = renderer.totalSamples();
+                writeSoundFile(output.path, renderer, progress.pass());
+                if (output.stemVoice < 0 && stemFolder) makeStemFolder(*stemFolder);
+            }
         }
-        out << escapeUnprintable(target.string()) << ": "
-            << minutesAndSeconds(static_cast<double>(renderer.totalSamples()) / request.rate)
-            << '\n';
+
+        const std::string length = minutesAndSeconds(static_cast<double>(samples) / request.rate);
+        for (const RenderOutput& output : outputs) {
+            out << escapeUnprintable(output.path.string()) << ": " << length << '\n';
+        }
+        if (stemFolder && stems.empty()) {
+            out << trFormat("{}: no voice is heard, so there are no stems",
+                            {optionLabel("--stems", *stemFolder)})
+                << '\n';
+        }
+        if (request.normalize) {
+            if (songPeak == 0) {
+                out << tr("--normalize: the render is silent and stays so") << '\n';
+            } else {
+                const double reached = std::nearbyint(songPeak * settings.gain);
+                out << trFormat("--normalize: gain {} dB, peak {} dBFS",
+                                {decibelText(20.0 * std::log10(settings.gain)),
+                                 decibelText(20.0 * std::log10(reached / kFullScale))})
+                    << '\n';
+            }
+        }
         return kExitOk;
     } catch (const std::bad_alloc&) {
         err << tr("Out of memory") << '\n';

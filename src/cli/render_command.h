@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "audio/song_renderer.h"
 
@@ -18,6 +19,10 @@ struct RenderRequest {
     double rowsPerSecond = kDefaultRowsPerSecond;  // the player's row rate
     std::int64_t fromBar = 1;                      // the first bar heard, counted from 1
     std::optional<std::int64_t> bars;              // how many bars; none: to the end
+    std::vector<int> solo;                         // voices soloed, from 1
+    std::vector<int> mute;                         // voices muted, from 1
+    std::optional<std::string> stems;              // a folder for one file per voice heard
+    bool normalize = false;                        // whether the peak goes to -1 dBFS
 };
 
 // Adds the `render` command and its options to `cli`, filling `request`.

@@ -53,32 +53,39 @@ bool reportLosses(const SongFiles& f, const ConversionResult& result, std::ostre
 }
 
 // Every output's place is checked before the song is read, so a mistyped
-// folder costs no conversion and leaves set.txt and music.asm alone.
-bool outputPlacesFit(const SongFiles& f, std::ostream& err) {
+// folder costs no conversion and leaves set.txt and music.asm alone. The
+// settings file beside the song is not: a song in a folder the person may not
+// write in still converts.
+bool outputPlacesFit(const SongFiles& f, const std::optional<std::filesystem::path>& settingsPath,
+                     std::ostream& err) {
+    std::vector<CommandFile> outputs = convertOutputs(f);
+    if (settingsPath && f.settings.named) {
+        outputs.push_back(settingsCommandFile(*settingsPath, f.settings, true));
+    }
     return attempt(
         [&] {
-            for (const CommandFile& output : convertOutputs(f)) {
-                checkOutputPlace(output.label, output.path);
-            }
+            for (const CommandFile& output : outputs) checkOutputPlace(output.label, output.path);
         },
         reasonAlone, err);
 }
 
 // The song's conversion once the command has read its start files.
 int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongStart& shared,
-                       std::ostream& out, std::ostream& err) {
+                       std::ostream& out, std::ostream& err, const ConversionDone& done) {
     const std::span<const InstrumentEdit> edits = shared.edits;
     const StartFiles& start = shared.start;
     const TemplateLibrary& templates = shared.templates;
+    const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
     CliPrompts prompts(f.song, err);
     const auto showMessage = [&prompts](std::string_view text) { prompts.showMessage(text); };
 
-    ConversionRequest request;
-    const std::string budgetText = budgetTextFor(c, start);
-    if (!c.budget && !runShowingErrors(prompts, [&] { checkSavedBudget(budgetText); })) {
+    SavedRequest saved;
+    if (!runShowingErrors(
+            prompts, [&] { saved = savedRequest(start, settingsPath, c.budget.has_value()); })) {
         return kExitFailed;
     }
-    const bool db = dbDirectivesFor(c, start);
+    const std::string budgetText = budgetTextFor(c, saved);
+    const bool db = dbDirectivesFor(c, saved);
 
     // What Open does: the song read once, its instruments counted and its
     // steps offered.
@@ -90,7 +97,13 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
         if (offeredSteps(survey.division).empty()) throw ConvertError("");
     });
     if (!opened) return kExitFailed;
+    if (settingsPath && !runShowingErrors(prompts, [&] {
+            fitSavedRequestToSong(saved, *settingsPath, survey, c.step.has_value(), err);
+        })) {
+        return kExitFailed;
+    }
 
+    ConversionRequest request = std::move(saved.request);
     request.budget = parseInteger(budgetText);
     request.directives = db ? ByteDirectives::db : ByteDirectives::dotByte;
     applyConvertOptions(request, c, survey);
@@ -124,6 +137,7 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
         output.write(*result.text);
         output.commit();
         result.text.reset();
+        if (settingsPath) saveSongSettings(*settingsPath, request, survey.notes, err);
         result.summary.songPath = f.song;
         prompts.showMessage(conversionReport(result.summary));
     });
@@ -137,6 +151,7 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
                  err)) {
         return kExitFailed;
     }
+    if (done) done(result);
 
     std::ostringstream rows;
     for (int i = 0; i < kInstrumentCount; ++i) {
@@ -166,21 +181,23 @@ void saveStartSettings(const Settings& settings, std::ostream& err) {
 }
 
 int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, const ConversionDone& done) {
     const std::vector<InstrumentEdit> edits = instrumentEdits(c);
-    const std::vector<CommandFile> outputs = convertOutputs(f);
+    const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
     std::vector<CommandFile> files{{songLabel(f.song), f.song, false}};
+    const std::vector<CommandFile> outputs = convertOutputs(f);
     files.insert(files.end(), outputs.begin(), outputs.end());
+    if (settingsPath) files.push_back(settingsCommandFile(*settingsPath, f.settings, true));
     refuseSharedFiles(withStartFiles(std::move(files), true));
-    if (!outputPlacesFit(f, err)) return kExitFailed;
+    if (!outputPlacesFit(f, settingsPath, err)) return kExitFailed;
     const TemplateLibrary templates(kTemplatesFile);
     const StartFiles start = readStartFiles(templates, err);
-    return convertStartedSong(c, f, {templates, start, edits, true}, out, err);
+    return convertStartedSong(c, f, {templates, start, edits, true}, out, err, done);
 }
 
 int convertBatchSong(const ConvertOptions& c, const SongFiles& f, const SongStart& shared,
                      std::ostream& out, std::ostream& err) {
-    return convertStartedSong(c, f, shared, out, err);
+    return convertStartedSong(c, f, shared, out, err, {});
 }
 
 }  // namespace chirpomat::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "conversion/convert_song.h"
 #include "convert_options.h"
+#include "song_settings_file.h"
 #include "start_files.h"
 
 namespace chirpomat::cli {
@@ -18,21 +21,27 @@ struct SongFiles {
     std::optional<std::string> output;   // where to write the assembler file; none: music.asm
     std::optional<std::string> report;   // where to write the loss report as JSON
     std::optional<std::string> picture;  // where to draw what the conversion made of the song
+    SettingsFileChoice settings;         // the song's settings, read first and written back
 };
 
-// Converts one song as `options` ask: its assembler file, set.txt, the report
-// on `out`, and the loss report and picture when asked for. A malformed
+// Hears of a conversion whose outputs are all written, for a caller that
+// tells of it in its own words.
+using ConversionDone = std::function<void(const ConversionResult&)>;
+
+// Converts one song as `options` ask, starting from its settings file: its
+// assembler file, set.txt and the settings file, the report on `out`, and the
+// loss report and picture when asked for; then tells `done`. A malformed
 // instrument option or step throws UsageError; every other failure goes to
 // `err`. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const ConversionDone& done = {});
 
 // What a song's conversion takes from the command around it: the start files
 // and the instrument options, read once however many songs it converts.
 struct SongStart {
-    const TemplateLibrary& templates;
-    const StartFiles& start;
-    std::span<const InstrumentEdit> edits;
+    const TemplateLibrary& templates;  // templates.txt, for --template
+    const StartFiles& start;           // set.txt and templates.txt's names, as read at the start
+    std::span<const InstrumentEdit> edits;  // the instrument options, in the order given
     // A song converted alone warns about its --voices and saves set.txt
     // itself; a batch does both once for all its songs.
     bool wholeCommand;

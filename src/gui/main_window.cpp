@@ -80,7 +80,8 @@ MainWindow::MainWindow(UserPrompts& prompts, MidiOut& midiOut, SoundOutput& soun
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Chirpomat " CHIRPOMAT_VERSION));
     setFont(windowFont(font()));
-    setFixedSize(641, 313);
+    // The original form, with a strip below it for the status line.
+    setFixedSize(641, 333);
     placeControls();
     arrangeTabOrder();
     placeResultButton();
@@ -201,23 +202,55 @@ void MainWindow::run(Command command) {
 
 bool MainWindow::run(const std::function<void()>& command) {
     readWidgets();
+    busy_ = true;
     const bool succeeded = app_.dispatch(command);
+    busy_ = false;
     showControls();
+    watchOpenSong();
     return succeeded;
+}
+
+void MainWindow::watchOpenSong() {
+    if (app_.songPath() == watchedSong_) return;
+    watchedSong_ = app_.songPath();
+    songWatcher_.watch(QString::fromStdString(watchedSong_));
 }
 
 void MainWindow::convert() {
     // The song heard would no longer be the one music.asm holds.
     resultWindow_.stop();
     if (!run([this] { app_.convert(); })) return;
+    if (showConvertedSong()) showResult();
+}
+
+bool MainWindow::showConvertedSong() {
     const auto& song = app_.convertedSong();
     const auto& summary = app_.lastConversion();
     const auto& picture = app_.lastPicture();
     const auto& losses = app_.lastLosses();
-    if (!song || !summary || !picture || !losses) return;
+    if (!song || !summary || !picture || !losses) return false;
     resultWindow_.showSong(*song, *summary, *picture, *losses);
     resultButton_.setEnabled(true);
-    showResult();
+    return true;
+}
+
+void MainWindow::followSongOnDisk() {
+    if (busy_) {
+        // After the command, whose dialog may still be waiting for an answer.
+        songWatcher_.lookAgainIn(kQuietTime);
+        return;
+    }
+    readWidgets();
+    busy_ = true;
+    const SongChangeOutcome outcome = app_.songChangedOnDisk(std::chrono::steady_clock::now());
+    busy_ = false;
+    showControls();
+    if (outcome.lookAgainIn) songWatcher_.lookAgainIn(*outcome.lookAgainIn);
+    if (!outcome.converted) return;
+    // The musician listening goes on listening, to the new song; the window
+    // is not raised over the editor they are working in.
+    const bool listening = resultWindow_.isVisible();
+    if (showConvertedSong() && listening) resultWindow_.play();
 }
 
 void MainWindow::showResult() {

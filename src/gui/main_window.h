@@ -8,6 +8,7 @@
 #include "audio/sound_output.h"
 #include "gui/result_window.h"
 #include "gui/showing_prompts.h"
+#include "gui/song_file_watcher.h"
 #include "gui/window_form.h"
 
 namespace chirpomat::gui {
@@ -42,6 +43,13 @@ private:
     bool run(const std::function<void()>& command);
     // Convert, then the new song in the Result window.
     void convert();
+    // The last Convert's song into the Result window; false when there is none.
+    bool showConvertedSong();
+    // The open song changed on disk: the model opens and converts it again,
+    // and the Result window, when it is open, shows and plays the new song.
+    void followSongOnDisk();
+    // Watches the song Open chose, once it has chosen another.
+    void watchOpenSong();
     void readWidgets();
     void showControls();
 
@@ -58,6 +66,11 @@ private:
     // window, in the gap between "Открыть" and "Конвертировать".
     QPushButton resultButton_{this};
     ResultWindow resultWindow_;
+    SongFileWatcher songWatcher_{[this] { followSongOnDisk(); }, this};
+    std::string watchedSong_;
+    // A command is running, maybe with a dialog's event loop over it: the
+    // model must not change under it.
+    bool busy_ = false;
 };
 
 }  // namespace chirpomat::gui

@@ -84,9 +84,10 @@ ResultWindow::ResultWindow(SoundOutput& output, UserPrompts& prompts, QWidget* p
     layout_.addWidget(&savePicture_, 2, 3);
     layout_.addWidget(&position_, 3, 0, 1, 3);
     layout_.addWidget(&currentBar_, 3, 3);
-    layout_.addWidget(&status_, 4, 0, 1, 4);
-    layout_.addWidget(&split_, 5, 0, 1, 4);
-    layout_.setRowStretch(5, 1);
+    layout_.addWidget(&voices_, 4, 0, 1, 4);
+    layout_.addWidget(&status_, 5, 0, 1, 4);
+    layout_.addWidget(&split_, 6, 0, 1, 4);
+    layout_.setRowStretch(6, 1);
     layout_.setColumnStretch(2, 1);
     resize(1100, 600);
     // Placed now, not first when shown, so that every control has its size from the start.
@@ -97,6 +98,10 @@ ResultWindow::ResultWindow(SoundOutput& output, UserPrompts& prompts, QWidget* p
     connect(&play_, &QPushButton::clicked, this, &ResultWindow::play);
     connect(&stop_, &QPushButton::clicked, this, &ResultWindow::stop);
     connect(&savePicture_, &QPushButton::clicked, this, &ResultWindow::savePicture);
+    // Heard from where the music is, without starting it again.
+    connect(&voices_, &VoiceSwitches::selectionChanged, this, [this](const VoiceSelection& voices) {
+        if (renderer_) renderer_->setVoices(voices);
+    });
     connect(&losses_, &LossList::barChosen, this,
             [this](int keptBar) { picture_.revealBar(keptBar); });
     connect(&losses_, &LossList::noteChosen, this, [this](int keptBar, int pitch) {
@@ -144,6 +149,7 @@ void ResultWindow::play() {
     RenderSettings settings;
     settings.sampleRate = output_.sampleRate();
     settings.firstBar = position_.value() - 1;
+    settings.voices = voices_.selection();
     try {
         renderer_.emplace(*song_, settings);
     } catch (const Error& error) {

@@ -16,6 +16,7 @@
 #include "audio/sound_output.h"
 #include "gui/loss_list.h"
 #include "gui/picture_view.h"
+#include "gui/voice_switches.h"
 #include "picture/picture_content.h"
 #include "report/conversion_summary.h"
 #include "song/converted_song.h"
@@ -29,7 +30,8 @@ using PictureFileChooser = std::function<QString(QWidget* parent, const QString&
 
 // The converted song beside the main window: the report's figures again, the
 // picture of what became of the song with the notes it lost beside it, and
-// the song played as the player would play it, from any bar.
+// the song played as the player would play it, from any bar, with any of its
+// voices muted or soloed.
 class ResultWindow final : public QWidget {
     Q_OBJECT
 
@@ -92,6 +94,7 @@ private:
     QPushButton stop_{this};
     QSlider position_{Qt::Horizontal, this};
     QLabel currentBar_{this};
+    VoiceSwitches voices_{this};
     QLabel status_{this};
     QPushButton savePicture_{this};
     QSplitter split_{Qt::Horizontal, this};

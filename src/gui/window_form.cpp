@@ -53,7 +53,7 @@ std::span<const FormControl> FormWidgets::controls() {
     // Laid out by hand as a table: a widget a row, with what it shows and
     // runs on the line below.
     // clang-format off
-    static constexpr std::array<FormControl, 30> kForm{{
+    static constexpr std::array<FormControl, 31> kForm{{
         {"Button2",      {8, 8, 75, 25},      trLater("Открыть"),                      2,  normal,
          Click{&W::openButton_, &A::openSong}},
         {"Button1",      {120, 8, 113, 25},   trLater("Конвертировать"),               1,  normal,
@@ -121,6 +121,10 @@ std::span<const FormControl> FormWidgets::controls() {
          Click{&W::storeInstrumentButton_, &A::storeEditedInstrument}},
         {"Button6",      {48, 56, 99, 17},    trLater("Очистить всё"),                 10, hidden,
          Click{&W::clearCountersButton_, &A::clearCounters}},
+
+        // Beyond the original form, in a strip added below it.
+        {"StatusLine",   {8, 312, 625, 17},   "",                             0,  normal,
+         Text{&W::statusLine_, &C::statusText}},
     }};
     // clang-format on
     static_assert(namesAreUnique(kForm));

@@ -168,6 +168,8 @@ private:
     QPlainTextEdit voiceLinesEdit_{&instrumentEditor_};
     QPushButton storeInstrumentButton_{&instrumentEditor_};
     QPushButton clearCountersButton_{&instrumentEditor_};
+    // Beyond the original form: what the window did on its own.
+    QLabel statusLine_{&window_};
 };
 
 }  // namespace chirpomat::gui

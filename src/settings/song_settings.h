@@ -32,21 +32,29 @@ std::filesystem::path songSettingsPathFor(const std::filesystem::path& song);
 
 // What a settings file holds.
 struct SongSettings {
-    // Every setting the file gives; what it leaves out keeps its default.
-    // The step is none when the file gives none.
+    // The request read from: every setting the file gives, and what it
+    // leaves out as it was there (the step stays none when neither gives one).
     ConversionRequest request;
     // The list indices of the instruments the file names, in its order.
     std::vector<int> instrumentsNamed;
+    // Whether the file gives the budget: set.txt keeps one as well, which
+    // counts only when the file gives none.
+    bool givesBudget = false;
 };
 
 // Reads `text`, the contents of the file `path` (used only in messages).
 // Throws SongSettingsError for text that is not TOML, a key it does not know,
-// a value of the wrong type or out of range, or a newer format.
-SongSettings parseSongSettings(std::string_view text, const std::filesystem::path& path);
+// a value of the wrong type or out of range, or a newer format. A file that
+// gives no format is read as this one, so a few lines typed by hand will do;
+// an instrument's name is for people and is not held against its index.
+// What the file leaves out keeps its value in `start`.
+SongSettings parseSongSettings(std::string_view text, const std::filesystem::path& path,
+                               const ConversionRequest& start = {});
 
 // Reads the file at `path`: IoError when it cannot be read, SongSettingsError
 // as parseSongSettings.
-SongSettings readSongSettings(const std::filesystem::path& path);
+SongSettings readSongSettings(const std::filesystem::path& path,
+                              const ConversionRequest& start = {});
 
 // The file's text for `request`. Instruments are listed where `notes` (the
 // song's notes per instrument, as SongSurvey counts them) is not 0.

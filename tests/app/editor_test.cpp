@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "settings/song_settings.h"
 #include "support/app_fixture.h"
 
 namespace chirpomat {
@@ -176,6 +177,41 @@ TEST_F(EditorTest, PreviewPlaysTheChosenRowAndEndsItOnRelease) {
     app.stopPreview();
     EXPECT_THAT(midiOut.sent,
                 ElementsAre(0x21C0u, 8335504u, 0x7F3080u, 0xC9u, 0x7F2399u, 0x7F2389u));
+}
+
+}  // namespace
+}  // namespace chirpomat
+
+namespace chirpomat {
+namespace {
+
+// What a Convert saves as each instrument's template, read back from the song's settings.
+class TemplateNameTest : public EditorTest {
+protected:
+    std::string savedTemplate(int instrument) {
+        EXPECT_TRUE(run(&Application::convert)) << lastError();
+        return readSongSettings("song.chirpomat")
+            .request.instruments[static_cast<std::size_t>(instrument)]
+            .templateName;
+    }
+};
+
+TEST_F(TemplateNameTest, TheTemplateStaysWithItsLinesUntilTheyAreEditedByHand) {
+    writeTemplates("*Bass\r\n-12.0.0.0.0\r\n");
+    app.startUp();
+    openTwoInstruments();
+    app.controls().stepChoice.select(0);
+    choose(1);
+    loadTemplate(0);
+    choose(0);
+    EXPECT_EQ(app.controls().templateChoice.text, "Биперные Инструменты")
+        << "the piano's lines came from no template";
+    choose(1);
+    EXPECT_EQ(app.controls().templateChoice.chosenText(), "Bass");
+    EXPECT_EQ(savedTemplate(33), "Bass");
+
+    app.controls().voiceLinesText = {"-12.0.0.0.0", "0.0.0.0.0"};
+    EXPECT_EQ(savedTemplate(33), "");
 }
 
 }  // namespace

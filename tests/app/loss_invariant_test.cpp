@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/application.h"
+#include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/recording_midi_out.h"
 #include "support/scratch_dir.h"
@@ -123,7 +124,7 @@ protected:
 TEST_P(LossInvariantTest, EveryAskedVoiceLineSoundsOrIsLost) {
     const auto& [song, options] = GetParam();
     app.startUp();
-    prompts.fileAnswers.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / song).string());
+    prompts.fileAnswers.push_back(test::copyHere(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / song));
     ASSERT_TRUE(app.dispatch([&] { app.openSong(); })) << prompts.lastError();
     // Room for every song, so that only the options that cut it do.
     app.controls().budgetText = "100000";

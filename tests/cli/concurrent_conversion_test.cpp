@@ -27,9 +27,11 @@ struct Song {
 const Song kSongs[] = {{"d_e1m8.mid", {"--step", "4", "--budget", "4000"}},
                        {"d_e2m1.mid", {"--step", "1", "--budget", "4000"}}};
 
+// --no-settings: the songs stay as they are in the source tree, with nothing
+// saved beside them for a later run to start from.
 std::vector<std::string> convertArgs(const Song& song) {
-    std::vector<std::string> args{"convert",
-                                  (fs::path(CHIRPOMAT_TEST_DATA) / "songs" / song.name).string()};
+    std::vector<std::string> args{
+        "convert", (fs::path(CHIRPOMAT_TEST_DATA) / "songs" / song.name).string(), "--no-settings"};
     args.insert(args.end(), song.options.begin(), song.options.end());
     return args;
 }

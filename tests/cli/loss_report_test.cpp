@@ -33,10 +33,11 @@ TEST_F(LossReportCliTest, ReportAgreesWithThePrintedFiguresForEveryTestSong) {
     ASSERT_FALSE(songs.empty());
     for (const fs::path& song : songs) {
         SCOPED_TRACE(song.filename().string());
-        const Result plain = runProgram({"convert", song.string()});
+        // Nothing is saved beside the songs in the source tree.
+        const Result plain = runProgram({"convert", song.string(), "--no-settings"});
         ASSERT_EQ(plain.status, 0) << plain.err;
-        const Result reported =
-            runProgram({"convert", song.string(), "--report", "r.json", "--picture", "song.png"});
+        const Result reported = runProgram({"convert", song.string(), "--no-settings", "--report",
+                                            "r.json", "--picture", "song.png"});
         ASSERT_EQ(reported.status, 0) << reported.err;
         EXPECT_EQ(reported.out, plain.out);
         EXPECT_EQ(reported.err, plain.err);

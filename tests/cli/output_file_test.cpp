@@ -25,9 +25,10 @@ TEST_F(CliTest, OutputOptionWritesTheAssemblerFileThereAndNoMusicAsm) {
     const Result moved = run("convert song.mid --db -o sub/song.asm");
     ASSERT_EQ(moved.status, 0) << moved.err;
     EXPECT_FALSE(fs::exists("music.asm"));
-    EXPECT_EQ(dir.namesOtherThan({"song.mid", "out.txt", "err.txt", "sub", "set.txt"}),
-              std::vector<std::string>{})
-        << "set.txt stays in the current folder";
+    EXPECT_EQ(
+        dir.namesOtherThan({"song.mid", "out.txt", "err.txt", "sub", "set.txt", "song.chirpomat"}),
+        std::vector<std::string>{})
+        << "set.txt stays in the current folder, the song's settings beside the song";
     std::vector<std::string> inSub;
     for (const auto& entry : fs::directory_iterator("sub")) {
         inSub.push_back(entry.path().filename().string());

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Every line of the help that describes an option or a command describes it
 // in Russian; CLI11's own headings and the option names stay as they are.
 TEST_F(RussianLocaleTest, EveryHelpLineIsRussian) {
-    for (const std::string command : {"", "open", "convert", "merge", "render"}) {
+    for (const std::string command :
+         {"", "open", "convert", "merge", "render", "settings", "watch"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args;
         if (!command.empty()) args.push_back(command);

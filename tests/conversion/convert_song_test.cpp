@@ -197,7 +197,8 @@ class SameAsWindowTest : public test::AppTest,
 TEST_P(SameAsWindowTest, ConvertSongGivesWhatConvertWrote) {
     const SameAsWindowCase& c = GetParam();
     const fs::path path = fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song;
-    prompts.fileAnswers.push_back(path.string());
+    const std::string opened = test::copyHere(path);
+    prompts.fileAnswers.push_back(opened);
     ASSERT_TRUE(run(&Application::openSong)) << lastError();
     app.controls().budgetText = c.budget;
     app.controls().transposeText = c.transpose;
@@ -213,7 +214,7 @@ TEST_P(SameAsWindowTest, ConvertSongGivesWhatConvertWrote) {
     const ConversionResult result = convertSong(test::readBytes(path), request, everything());
     EXPECT_EQ(*result.text, test::readText("music.asm"));
     ConversionSummary summary = result.summary;
-    summary.songPath = path.string();
+    summary.songPath = opened;
     EXPECT_EQ(summary, app.lastConversion());
     EXPECT_EQ(result.song, app.convertedSong());
     const LossReportHeader header{"song", result.pass.step, result.pass.rowsPerBar, summary};

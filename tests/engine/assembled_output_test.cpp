@@ -149,7 +149,8 @@ protected:
         app.controls().byteDirectives =
             form == Form::DbForPasmo ? ByteDirectives::db : ByteDirectives::dotByte;
         app.controls().budgetText = c.budget;
-        prompts.fileAnswers.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
+        prompts.fileAnswers.push_back(
+            test::copyHere(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song));
         ASSERT_TRUE(app.dispatch([&] { app.openSong(); })) << prompts.errors.back();
         if (*c.step != '\0') {
             ComboBox& steps = app.controls().stepChoice;
@@ -357,7 +358,7 @@ TEST_P(ReportedFiguresTest, ReportTellsWhatMusicAsmHolds) {
     app.controls().byteDirectives = ByteDirectives::db;
     app.controls().budgetText = c.budget;
     app.controls().startBarText = c.startBar;
-    prompts.fileAnswers.push_back((fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song).string());
+    prompts.fileAnswers.push_back(test::copyHere(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / c.song));
     ASSERT_TRUE(run(&Application::openSong)) << lastError();
     ASSERT_TRUE(run(&Application::convert)) << lastError();
     const auto image = assemble(Form::DbForPasmo);

@@ -46,7 +46,7 @@ protected:
         app.startUp();
         app.controls().byteDirectives = form;
         prompts.fileAnswers.push_back(
-            (fs::path(CHIRPOMAT_TEST_DATA) / "songs" / GetParam().file).string());
+            test::copyHere(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / GetParam().file));
         EXPECT_TRUE(app.dispatch([&] { app.openSong(); })) << prompts.lastError();
         EXPECT_TRUE(app.dispatch([&] { app.convert(); })) << prompts.lastError();
         return loadConvertedSong("music.asm");

@@ -234,7 +234,8 @@ TEST_F(SavePictureTest, CancellingWritesNothing) {
     click("ResultSavePicture");
 
     EXPECT_TRUE(prompts.errors.empty());
-    EXPECT_TRUE(scratch.namesOtherThan({"song.mid", "music.asm", "set.txt"}).empty());
+    EXPECT_TRUE(
+        scratch.namesOtherThan({"song.mid", "song.chirpomat", "music.asm", "set.txt"}).empty());
 }
 
 struct BadFileCase {

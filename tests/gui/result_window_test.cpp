@@ -8,13 +8,16 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "audio/song_renderer.h"
+#include "audio/voice_selection.h"
 #include "gui/main_window.h"
+#include "picture/song_picture.h"
 #include "support/case_names.h"
 #include "support/main_window_fixture.h"
 
@@ -56,15 +59,29 @@ protected:
     // Converts with `budget` as the memory there is.
     void convert(const char* budget = "19797") { convertWithBudget(budget); }
 
-    // What a renderer of the converted song gives from `firstBar` (from 1).
-    std::vector<std::int16_t> rendered(int firstBar, std::size_t count) {
+    // What a renderer of the converted song gives from `firstBar` (from 1)
+    // with `voices` heard.
+    std::vector<std::int16_t> rendered(int firstBar, std::size_t count,
+                                       const VoiceSelection& voices = {}) {
         RenderSettings settings;
         settings.sampleRate = sound.rate;
         settings.firstBar = firstBar - 1;
+        settings.voices = voices;
         SongRenderer renderer(*window.application().convertedSong(), settings);
         std::vector<std::int16_t> samples(count);
         samples.resize(renderer.render(samples));
         return samples;
+    }
+
+    // The voices the converted song sounds in, from 0.
+    std::vector<int> voicesHeardInSong() {
+        const auto heard =
+            voicesHeard(*window.application().convertedSong(), {.sampleRate = sound.rate});
+        std::vector<int> voices;
+        for (int v = 0; v < kVoiceCount; ++v) {
+            if (heard.test(static_cast<std::size_t>(v))) voices.push_back(v);
+        }
+        return voices;
     }
 
     // Samples one bar of the converted song lasts.
@@ -238,6 +255,132 @@ TEST_F(ResultWindowTest, FailedConvertOpensNoResultWindow) {
     EXPECT_EQ(prompts.errors.size(), 1u);
     EXPECT_FALSE(resultWindow().isVisible());
     EXPECT_FALSE(control<QPushButton>("ResultButton").isEnabled());
+}
+
+// A voice's switches by the number the window shows, from 1.
+std::string switchName(const char* kind, int voice) {
+    return std::string(kind) + "Voice" + std::to_string(voice + 1);
+}
+
+TEST_F(ResultWindowTest, EachVoiceHasItsSwitchesInThePicturesColour) {
+    for (int v = 0; v < kVoiceCount; ++v) {
+        const PictureColour colour = SongPicture::voiceColour(v);
+        const QString rgb =
+            QStringLiteral("rgb(%1, %2, %3)").arg(colour.red).arg(colour.green).arg(colour.blue);
+        EXPECT_EQ(control<QLabel>("VoiceNumber" + std::to_string(v + 1)).text(),
+                  QString::number(v + 1));
+        for (const char* kind : {"Mute", "Solo"}) {
+            const auto& button = control<QPushButton>(switchName(kind, v));
+            EXPECT_TRUE(button.isCheckable()) << switchName(kind, v);
+            EXPECT_FALSE(button.isChecked()) << switchName(kind, v);
+            EXPECT_TRUE(button.styleSheet().contains(rgb)) << switchName(kind, v);
+        }
+    }
+}
+
+// Every place among the song's voices but `left`; those past the song's last
+// voice stand for none.
+std::vector<int> allPlacesBut(int left) {
+    std::vector<int> places;
+    for (int place = 0; place < kVoiceCount; ++place) {
+        if (place != left) places.push_back(place);
+    }
+    return places;
+}
+
+// Switches pressed before Play, by the voice's place among those the song
+// sounds in, and which of those are then heard.
+struct SwitchesCase {
+    const char* name;
+    std::vector<std::pair<const char*, int>> presses;  // ("Mute" or "Solo", place)
+    std::optional<std::vector<int>> heard;             // places; none: every voice
+};
+
+void PrintTo(const SwitchesCase& c, std::ostream* os) { *os << c.name; }
+
+class VoiceSwitchesTest : public ResultWindowTest,
+                          public ::testing::WithParamInterface<SwitchesCase> {};
+
+TEST_P(VoiceSwitchesTest, PlayPullsTheVoicesTheSwitchesLetSound) {
+    const SwitchesCase& c = GetParam();
+    convert();
+    const std::vector<int> voices = voicesHeardInSong();
+    ASSERT_GE(voices.size(), 3u) << "a song of a few voices";
+    for (const auto& [kind, place] : c.presses) click(switchName(kind, voices[place]));
+    click("ResultPlay");
+    for (int block = 0; block < 8; ++block) sound.pullBlock(4096);
+
+    ASSERT_EQ(sound.pulled.size(), 8u * 4096u);
+    const std::vector<std::int16_t> everyVoice = rendered(1, sound.pulled.size());
+    if (!c.heard) {
+        EXPECT_EQ(sound.pulled, everyVoice);
+        return;
+    }
+    // Every other voice of the song is left out, so the render of the voices
+    // heard alone is what must come.
+    VoiceSelection expected;
+    for (int v = 0; v < kVoiceCount; ++v) expected.setMuted(v, true);
+    for (const int place : *c.heard) {
+        if (static_cast<std::size_t>(place) < voices.size())
+            expected.setMuted(voices[place], false);
+    }
+    EXPECT_EQ(sound.pulled, rendered(1, sound.pulled.size(), expected));
+    EXPECT_NE(sound.pulled, everyVoice) << "the switches went unheard";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, VoiceSwitchesTest,
+    ::testing::Values(
+        SwitchesCase{"NonePressed", {}, std::nullopt},
+        SwitchesCase{"SoloOne", {{"Solo", 1}}, std::vector{1}},
+        SwitchesCase{"SoloTwo", {{"Solo", 0}, {"Solo", 2}}, std::vector{0, 2}},
+        SwitchesCase{"MuteOne", {{"Mute", 0}}, allPlacesBut(0)},
+        SwitchesCase{"MuteBeatsSolo", {{"Solo", 0}, {"Solo", 1}, {"Mute", 0}}, std::vector{1}},
+        SwitchesCase{"SoloPressedTwiceIsOff", {{"Solo", 0}, {"Solo", 0}}, std::nullopt},
+        SwitchesCase{"EverySoloMutedIsSilence", {{"Solo", 2}, {"Mute", 2}}, std::vector<int>{}}),
+    CaseName{});
+
+TEST_F(ResultWindowTest, ASwitchWhilePlayingIsHeardWithoutStartingAgain) {
+    convert();
+    const std::vector<int> voices = voicesHeardInSong();
+    ASSERT_FALSE(voices.empty());
+    position().setValue(2);
+    click("ResultPlay");
+    sound.pullBlock(4096);
+    click(switchName("Solo", voices[0]));
+    sound.pullBlock(8192);
+    click(switchName("Solo", voices[0]));
+    sound.pullBlock(8192);
+
+    EXPECT_EQ(sound.starts, 1);
+    EXPECT_TRUE(sound.playing());
+    // The renderer told of each change where the playing had got to.
+    SongRenderer expected(*window.application().convertedSong(),
+                          {.sampleRate = sound.rate, .firstBar = 1});
+    std::vector<std::int16_t> samples(4096 + 8192 + 8192);
+    const std::span<std::int16_t> all(samples);
+    expected.render(all.first(4096));
+    expected.setVoices(VoiceSelection::soloOf(voices[0]));
+    expected.render(all.subspan(4096, 8192));
+    expected.setVoices({});
+    expected.render(all.subspan(4096 + 8192));
+    EXPECT_EQ(sound.pulled, samples);
+    EXPECT_NE(sound.pulled, rendered(2, samples.size())) << "the switch went unheard";
+}
+
+TEST_F(ResultWindowTest, SwitchesStayAsTheyAreForTheNextConversion) {
+    convert();
+    const std::vector<int> voices = voicesHeardInSong();
+    ASSERT_FALSE(voices.empty());
+    click(switchName("Mute", voices[0]));
+    convert("5220");
+    ASSERT_TRUE(control<QPushButton>(switchName("Mute", voices[0])).isChecked());
+    click("ResultPlay");
+    sound.pullBlock(4096);
+
+    VoiceSelection muted;
+    muted.setMuted(voices[0], true);
+    EXPECT_EQ(sound.pulled, rendered(1, 4096, muted));
 }
 
 }  // namespace

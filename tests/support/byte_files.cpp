@@ -24,4 +24,13 @@ std::string readText(const std::filesystem::path& path) {
     return std::string(b.begin(), b.end());
 }
 
+std::string copyHere(const std::filesystem::path& song) {
+    const std::filesystem::path here = song.filename();
+    std::error_code differs;
+    if (!std::filesystem::equivalent(song, here, differs)) {
+        std::filesystem::copy_file(song, here, std::filesystem::copy_options::overwrite_existing);
+    }
+    return here.string();
+}
+
 }  // namespace chirpomat::test

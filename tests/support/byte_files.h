@@ -16,4 +16,9 @@ Bytes readBytes(const std::filesystem::path& path);
 // The whole file at `path` as text, its bytes unchanged.
 std::string readText(const std::filesystem::path& path);
 
+// Copies `song` into the current directory under its own name, unless it is
+// there already, and returns that name. The window's Convert writes the
+// song's settings beside the song, which must not land among the test data.
+std::string copyHere(const std::filesystem::path& song);
+
 }  // namespace chirpomat::test

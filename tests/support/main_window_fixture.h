@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "gui/main_window.h"
+#include "support/byte_files.h"
 #include "support/recording_midi_out.h"
 #include "support/recording_sound_output.h"
 #include "support/scratch_dir.h"
@@ -34,9 +35,10 @@ protected:
     void click(std::string_view button) { test::click(window, button); }
     void setEdit(std::string_view name, const QString& text) { typeInto(window, name, text); }
 
-    // Opens `song` with Open, the file dialog answered ahead.
+    // Opens a copy of `song` in the scratch directory with Open, the file
+    // dialog answered ahead.
     void openFile(const std::filesystem::path& song) {
-        prompts.fileAnswers.push_back(song.string());
+        prompts.fileAnswers.push_back(copyHere(song));
         click("Button2");
     }
     // Converts with `budget` as the memory there is; an error box throws.

@@ -78,4 +78,33 @@ Bytes noteHeldFor(std::uint32_t quarters) {
     return cat({{0x00, 0x90, 45, 0x40}, vlq(quarters * 96), {0x80, 45, 0x40}});
 }
 
+Bytes longSong(int bars) {
+    constexpr int kDivision = 300;
+    constexpr std::uint32_t kTicksPerBar = 4 * kDivision;
+    Bytes track;
+    for (int voice = 0; voice < 16; ++voice) {
+        // Channel 9 is the drums, whose notes end by themselves.
+        const int channel = voice == 9 ? 0 : voice;
+        track.insert(track.end(), {0x00, static_cast<std::uint8_t>(0x90 | channel),
+                                   static_cast<std::uint8_t>(24 + 4 * voice), 100});
+    }
+    for (int bar = 1; bar < bars; ++bar) {
+        std::uint32_t delta = kTicksPerBar;
+        for (int channel = 0; channel < 16; ++channel) {
+            if (channel == 9) continue;
+            const Bytes time = vlq(delta);
+            track.insert(track.end(), time.begin(), time.end());
+            delta = 0;
+            const auto bend = static_cast<std::uint32_t>(692 + 10 * bar);
+            track.insert(track.end(), {static_cast<std::uint8_t>(0xE0 | channel),
+                                       static_cast<std::uint8_t>(bend & 127),
+                                       static_cast<std::uint8_t>(bend >> 7)});
+        }
+    }
+    const Bytes time = vlq(kTicksPerBar);
+    track.insert(track.end(), time.begin(), time.end());
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    return smf(0, kDivision, {track});
+}
+
 }  // namespace chirpomat::test

@@ -53,4 +53,9 @@ Bytes chord(int count, std::uint8_t first = 40, std::uint8_t status = 0x90,
 // `quarters` quarter notes at division 96.
 Bytes noteHeldFor(std::uint32_t quarters);
 
+// A whole song whose conversion at step 1 runs long enough to be caught
+// while music.asm is being written: 1200 rows a bar, sixteen held notes, and
+// a bend on every channel every bar, so every bar of every voice is new.
+Bytes longSong(int bars);
+
 }  // namespace chirpomat::test

@@ -1,0 +1,142 @@
+#include <algorithm>
+#include <system_error>
+
+#include "app/application.h"
+#include "base/errors.h"
+#include "base/translation.h"
+#include "conversion/speed.h"
+#include "settings/song_settings.h"
+
+namespace chirpomat {
+namespace {
+
+// The number a box shows, or `otherwise` when its text is not one.
+std::int32_t numberIn(const std::string& text, std::int32_t otherwise) {
+    try {
+        return parseInteger(text);
+    } catch (const ConvertError&) {
+        return otherwise;
+    }
+}
+
+// A box keeps its text as typed ("+2", "007") unless the file says another number.
+void showNumber(std::string& text, std::int32_t shown, std::int32_t wanted) {
+    if (wanted != shown) text = std::to_string(wanted);
+}
+
+std::string shownPath(const std::filesystem::path& path) {
+    return escapeUnprintable(path.string());
+}
+
+}  // namespace
+
+std::filesystem::path Application::songSettingsPath() const {
+    return songSettingsPathFor(songPath_);
+}
+
+ConversionRequest Application::requestShown() const {
+    ConversionRequest r;
+    r.transposition = numberIn(controls_.transposeText, r.transposition);
+    r.budget = numberIn(controls_.budgetText, r.budget);
+    r.startBar = numberIn(controls_.startBarText, r.startBar);
+    r.offsetPercent = controls_.offsetPercent;
+    r.directives = controls_.byteDirectives;
+    r.drums = controls_.drums;
+    r.drumsOnly = controls_.drumsOnly;
+    r.takeover = controls_.takeover;
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        const Instrument& inst = state_.instruments[i];
+        InstrumentRequest& asked = r.instruments[static_cast<std::size_t>(i)];
+        asked.use = inst.use;
+        asked.lines.assign(inst.lines.begin(), inst.lines.begin() + std::max(inst.lineCount(), 0));
+        asked.templateName = templateNames_[static_cast<std::size_t>(i)];
+    }
+    return r;
+}
+
+void Application::restoreSongSettings() {
+    songSettingsUnreadable_ = false;
+    const std::filesystem::path path = songSettingsPath();
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing) && !missing) return;
+
+    const ConversionRequest shown = requestShown();
+    SongSettings settings;
+    try {
+        settings = readSongSettings(path, shown);
+    } catch (const Error& e) {
+        // The song opens as it would without the file; the file, perhaps
+        // edited by hand, waits to be mended rather than be written over.
+        songSettingsUnreadable_ = true;
+        controls_.statusText = trFormat(
+            "Файл настроек {} не прочитан: «Конвертировать» не перезапишет его, пока песня не "
+            "будет открыта снова с исправленным файлом",
+            {shownPath(path)});
+        prompts_.showError(e.what());
+        return;
+    }
+    const ConversionRequest& r = settings.request;
+
+    showNumber(controls_.transposeText, shown.transposition, r.transposition);
+    if (settings.givesBudget) showNumber(controls_.budgetText, shown.budget, r.budget);
+    showNumber(controls_.startBarText, shown.startBar, r.startBar);
+    state_.pass.skippedBars = r.startBar;
+    controls_.offsetPercent = r.offsetPercent;
+    controls_.byteDirectives = r.directives;
+    controls_.drums = r.drums;
+    controls_.drumsOnly = r.drumsOnly;
+    controls_.takeover = r.takeover;
+
+    if (r.step) {
+        ComboBox& steps = controls_.stepChoice;
+        const std::string step = std::to_string(*r.step);
+        const auto item = std::find(steps.items.begin(), steps.items.end(), step);
+        if (item != steps.items.end()) {
+            steps.select(static_cast<int>(item - steps.items.begin()));
+        } else {
+            // A step the song does not offer is shown as typed, for the
+            // person to see and change.
+            steps.itemIndex = -1;
+            steps.text = step;
+        }
+        controls_.speedText =
+            speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, *r.step));
+    }
+
+    std::string dropped;
+    for (const int i : settings.instrumentsNamed) {
+        const auto index = static_cast<std::size_t>(i);
+        if (std::find(listedInstruments_.begin(), listedInstruments_.end(), i) ==
+            listedInstruments_.end()) {
+            if (!dropped.empty()) dropped += ", ";
+            dropped += state_.instruments.names[i];
+            continue;
+        }
+        takeInstrumentRequest(state_.instruments[i], r.instruments[index]);
+        templateNames_[index] = r.instruments[index].templateName;
+    }
+    controls_.statusText = trFormat("Настройки песни восстановлены из {}", {shownPath(path)});
+    if (!dropped.empty()) {
+        controls_.statusText +=
+            ". " + trFormat("Инструменты из файла настроек, которых нет в песне, пропущены: {}",
+                            {dropped});
+    }
+}
+
+std::string Application::saveSongSettings(const ConversionRequest& request) {
+    const std::filesystem::path path = songSettingsPath();
+    if (songSettingsUnreadable_) {
+        return trFormat("Файл настроек {} не перезаписан: он не читался, когда песня открывалась",
+                        {shownPath(path)});
+    }
+    try {
+        writeSongSettings(path, request, songNotes_);
+    } catch (const Error& e) {
+        // music.asm is written; only the memory of how is lost, which the
+        // status line tells.
+        return trFormat("Настройки песни не сохранены: {}", {e.what()});
+    }
+    return {};
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,128 @@
+#include "song_settings_file.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/errors.h"
+#include "base/translation.h"
+#include "cli_prompts.h"
+#include "command_steps.h"
+#include "instruments/instrument_table.h"
+#include "settings/song_settings.h"
+
+namespace chirpomat::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shown(const fs::path& path) { return escapeUnprintable(path.string()); }
+
+std::string instrumentList(const std::vector<int>& indices) {
+    std::string list;
+    for (const int index : indices) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(index);
+        if (const std::string_view name = instrumentName(index); !name.empty()) {
+            list += " (" + std::string(name) + ")";
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+void addSettingsFileOptions(CLI::App& command, SettingsFileChoice& choice, bool saves) {
+    const char* help = saves ? tr("read the song's settings from FILE and save them there, "
+                                  "instead of SONG.chirpomat beside the song")
+                             : tr("read the song's settings from FILE instead of SONG.chirpomat "
+                                  "beside the song");
+    auto* named = command.add_option("--settings", choice.named, help)->type_name("FILE");
+    if (saves) {
+        command
+            .add_flag("--no-settings", choice.none,
+                      tr("neither read nor save the song's settings file"))
+            ->excludes(named);
+    }
+}
+
+std::optional<fs::path> settingsFileFor(const std::string& song, const SettingsFileChoice& choice) {
+    if (choice.none) return std::nullopt;
+    if (choice.named) return fs::path(*choice.named);
+    return songSettingsPathFor(song);
+}
+
+CommandFile settingsCommandFile(const fs::path& path, const SettingsFileChoice& choice,
+                                bool written) {
+    const std::string label = choice.named ? optionLabel("--settings", path)
+                                           : trFormat("the settings file {}", {shown(path)});
+    return {label, path, written};
+}
+
+SavedRequest savedRequest(const StartFiles& start, const std::optional<fs::path>& path,
+                          bool budgetGiven) {
+    SavedRequest saved;
+    saved.budgetText = start.settings.budgetText;
+    try {
+        saved.request.budget = parseInteger(start.settings.budgetText);
+    } catch (const ConvertError&) {
+        // Refused below when nothing else gives the budget.
+    }
+    saved.request.directives =
+        start.settings.dbDirectives ? ByteDirectives::db : ByteDirectives::dotByte;
+    bool fileGivesBudget = false;
+    // A file that cannot even be looked at is read, so the person hears why.
+    std::error_code ec;
+    if (path && (fs::exists(*path, ec) || ec)) {
+        SongSettings settings = readSongSettings(*path, saved.request);
+        saved.request = std::move(settings.request);
+        saved.instrumentsNamed = std::move(settings.instrumentsNamed);
+        fileGivesBudget = settings.givesBudget;
+    }
+    if (fileGivesBudget) {
+        saved.budgetText = std::to_string(saved.request.budget);
+    } else if (!budgetGiven) {
+        checkSavedBudget(start.settings.budgetText);
+    }
+    return saved;
+}
+
+void fitSavedRequestToSong(SavedRequest& saved, const fs::path& path, const SongSurvey& survey,
+                           bool stepGiven, std::ostream& err) {
+    std::vector<int> dropped;
+    const auto defaults = defaultInstruments();
+    for (const int index : saved.instrumentsNamed) {
+        const auto i = static_cast<std::size_t>(index);
+        if (survey.notes[i] != 0) continue;
+        saved.request.instruments[i] = defaults[i];
+        dropped.push_back(index);
+    }
+    if (!dropped.empty()) {
+        std::sort(dropped.begin(), dropped.end());
+        err << warning(trFormat("{}: the song does not play these instruments, so their "
+                                "settings are dropped: {}",
+                                {shown(path), instrumentList(dropped)}))
+            << '\n';
+    }
+    if (stepGiven || !saved.request.step) return;
+    const std::vector<std::int32_t> steps = offeredSteps(survey.division);
+    if (std::find(steps.begin(), steps.end(), *saved.request.step) != steps.end()) return;
+    std::string offered;
+    for (const std::int32_t step : steps) {
+        if (!offered.empty()) offered += ' ';
+        offered += std::to_string(step);
+    }
+    throw Error(trFormat("{}: step {} is not offered for this song; steps: {}",
+                         {shown(path), std::to_string(*saved.request.step), offered}));
+}
+
+void saveSongSettings(const fs::path& path, const ConversionRequest& request,
+                      const std::array<std::int32_t, kInstrumentCount>& notes, std::ostream& err) {
+    try {
+        writeSongSettings(path, request, notes);
+    } catch (const Error& e) {
+        err << warning(trFormat("{} was not saved: {}", {shown(path), toTerminalLines(e.what())}))
+            << '\n';
+    }
+}
+
+}  // namespace chirpomat::cli

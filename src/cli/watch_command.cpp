@@ -1,0 +1,292 @@
+#include "watch_command.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/application.h"
+#include "app/conversion_display.h"
+#include "audio/sound_file.h"
+#include "base/command_files.h"
+#include "base/errors.h"
+#include "base/translation.h"
+#include "command_steps.h"
+#include "picture/picture_file.h"
+#include "render_command.h"
+#include "report/loss_report.h"
+#include "song_settings_file.h"
+#include "watch/file_watcher.h"
+
+namespace chirpomat::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A song that fails to convert just after a save may still be being written
+// by a program that pauses longer than the settle time between its writes.
+// It is tried again after each pause, and only an error that stays through
+// all of them is told.
+constexpr auto kRetryPause = 250ms;
+constexpr int kRetries = 4;
+
+fs::path assemblerFileOf(const SongFiles& f) {
+    return f.output ? fs::path(*f.output) : kOutputFile;
+}
+
+// The files watch writes, as its messages name them; the settings file
+// beside the song aside, as convert does not need its folder writable.
+std::vector<CommandFile> watchOutputs(const WatchCommand& c,
+                                      const std::optional<fs::path>& settingsFile) {
+    const SongFiles& f = c.files;
+    std::vector<CommandFile> files;
+    if (f.output) {
+        files.push_back({optionLabel("-o", *f.output), *f.output, true});
+    } else {
+        files.push_back({outputLabel(kOutputFile), kOutputFile, true});
+    }
+    if (f.report) files.push_back({optionLabel("--report", *f.report), *f.report, true});
+    if (f.picture) files.push_back({optionLabel("--picture", *f.picture), *f.picture, true});
+    if (c.render) files.push_back({optionLabel("--render", *c.render), *c.render, true});
+    if (settingsFile && f.settings.named) {
+        files.push_back(settingsCommandFile(*settingsFile, f.settings, true));
+    }
+    return files;
+}
+
+// What each line is stamped with, so a person sees which save it answers.
+std::string timeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::array<char, 16> text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), "%H:%M:%S", &local);
+    return {text.data(), length};
+}
+
+// The lines of `text`, joined by spaces, so that each event is one line.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > 0) {
+            if (!line.empty()) line += ' ';
+            line += text.substr(0, end);
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return line;
+}
+
+// The report convert prints, on one line, and its summary of the notes lost.
+std::string summaryLine(const ConversionResult& result) {
+    // Whether everything fitted, with its colon, then the figures.
+    const std::string report = conversionReport(result.summary);
+    std::string line;
+    std::size_t from = 0;
+    for (int part = 0; from <= report.size(); ++part) {
+        const std::size_t end = std::min(report.find("\r\n", from), report.size());
+        if (part > 0) line += part == 1 ? " " : ", ";
+        line += report.substr(from, end - from);
+        from = end + 2;
+    }
+    const std::string losses = lossSummaryLine(result.losses);
+    return losses.empty() ? line : trFormat("{}; {}", {line, losses});
+}
+
+// The file's bytes; none when it cannot be read, as when it is not there.
+std::optional<std::string> contentsOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// What one conversion of the song came to.
+struct Attempt {
+    bool converted = false;
+    std::string summary;   // the line for standard output, once converted
+    std::string problems;  // what it said on standard error, the losses aside
+};
+
+// Converts as convert does, with convert's report replaced by one line, and
+// renders what it wrote when asked.
+Attempt convertOnce(const WatchCommand& c) {
+    Attempt attempt;
+    std::ostringstream report;
+    std::ostringstream problems;
+    std::string lossWarning;
+    const int status =
+        convertSongFile(c.options, c.files, report, problems, [&](const ConversionResult& result) {
+            attempt.summary = summaryLine(result);
+            const std::string losses = lossSummaryLine(result.losses);
+            if (!losses.empty()) lossWarning = warning(losses) + '\n';
+        });
+    attempt.converted = status == kExitOk;
+    attempt.problems = problems.str();
+    // The summary line tells the losses already.
+    if (const auto at = attempt.problems.find(lossWarning);
+        !lossWarning.empty() && at != std::string::npos) {
+        attempt.problems.erase(at, lossWarning.size());
+    }
+    if (attempt.converted && c.render) {
+        RenderRequest request;
+        request.song = assemblerFileOf(c.files).string();
+        request.out = *c.render;
+        std::ostringstream rendered;
+        std::ostringstream renderProblems;
+        if (runRender(request, rendered, renderProblems, false) != kExitOk) {
+            attempt.problems += trFormat("{}: {}", {optionLabel("--render", *c.render),
+                                                    oneLine(renderProblems.str())}) +
+                                '\n';
+        }
+    }
+    return attempt;
+}
+
+// Follows the song: converts it, and again after every save.
+class SongWatch {
+public:
+    SongWatch(const WatchCommand& c, FileWatcher& watcher, std::optional<fs::path> settingsFile,
+              std::ostream& out, std::ostream& err)
+        : c_(c), watcher_(watcher), settingsFile_(std::move(settingsFile)), out_(out), err_(err) {}
+
+    // Converts the song, trying again while it may be half written. On the
+    // first conversion a malformed command line ends the command as it would
+    // end convert; later the song may have changed under the options, so it
+    // is one more error and watching goes on.
+    void convert(bool first) {
+        for (int tries = 0;;) {
+            const Attempt attempt = first ? convertOnce(c_) : convertTellingUsage();
+            if (attempt.converted) {
+                tellConverted(attempt);
+                return;
+            }
+            if (tries == kRetries) {
+                err_ << timeOfDay() << ' ' << oneLine(attempt.problems) << std::endl;
+                return;
+            }
+            const FileWatcher::Change change = watcher_.waitForChange(kRetryPause);
+            if (change.outcome == FileWatcher::Outcome::stopped) return;
+            // A save meanwhile starts the count again: the song is still moving.
+            tries = change.outcome == FileWatcher::Outcome::changed ? 0 : tries + 1;
+        }
+    }
+
+    // Whether a change of `files` is a save to convert: the song's, or the
+    // settings file's unless it holds what the last conversion left in it,
+    // as when that conversion wrote it.
+    bool isSave(const std::vector<fs::path>& files) const {
+        for (const fs::path& file : files) {
+            if (file != settingsFile_ || contentsOf(file) != settingsLeft_) return true;
+        }
+        return false;
+    }
+
+private:
+    Attempt convertTellingUsage() const {
+        try {
+            return convertOnce(c_);
+        } catch (const UsageError& e) {
+            return {false, {}, std::string(e.what()) + '\n'};
+        } catch (const SameFileError& e) {
+            return {false, {}, std::string(e.what()) + '\n'};
+        }
+    }
+
+    void tellConverted(const Attempt& attempt) {
+        out_ << timeOfDay() << ' ' << attempt.summary << std::endl;
+        // Warnings that every conversion repeats, as of an option, are told
+        // the first time only.
+        if (attempt.problems != lastWarnings_) err_ << attempt.problems << std::flush;
+        lastWarnings_ = attempt.problems;
+        if (settingsFile_) settingsLeft_ = contentsOf(*settingsFile_);
+    }
+
+    const WatchCommand& c_;
+    FileWatcher& watcher_;
+    std::optional<fs::path> settingsFile_;  // none with --no-settings
+    std::ostream& out_;
+    std::ostream& err_;
+    std::optional<std::string> settingsLeft_;  // the settings file after the last conversion
+    std::string lastWarnings_;
+};
+
+}  // namespace
+
+CLI::App* addWatchCommand(CLI::App& cli, WatchCommand& c) {
+    auto* watch = cli.add_subcommand(
+        "watch", tr("Convert a song, then again each time it or its settings file is saved"));
+    watch->footer(tr("Each conversion prints one line; Ctrl+C stops watching."));
+    watch->add_option("SONG", c.files.song, tr("MIDI file"))->required();
+    watch
+        ->add_option("-o,--output", c.files.output,
+                     tr("write the assembler file to FILE instead of music.asm; its folder must "
+                        "exist"))
+        ->type_name("FILE");
+    addConvertOptions(*watch, c.options);
+    watch
+        ->add_option("--report", c.files.report,
+                     tr("write the notes the conversion lost, and why, to FILE as JSON"))
+        ->type_name("FILE");
+    watch
+        ->add_option("--picture", c.files.picture,
+                     tr("draw the converted song beside the song's own notes to FILE "
+                        "(.png, .svg or .pdf)"))
+        ->type_name("FILE");
+    addSettingsFileOptions(*watch, c.files.settings, true);
+    watch
+        ->add_option("--render", c.render,
+                     tr("render each converted song to OUT as render does (.wav, .flac or .ogg)"))
+        ->type_name("OUT");
+    return watch;
+}
+
+int runWatch(const WatchCommand& c, std::ostream& out, std::ostream& err) {
+    const std::optional<fs::path> settingsFile = settingsFileFor(c.files.song, c.files.settings);
+    const std::vector<CommandFile> outputs = watchOutputs(c, settingsFile);
+    std::vector<CommandFile> files{{songLabel(c.files.song), c.files.song, false}};
+    files.insert(files.end(), outputs.begin(), outputs.end());
+    if (settingsFile && !c.files.settings.named) {
+        files.push_back(settingsCommandFile(*settingsFile, c.files.settings, true));
+    }
+    refuseSharedFiles(withStartFiles(std::move(files), true));
+    // A mistyped output is told at once, not after every save.
+    const bool outputsFit = attempt(
+        [&] {
+            for (const CommandFile& output : outputs) checkOutputPlace(output.label, output.path);
+            if (c.files.picture) pictureFileTypeOf(*c.files.picture);
+            if (c.render) refuseUnknownSoundFileType(*c.render);
+        },
+        reasonAlone, err);
+    if (!outputsFit) return kExitFailed;
+
+    // Watching starts before the first conversion, so a save made while it
+    // runs is not missed.
+    std::vector<fs::path> watched{c.files.song};
+    if (settingsFile) watched.push_back(*settingsFile);
+    std::optional<FileWatcher> watcher;
+    if (!attempt([&] { watcher.emplace(watched); }, reasonAlone, err)) return kExitFailed;
+    const std::string song = escapeUnprintable(c.files.song);
+    err << (settingsFile ? trFormat("watching {} and {}; Ctrl+C stops",
+                                    {song, escapeUnprintable(settingsFile->string())})
+                         : trFormat("watching {}; Ctrl+C stops", {song}))
+        << std::endl;
+    SongWatch following(c, *watcher, settingsFile, out, err);
+    following.convert(true);
+    for (;;) {
+        const FileWatcher::Change change = watcher->waitForChange();
+        if (change.outcome == FileWatcher::Outcome::stopped) return kExitOk;
+        if (following.isSave(change.files)) following.convert(false);
+    }
+}
+
+}  // namespace chirpomat::cli

@@ -1,0 +1,389 @@
+#include "settings/song_settings.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/translation.h"
+#include "instruments/instrument_table.h"
+#include "instruments/voice_line.h"
+
+namespace chirpomat {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A song playing every instrument with sixteen lines each takes some 70 KB;
+// anything far beyond that is no settings file.
+constexpr std::uintmax_t kLargestSettingsFile = 1024 * 1024;
+
+constexpr std::int64_t kInt32Low = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32High = std::numeric_limits<std::int32_t>::max();
+
+// What a person reads first on opening the file.
+constexpr std::string_view kHeader =
+    "# Chirpomat's settings for the song of the same name beside this file.\n"
+    "# Opening the song in the window and `chirpomat convert` start from them,\n"
+    "# and every successful conversion writes them anew. A key left out takes\n"
+    "# its default. Each of an instrument's lines starts one voice for each of\n"
+    "# its notes: shift.minvel.pitchbyte.delay.maxlen.\n";
+
+std::string directivesName(ByteDirectives directives) {
+    return directives == ByteDirectives::db ? "db" : ".byte";
+}
+
+// Length of the valid UTF-8 sequence that starts `text`, 0 when none does.
+std::size_t utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (overlong || surrogate || code > 0x10FFFF) return 0;
+    return length;
+}
+
+// `text` as a TOML basic string. TOML holds only Unicode, so a byte that is
+// not UTF-8 is written as U+FFFD rather than making the file unreadable.
+std::string tomlString(std::string_view text) {
+    std::string out = "\"";
+    while (!text.empty()) {
+        const std::size_t length = utf8Length(text);
+        const auto c = static_cast<unsigned char>(text[0]);
+        if (length == 0) {
+            out += "\\uFFFD";
+            text.remove_prefix(1);
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xFu];
+        } else {
+            out += text.substr(0, length);
+        }
+        text.remove_prefix(length);
+    }
+    return out + "\"";
+}
+
+std::string linesValue(const std::vector<VoiceLine>& lines) {
+    // Only the first sixteen count, as the editor keeps no more.
+    const std::size_t count = std::min(lines.size(), std::size_t{kMaxVoiceLines});
+    if (count == 0) return "[]";
+    std::string out = "[";
+    if (count == 1) {
+        out += tomlString(formatVoiceLine(lines[0]));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            out += "\n    ";
+            out += tomlString(formatVoiceLine(lines[i]));
+            out += ",";
+        }
+        out += "\n";
+    }
+    out += "]";
+    return out;
+}
+
+const char* boolText(bool value) { return value ? "true" : "false"; }
+
+// A table's entries in the order the file gives them, so that the first
+// fault a person meets in the file is the one reported.
+std::vector<std::pair<const toml::key*, const toml::node*>> inFileOrder(const toml::table& table) {
+    std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+    for (const auto& [key, node] : table) entries.emplace_back(&key, &node);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const toml::source_position& x = a.first->source().begin;
+        const toml::source_position& y = b.first->source().begin;
+        return x.line != y.line ? x.line < y.line : x.column < y.column;
+    });
+    return entries;
+}
+
+// The key a faulty line of TOML assigns to, when it is an assignment.
+std::string keyOnLine(std::string_view text, std::uint32_t line) {
+    for (std::uint32_t n = 1; n < line; ++n) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) return {};
+        text.remove_prefix(end + 1);
+    }
+    text = text.substr(0, text.find('\n'));
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return {};
+    std::string_view key = text.substr(0, equals);
+    const std::size_t first = key.find_first_not_of(" \t");
+    if (first == std::string_view::npos || key[first] == '#' || key[first] == '[') return {};
+    key = key.substr(first, key.find_last_not_of(" \t") + 1 - first);
+    return std::string(key);
+}
+
+// Reads one file's TOML into SongSettings, refusing what it cannot take with
+// the file and line it is on.
+class SettingsReader {
+public:
+    SettingsReader(std::string_view text, const fs::path& path, const ConversionRequest& start)
+        : text_(text), shownPath_(escapeUnprintable(path.string())) {
+        settings_.request = start;
+    }
+
+    SongSettings read() {
+        toml::table table;
+        try {
+            table = toml::parse(text_);
+        } catch (const toml::parse_error& e) {
+            const std::uint32_t line = e.source().begin.line;
+            const std::string key = keyOnLine(text_, line);
+            const std::string description = escapeUnprintable(e.description());
+            fail(line, key.empty() ? trFormat("not valid TOML ({})", {description})
+                                   : trFormat("\"{}\": not valid TOML ({})",
+                                              {escapeUnprintable(key), description}));
+        }
+        // A newer layout may bring keys of its own, so its number is checked
+        // before any key is.
+        if (const toml::node* format = table.get("format")) readFormat(*format);
+        for (const auto& [key, node] : inFileOrder(table)) readTopLevel(*key, *node);
+        return std::move(settings_);
+    }
+
+private:
+    [[noreturn]] void fail(std::uint32_t line, const std::string& message) const {
+        throw SongSettingsError(trFormat("{}:{}: {}", {shownPath_, std::to_string(line), message}));
+    }
+    [[noreturn]] void fail(const toml::node& node, const std::string& message) const {
+        fail(node.source().begin.line, message);
+    }
+
+    void readFormat(const toml::node& node) const {
+        const toml::value<std::int64_t>* format = node.as_integer();
+        if (format == nullptr || format->get() < 1) {
+            fail(node, tr("\"format\" must be a whole number, 1 or more"));
+        }
+        if (format->get() > kSongSettingsFormat) {
+            fail(node,
+                 trFormat("\"format\" {} is newer than this program reads ({} at most)",
+                          {std::to_string(format->get()), std::to_string(kSongSettingsFormat)}));
+        }
+    }
+
+    std::int64_t wholeNumber(const toml::node& node, std::string_view key, std::int64_t low,
+                             std::int64_t high) const {
+        const toml::value<std::int64_t>* value = node.as_integer();
+        if (value == nullptr || value->get() < low || value->get() > high) {
+            fail(node, trFormat("\"{}\" must be a whole number from {} to {}",
+                                {key, std::to_string(low), std::to_string(high)}));
+        }
+        return value->get();
+    }
+    std::int32_t int32(const toml::node& node, std::string_view key, std::int64_t low) const {
+        return static_cast<std::int32_t>(wholeNumber(node, key, low, kInt32High));
+    }
+    bool boolean(const toml::node& node, std::string_view key) const {
+        const toml::value<bool>* value = node.as_boolean();
+        if (value == nullptr) fail(node, trFormat("\"{}\" must be true or false", {key}));
+        return value->get();
+    }
+    std::string text(const toml::node& node, std::string_view key) const {
+        const toml::value<std::string>* value = node.as_string();
+        if (value == nullptr) fail(node, trFormat("\"{}\" must be text in quotes", {key}));
+        return value->get();
+    }
+    [[noreturn]] void unknownKey(const toml::key& key) const {
+        fail(key.source().begin.line,
+             trFormat("unknown key \"{}\"", {escapeUnprintable(key.str())}));
+    }
+
+    void readTopLevel(const toml::key& key, const toml::node& node) {
+        ConversionRequest& request = settings_.request;
+        const std::string_view name = key.str();
+        if (name == "format") {
+            // Read already.
+        } else if (name == "step") {
+            request.step = int32(node, name, 1);
+        } else if (name == "transposition") {
+            request.transposition = int32(node, name, kInt32Low);
+        } else if (name == "budget") {
+            request.budget = int32(node, name, kInt32Low);
+            settings_.givesBudget = true;
+        } else if (name == "start_bar") {
+            request.startBar = int32(node, name, 0);
+        } else if (name == "offset") {
+            request.offsetPercent = static_cast<int>(wholeNumber(node, name, 0, 99));
+        } else if (name == "directives") {
+            const std::string value = node.is_string() ? node.as_string()->get() : std::string();
+            if (value != ".byte" && value != "db") {
+                fail(node, tr("\"directives\" must be \".byte\" or \"db\""));
+            }
+            request.directives = value == "db" ? ByteDirectives::db : ByteDirectives::dotByte;
+        } else if (name == "drums") {
+            request.drums = boolean(node, name);
+        } else if (name == "drums_only") {
+            request.drumsOnly = boolean(node, name);
+        } else if (name == "takeover") {
+            request.takeover = boolean(node, name);
+        } else if (name == "instrument") {
+            readInstruments(node);
+        } else {
+            unknownKey(key);
+        }
+    }
+
+    void readInstruments(const toml::node& node) {
+        const toml::array* instruments = node.as_array();
+        const auto refuse = [&](const toml::node& at) {
+            fail(at, tr("\"instrument\" must be [[instrument]] tables"));
+        };
+        if (instruments == nullptr) refuse(node);
+        for (const toml::node& entry : *instruments) {
+            const toml::table* table = entry.as_table();
+            if (table == nullptr) refuse(entry);
+            readInstrument(*table);
+        }
+    }
+
+    void readInstrument(const toml::table& table) {
+        const toml::node* indexNode = table.get("index");
+        if (indexNode == nullptr) fail(table, tr("[[instrument]] has no \"index\""));
+        const int index =
+            static_cast<int>(wholeNumber(*indexNode, "index", 0, kInstrumentCount - 1));
+        const auto [first, fresh] = lineOfIndex_.emplace(index, indexNode->source().begin.line);
+        if (!fresh) {
+            fail(*indexNode, trFormat("\"index\": instrument {} is listed already, on line {}",
+                                      {std::to_string(index), std::to_string(first->second)}));
+        }
+        settings_.instrumentsNamed.push_back(index);
+        InstrumentRequest& instrument =
+            settings_.request.instruments[static_cast<std::size_t>(index)];
+        for (const auto& [key, node] : inFileOrder(table)) {
+            const std::string_view name = key->str();
+            if (name == "index") {
+                // Read first, so that the rest know their instrument.
+            } else if (name == "name") {
+                // Only for the reader's eyes: the index says which instrument it is.
+                text(*node, name);
+            } else if (name == "use") {
+                instrument.use = boolean(*node, name);
+            } else if (name == "lines") {
+                instrument.lines = voiceLines(*node);
+            } else if (name == "template") {
+                instrument.templateName = text(*node, name);
+            } else {
+                unknownKey(*key);
+            }
+        }
+    }
+
+    std::vector<VoiceLine> voiceLines(const toml::node& node) const {
+        const toml::array* lines = node.as_array();
+        const auto refuse = [&](const toml::node& at) {
+            fail(at, tr("\"lines\" must be a list of voice lines, each in quotes"));
+        };
+        if (lines == nullptr) refuse(node);
+        std::vector<VoiceLine> read;
+        for (const toml::node& entry : *lines) {
+            if (!entry.is_string()) refuse(entry);
+            if (read.size() == kMaxVoiceLines) {
+                fail(entry, trFormat("\"lines\" holds more than {} voice lines",
+                                     {std::to_string(kMaxVoiceLines)}));
+            }
+            const std::string written[] = {entry.as_string()->get()};
+            const EditorLine line = readEditorLines(written).front();
+            if (line.fate != EditorLineFate::stored) {
+                fail(entry, trFormat("\"lines\": \"{}\" is not a voice line of five numbers, "
+                                     "shift.minvel.pitchbyte.delay.maxlen",
+                                     {escapeUnprintable(written[0])}));
+            }
+            read.push_back(line.line);
+        }
+        return read;
+    }
+
+    std::string_view text_;
+    std::string shownPath_;
+    SongSettings settings_;
+    std::map<int, std::uint32_t> lineOfIndex_;  // where each instrument was listed
+};
+
+}  // namespace
+
+fs::path songSettingsPathFor(const fs::path& song) {
+    fs::path settings = song;
+    settings.replace_extension(kSongSettingsExtension);
+    return settings;
+}
+
+SongSettings parseSongSettings(std::string_view text, const fs::path& path,
+                               const ConversionRequest& start) {
+    return SettingsReader(text, path, start).read();
+}
+
+SongSettings readSongSettings(const fs::path& path, const ConversionRequest& start) {
+    const std::vector<std::uint8_t> bytes = readRegularFile(path, kLargestSettingsFile);
+    const std::string text(bytes.begin(), bytes.end());
+    return parseSongSettings(text, path, start);
+}
+
+std::string songSettingsText(const ConversionRequest& request,
+                             const std::array<std::int32_t, kInstrumentCount>& notes) {
+    std::string out(kHeader);
+    out += "format = " + std::to_string(kSongSettingsFormat) + "\n";
+    if (request.step) out += "step = " + std::to_string(*request.step) + "\n";
+    out += "transposition = " + std::to_string(request.transposition) + "\n";
+    out += "budget = " + std::to_string(request.budget) + "\n";
+    out += "start_bar = " + std::to_string(request.startBar) + "\n";
+    out += "offset = " + std::to_string(request.offsetPercent) + "\n";
+    out += "directives = " + tomlString(directivesName(request.directives)) + "\n";
+    out += std::string("drums = ") + boolText(request.drums) + "\n";
+    out += std::string("drums_only = ") + boolText(request.drumsOnly) + "\n";
+    out += std::string("takeover = ") + boolText(request.takeover) + "\n";
+    for (int index = 0; index < kInstrumentCount; ++index) {
+        const auto i = static_cast<std::size_t>(index);
+        if (notes[i] == 0) continue;
+        const InstrumentRequest& instrument = request.instruments[i];
+        out += "\n[[instrument]]\n";
+        out += "index = " + std::to_string(index) + "\n";
+        out += "name = " + tomlString(instrumentName(index)) + "\n";
+        out += std::string("use = ") + boolText(instrument.use) + "\n";
+        out += "lines = " + linesValue(instrument.lines) + "\n";
+        out += "template = " + tomlString(instrument.templateName) + "\n";
+    }
+    return out;
+}
+
+void writeSongSettings(const fs::path& path, const ConversionRequest& request,
+                       const std::array<std::int32_t, kInstrumentCount>& notes) {
+    writeFileAtomically(path, songSettingsText(request, notes));
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "watch/unique_fd.h"
+
+namespace chirpomat {
+
+// Tells when one of a few files has been saved. Editors and sequencers save
+// in several writes, or write a temporary file and rename it over the old
+// one, or delete the file and write it anew; each of these is one save, seen
+// once the files have stayed quiet for a while. The files' folders are
+// watched rather than the files, so a file renamed over, re-created, or not
+// there yet is seen as well; a change to any other file in those folders is
+// not a change.
+class FileWatcher {
+public:
+    // How long the files must stay quiet before a change counts: longer than
+    // the pauses between the writes of one save, shorter than a person's
+    // next save.
+    static constexpr std::chrono::milliseconds kDefaultSettle{200};
+
+    // Watches `files`, whose folders must exist; the files need not. Throws
+    // IoError naming the folder when the system refuses to watch it.
+    explicit FileWatcher(std::vector<std::filesystem::path> files,
+                         std::chrono::milliseconds settle = kDefaultSettle);
+
+    enum class Outcome { changed, timedOut, stopped };
+    struct Change {
+        Outcome outcome;
+        std::vector<std::filesystem::path> files;  // the ones that changed, in the order given
+    };
+
+    // Waits until one of the files changes and then none of them changes for
+    // the settle time. `limit` bounds the wait for the first change only;
+    // once one came, the wait goes on until the files are quiet. The folder
+    // of a file being removed or renamed counts as a change of that file.
+    Change waitForChange(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+    // Ends the wait in progress, and every later one, with Outcome::stopped.
+    // Any thread may call it, and so may a signal handler.
+    void stop() const;
+
+private:
+    struct Watched {
+        std::filesystem::path file;
+        int folderWatch;   // the inotify watch on its folder
+        std::string name;  // its name in that folder
+    };
+
+    // Reads the events waiting and marks the files they concern; returns
+    // whether any did.
+    bool takeEvents(std::vector<bool>& changed);
+
+    std::vector<Watched> watched_;
+    std::chrono::milliseconds settle_;
+    UniqueFd inotify_;
+    UniqueFd stop_;  // an eventfd that stop() makes readable
+};
+
+}  // namespace chirpomat

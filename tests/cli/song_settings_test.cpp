@@ -1,0 +1,212 @@
+// The settings a song is converted with, saved beside it: `convert` starts
+// from them and saves what it used, `settings` shows them.
+#include "settings/song_settings.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli_fixture.h"
+#include "support/case_names.h"
+
+namespace chirpomat::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr int kPiano = 0;
+constexpr int kBassDrum = 164;  // the drum list's entry for key 36
+
+void writeText(const fs::path& path, std::string_view text) {
+    writeBytes(path, Bytes(text.begin(), text.end()));
+}
+
+ConversionRequest savedRequest(const fs::path& path = "song.chirpomat") {
+    return readSongSettings(path).request;
+}
+
+struct OptionsCase {
+    const char* name;
+    const char* options;
+};
+
+void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedOptionsTest : public CliTest, public ::testing::WithParamInterface<OptionsCase> {};
+
+// What one conversion was told, the next one without options does again,
+// from the settings file alone.
+TEST_P(SavedOptionsTest, SecondConversionWithoutOptionsGivesTheSameResult) {
+    const Result first =
+        run(std::string("convert song.mid --report first.json ") + GetParam().options);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string firstAsm = readText("music.asm");
+    const std::string settings = readText("song.chirpomat");
+    EXPECT_TRUE(savedRequest().step) << "the step is saved as it was chosen";
+    // set.txt keeps a budget and directives too; the song's file must do without it.
+    fs::remove("set.txt");
+    fs::remove("music.asm");
+
+    const Result second = run("convert song.mid --report second.json");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(readText("music.asm"), firstAsm);
+    EXPECT_EQ(readText("second.json"), readText("first.json"));
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(readText("song.chirpomat"), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SavedOptionsTest,
+    ::testing::Values(OptionsCase{"None", ""},
+                      OptionsCase{"StepAndTransposition", "--step 48 --transpose -5"},
+                      OptionsCase{"BudgetAndDirectives", "--budget 120 --db"},
+                      OptionsCase{"StartBarOffsetTakeover", "--start-bar 1 --offset 50 --takeover"},
+                      OptionsCase{"NoDrums", "--no-drums"},
+                      OptionsCase{"DrumsOnly", "--drums-only"},
+                      OptionsCase{"InstrumentEdits", "--voices 0=0.0.0.0.0,7.0.0.0.0 --off 164"}),
+    CaseName{});
+
+constexpr std::string_view kSaved =
+    "step = 48\ntransposition = 5\nbudget = 5000\ndirectives = \"db\"\n"
+    "drums_only = true\ntakeover = true\n"
+    "[[instrument]]\nindex = 0\nuse = false\nlines = [\"1.2.3.4.5\"]\n";
+
+TEST_F(CliTest, ConversionUsesTheSavedSettings) {
+    writeText("song.chirpomat", kSaved);
+    const Result saved = run("convert song.mid");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::string savedAsm = readText("music.asm");
+    const Result typed =
+        run("convert song.mid --no-settings --step 48 --transpose 5 --budget 5000 --db "
+            "--drums-only --takeover --off 0 --voices 0=1.2.3.4.5");
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(readText("music.asm"), savedAsm);
+    EXPECT_EQ(typed.out, saved.out);
+}
+
+TEST_F(CliTest, OptionsOverrideTheSavedSettingsAndAreSaved) {
+    writeText("song.chirpomat", kSaved);
+    const Result r =
+        run("convert song.mid --step 24 --transpose 2 --budget 6000 --byte --all-channels "
+            "--no-takeover --on 0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ConversionRequest expected;
+    expected.step = 24;
+    expected.transposition = 2;
+    expected.budget = 6000;
+    expected.instruments[kPiano].lines = {{1, 2, 3, 4, 5}};
+    EXPECT_EQ(savedRequest(), expected);
+    EXPECT_EQ(readText("set.txt"), "6000\r\n1\r\n");
+
+    const std::string overridden = readText("music.asm");
+    ASSERT_EQ(
+        run("convert song.mid --no-settings --step 24 --transpose 2 --voices 0=1.2.3.4.5").status,
+        0);
+    EXPECT_EQ(readText("music.asm"), overridden);
+}
+
+TEST_F(CliTest, NoSettingsNeitherReadsNorWritesTheFile) {
+    const Result fresh = run("convert song.mid --no-settings --takeover");
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_FALSE(fs::exists("song.chirpomat"));
+
+    writeText("song.chirpomat", "not = [toml\n");
+    const Result past = run("convert song.mid --no-settings");
+    ASSERT_EQ(past.status, 0) << past.err;
+    EXPECT_EQ(readText("song.chirpomat"), "not = [toml\n");
+}
+
+// A typo in a file edited by hand: the command names the line and leaves
+// every file as it was.
+TEST_F(CliTest, MisspeltSettingFailsNamingItsLineAndWritesNothing) {
+    const std::string typo = "# by hand\nstep = 24\ntranpose = 3\n";
+    writeText("song.chirpomat", typo);
+    writeText("music.asm", "earlier");
+    writeText("set.txt", "123\r\n1\r\n");
+    for (const char* command : {"convert song.mid --budget 4000", "settings song.mid"}) {
+        const Result r = run(command);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, "song.chirpomat:3: unknown key \"tranpose\"\n") << command;
+        EXPECT_EQ(r.out, "") << command;
+    }
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"song.mid", "song.chirpomat", "music.asm",
+                                                  "set.txt", "out.txt", "err.txt"}));
+    EXPECT_EQ(readText("song.chirpomat"), typo);
+    EXPECT_EQ(readText("music.asm"), "earlier");
+    EXPECT_EQ(readText("set.txt"), "123\r\n1\r\n");
+}
+
+TEST_F(CliTest, FailedConversionSavesNoSettings) {
+    writeBytes("broken.mid", {'M', 'T', 'h', 'd', 0, 0});
+    EXPECT_EQ(run("convert broken.mid").status, 1);
+    EXPECT_FALSE(fs::exists("broken.chirpomat"));
+
+    fs::copy_file("broken.mid", "song.mid", fs::copy_options::overwrite_existing);
+    writeText("song.chirpomat", "step = 48\n");
+    EXPECT_EQ(run("convert song.mid").status, 1);
+    EXPECT_EQ(readText("song.chirpomat"), "step = 48\n");
+}
+
+TEST_F(CliTest, SettingsCommandPrintsWhatConvertWouldUseAndSave) {
+    writeText("set.txt", "12345\r\n0\r\n");
+    const Result defaults = run("settings song.mid");
+    ASSERT_EQ(defaults.status, 0) << defaults.err;
+    EXPECT_FALSE(fs::exists("song.chirpomat")) << "settings writes nothing";
+    const ConversionRequest shown = parseSongSettings(defaults.out, "out.txt").request;
+    EXPECT_EQ(shown.budget, 12345);
+    EXPECT_EQ(shown.directives, ByteDirectives::db);
+    EXPECT_EQ(shown.step, 16) << "the step Open chooses";
+
+    writeText("song.chirpomat", "transposition = 3\n[[instrument]]\nindex = 164\nuse = false\n");
+    const Result saved = run("settings song.mid");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    ASSERT_EQ(run("convert song.mid").status, 0);
+    EXPECT_EQ(readText("song.chirpomat"), saved.out);
+    EXPECT_FALSE(savedRequest().instruments[kBassDrum].use);
+}
+
+TEST_F(CliTest, SettingsOptionNamesAnotherFile) {
+    const Result first = run("convert song.mid --settings tune.toml --transpose 4");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_FALSE(fs::exists("song.chirpomat"));
+    EXPECT_EQ(savedRequest("tune.toml").transposition, 4);
+
+    ASSERT_EQ(run("convert song.mid --settings tune.toml").status, 0);
+    EXPECT_EQ(savedRequest("tune.toml").transposition, 4);
+    const Result shown = run("settings song.mid --settings tune.toml");
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, readText("tune.toml"));
+}
+
+TEST_F(CliTest, InstrumentsTheSongDoesNotPlayAreDroppedWithAWarning) {
+    writeText("song.chirpomat",
+              "[[instrument]]\nindex = 5\nuse = false\n"
+              "[[instrument]]\nindex = 0\nlines = [\"12.0.0.0.0\"]\n"
+              "[[instrument]]\nindex = 40\n");
+    const Result r = run("convert song.mid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("warning: song.chirpomat: the song does not play these "
+                                 "instruments, so their settings are dropped: 5 (Electric Piano "
+                                 "2), 40 (Violin)\n"));
+    const SongSettings saved = readSongSettings("song.chirpomat");
+    EXPECT_EQ(saved.instrumentsNamed, (std::vector<int>{kPiano, kBassDrum}));
+    EXPECT_EQ(saved.request.instruments[kPiano].lines, (std::vector<VoiceLine>{{12, 0, 0, 0, 0}}));
+}
+
+TEST_F(CliTest, SavedStepTheSongDoesNotOfferFailsNamingTheFile) {
+    writeText("song.chirpomat", "step = 7\n");
+    const Result r = run("convert song.mid");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "song.chirpomat: step 7 is not offered for this song; steps: 1 2 3 4 6 8 12 16 24 "
+              "32 48 96\n");
+    EXPECT_FALSE(fs::exists("music.asm"));
+    const Result given = run("convert song.mid --step 24");
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(savedRequest().step, 24);
+}
+
+}  // namespace
+}  // namespace chirpomat::test

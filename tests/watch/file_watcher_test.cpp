@@ -1,0 +1,133 @@
+#include "watch/file_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "base/errors.h"
+#include "support/byte_files.h"
+#include "support/saving.h"
+#include "support/scratch_dir.h"
+
+namespace chirpomat::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Outcome = FileWatcher::Outcome;
+
+// Long beside the pauses within one save, so a busy machine does not split
+// a save in two.
+constexpr auto kSettle = 300ms;
+// How long a test waits for a change it expects; the watcher answers in the
+// settle time, but a loaded machine may be slow to run the saving thread.
+constexpr auto kExpected = 10s;
+// How long a test waits to see that no further change is reported.
+constexpr auto kQuiet = 2 * kSettle;
+
+const Bytes kEarlier = {'M', 'T', 'h', 'd', 1, 2, 3};
+const Bytes kLater = {'M', 'T', 'h', 'd', 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+class FileWatcherTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    const fs::path song = dir.path() / "song.mid";
+    const fs::path settings = dir.path() / "song.chirpomat";
+};
+
+class SaveTest : public FileWatcherTest, public ::testing::WithParamInterface<SaveKind> {};
+
+// Each way of saving is one change, reported once the save is whole. The
+// parts of a save in steps come further apart than half the settle time, so
+// a watcher that timed the quiet from the first write would report it half
+// done.
+TEST_P(SaveTest, ReportsOneChangeOnceTheSaveIsWhole) {
+    writeBytes(song, kEarlier);
+    FileWatcher watcher({song, settings}, kSettle);
+    std::jthread saving([&] { saveFile(GetParam(), song, kLater, kSettle * 6 / 10); });
+
+    const FileWatcher::Change change = watcher.waitForChange(kExpected);
+    ASSERT_EQ(change.outcome, Outcome::changed);
+    EXPECT_EQ(change.files, std::vector<fs::path>{song});
+    EXPECT_EQ(readBytes(song), kLater);
+    EXPECT_EQ(watcher.waitForChange(kQuiet).outcome, Outcome::timedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveTest,
+                         ::testing::Values(SaveKind::inPlace, SaveKind::inSteps, SaveKind::byRename,
+                                           SaveKind::byDeleteCreate),
+                         [](const auto& param) { return std::string(saveKindName(param.param)); });
+
+TEST_F(FileWatcherTest, SeesAFileThatIsNotThereYetAndTellsWhichFileChanged) {
+    writeBytes(song, kEarlier);
+    FileWatcher watcher({song, settings}, kSettle);
+    writeBytes(settings, kLater);
+    const FileWatcher::Change change = watcher.waitForChange(kExpected);
+    ASSERT_EQ(change.outcome, Outcome::changed);
+    EXPECT_EQ(change.files, std::vector<fs::path>{settings});
+}
+
+TEST_F(FileWatcherTest, ReportsBothFilesOfOneSaveTogether) {
+    FileWatcher watcher({song, settings}, kSettle);
+    writeBytes(settings, kLater);
+    writeBytes(song, kLater);
+    const FileWatcher::Change change = watcher.waitForChange(kExpected);
+    ASSERT_EQ(change.outcome, Outcome::changed);
+    EXPECT_EQ(change.files, (std::vector<fs::path>{song, settings}));
+}
+
+TEST_F(FileWatcherTest, IgnoresOtherFilesInTheFolder) {
+    writeBytes(song, kEarlier);
+    FileWatcher watcher({song, settings}, kSettle);
+    // Names that start or end like a watched one, and the outputs a
+    // conversion writes beside the song.
+    for (const char* name : {"song.mid.saving", "song", "other.mid", "music.asm"}) {
+        saveFile(SaveKind::byRename, dir.path() / name, kLater);
+    }
+    EXPECT_EQ(watcher.waitForChange(kQuiet).outcome, Outcome::timedOut);
+}
+
+TEST_F(FileWatcherTest, WatchesFilesInSeveralFolders) {
+    fs::create_directory(dir.path() / "settings");
+    const fs::path elsewhere = dir.path() / "settings" / "song.chirpomat";
+    FileWatcher watcher({song, elsewhere}, kSettle);
+    writeBytes(elsewhere, kLater);
+    const FileWatcher::Change change = watcher.waitForChange(kExpected);
+    ASSERT_EQ(change.outcome, Outcome::changed);
+    EXPECT_EQ(change.files, std::vector<fs::path>{elsewhere});
+}
+
+TEST_F(FileWatcherTest, ReportsTheFolderGoingAwayAsAChange) {
+    fs::create_directory(dir.path() / "songs");
+    const fs::path inFolder = dir.path() / "songs" / "song.mid";
+    FileWatcher watcher({inFolder}, kSettle);
+    fs::rename(dir.path() / "songs", dir.path() / "moved");
+    const FileWatcher::Change change = watcher.waitForChange(kExpected);
+    ASSERT_EQ(change.outcome, Outcome::changed);
+    EXPECT_EQ(change.files, std::vector<fs::path>{inFolder});
+}
+
+TEST_F(FileWatcherTest, StopEndsAWaitInProgressAndEveryLaterOne) {
+    FileWatcher watcher({song}, kSettle);
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(50ms);
+        watcher.stop();
+    });
+    EXPECT_EQ(watcher.waitForChange().outcome, Outcome::stopped);
+    writeBytes(song, kLater);
+    EXPECT_EQ(watcher.waitForChange().outcome, Outcome::stopped);
+}
+
+TEST_F(FileWatcherTest, RefusesAMissingFolderNamingIt) {
+    try {
+        FileWatcher watcher({dir.path() / "none" / "song.mid"}, kSettle);
+        FAIL() << "watched a folder that is not there";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "File not found: " + (dir.path() / "none").string());
+    }
+}
+
+}  // namespace
+}  // namespace chirpomat::test
