@@ -129,7 +129,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         if (*render) return runRender(renderRequest, out, err, ::isatty(STDERR_FILENO) == 1);
         if (*settings) return runSettings(settingsCommand, out, err);
         if (*watch) return runWatch(watchCommand, out, err);
-        return runConvert(convert, out, err);
+        return runConvert(convert, out, err, ::isatty(STDERR_FILENO) == 1);
     } catch (const UsageError& e) {
         return usageFailure(e.what(), err);
     } catch (const SameFileError& e) {

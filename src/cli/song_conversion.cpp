@@ -52,34 +52,32 @@ bool reportLosses(const SongFiles& f, const ConversionResult& result, std::ostre
                    err);
 }
 
-}  // namespace
-
-int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& out,
-                    std::ostream& err, const ConversionDone& done) {
-    const std::vector<InstrumentEdit> edits = instrumentEdits(c);
+// Every output's place is checked before the song is read, so a mistyped
+// folder costs no conversion and leaves set.txt and music.asm alone. The
+// settings file beside the song is not: a song in a folder the person may not
+// write in still converts.
+bool outputPlacesFit(const SongFiles& f, const std::optional<std::filesystem::path>& settingsPath,
+                     std::ostream& err) {
     std::vector<CommandFile> outputs = convertOutputs(f);
-    const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
-    std::vector<CommandFile> files{{songLabel(f.song), f.song, false}};
-    files.insert(files.end(), outputs.begin(), outputs.end());
-    if (settingsPath) files.push_back(settingsCommandFile(*settingsPath, f.settings, true));
-    refuseSharedFiles(withStartFiles(std::move(files), true));
-    // Every output's place is checked before the song is read, so a mistyped
-    // folder costs no conversion and leaves set.txt and music.asm alone. The
-    // settings file beside the song is not: a song in a folder the person
-    // may not write in still converts.
     if (settingsPath && f.settings.named) {
         outputs.push_back(settingsCommandFile(*settingsPath, f.settings, true));
     }
-    const bool placesFit = attempt(
+    return attempt(
         [&] {
             for (const CommandFile& output : outputs) checkOutputPlace(output.label, output.path);
         },
         reasonAlone, err);
-    if (!placesFit) return kExitFailed;
+}
+
+// The song's conversion once the command has read its start files.
+int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongStart& shared,
+                       std::ostream& out, std::ostream& err, const ConversionDone& done) {
+    const std::span<const InstrumentEdit> edits = shared.edits;
+    const StartFiles& start = shared.start;
+    const TemplateLibrary& templates = shared.templates;
+    const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
     CliPrompts prompts(f.song, err);
     const auto showMessage = [&prompts](std::string_view text) { prompts.showMessage(text); };
-    const TemplateLibrary templates(kTemplatesFile);
-    const StartFiles start = readStartFiles(templates, err);
 
     SavedRequest saved;
     if (!runShowingErrors(
@@ -110,7 +108,7 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
     request.directives = db ? ByteDirectives::db : ByteDirectives::dotByte;
     applyConvertOptions(request, c, survey);
     for (const InstrumentEdit& edit : edits) {
-        warnAboutVoiceLines(edit, err);
+        if (shared.wholeCommand) warnAboutVoiceLines(edit, err);
         if (!runShowingErrors(prompts,
                               [&] { applyInstrumentEdit(request, edit, start, templates); })) {
             return kExitFailed;
@@ -125,13 +123,7 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
     const bool converted = runShowingErrors(prompts, [&] {
         // Saving set.txt only spares retyping the budget next time; a folder
         // the person may not write in must not cost the conversion.
-        try {
-            writeSettings(kSettingsFile, Settings{budgetText, db});
-        } catch (const Error& e) {
-            err << warning(
-                       trFormat("{} was not saved: {}", {kSettingsFile, toTerminalLines(e.what())}))
-                << '\n';
-        }
+        if (shared.wholeCommand) saveStartSettings(Settings{budgetText, db}, err);
         rowsPerBarFor(survey.division, *request.step);
         const std::filesystem::path outputPath = f.output ? *f.output : kOutputFile;
         // The assembler file is only replaced once the conversion has succeeded.
@@ -175,6 +167,37 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
     if (auto message = prompts.takeLastMessage()) rows << toTerminalLines(*message) << '\n';
     out << rows.str();
     return kExitOk;
+}
+
+}  // namespace
+
+void saveStartSettings(const Settings& settings, std::ostream& err) {
+    try {
+        writeSettings(kSettingsFile, settings);
+    } catch (const Error& e) {
+        err << warning(trFormat("{} was not saved: {}", {kSettingsFile, toTerminalLines(e.what())}))
+            << '\n';
+    }
+}
+
+int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& out,
+                    std::ostream& err, const ConversionDone& done) {
+    const std::vector<InstrumentEdit> edits = instrumentEdits(c);
+    const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
+    std::vector<CommandFile> files{{songLabel(f.song), f.song, false}};
+    const std::vector<CommandFile> outputs = convertOutputs(f);
+    files.insert(files.end(), outputs.begin(), outputs.end());
+    if (settingsPath) files.push_back(settingsCommandFile(*settingsPath, f.settings, true));
+    refuseSharedFiles(withStartFiles(std::move(files), true));
+    if (!outputPlacesFit(f, settingsPath, err)) return kExitFailed;
+    const TemplateLibrary templates(kTemplatesFile);
+    const StartFiles start = readStartFiles(templates, err);
+    return convertStartedSong(c, f, {templates, start, edits, true}, out, err, done);
+}
+
+int convertBatchSong(const ConvertOptions& c, const SongFiles& f, const SongStart& shared,
+                     std::ostream& out, std::ostream& err) {
+    return convertStartedSong(c, f, shared, out, err, {});
 }
 
 }  // namespace chirpomat::cli

@@ -3,11 +3,15 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "app/settings.h"
 #include "conversion/convert_song.h"
 #include "convert_options.h"
 #include "song_settings_file.h"
+#include "start_files.h"
 
 namespace chirpomat::cli {
 
@@ -31,5 +35,25 @@ using ConversionDone = std::function<void(const ConversionResult&)>;
 // `err`. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
                     std::ostream& err, const ConversionDone& done = {});
+
+// What a song's conversion takes from the command around it: the start files
+// and the instrument options, read once however many songs it converts.
+struct SongStart {
+    const TemplateLibrary& templates;  // templates.txt, for --template
+    const StartFiles& start;           // set.txt and templates.txt's names, as read at the start
+    std::span<const InstrumentEdit> edits;  // the instrument options, in the order given
+    // A song converted alone warns about its --voices and saves set.txt
+    // itself; a batch does both once for all its songs.
+    bool wholeCommand;
+};
+
+// One song of a batch: as convertSongFile, once the batch has checked where
+// its files go, read the start files and saved set.txt.
+int convertBatchSong(const ConvertOptions& options, const SongFiles& files, const SongStart& start,
+                     std::ostream& out, std::ostream& err);
+
+// Saves the budget and directives for the window's next start; failing to
+// only earns a warning on `err`.
+void saveStartSettings(const Settings& settings, std::ostream& err);
 
 }  // namespace chirpomat::cli

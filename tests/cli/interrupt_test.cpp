@@ -59,6 +59,33 @@ TEST_P(InterruptTest, RemovesTheTemporaryFileKeepsTheOldOneAndDiesOfTheSignal) {
     EXPECT_EQ(readText("err.txt"), "");
 }
 
+// A batch writes on several threads at once; the signal takes every
+// song's temporary file, whichever thread made it.
+TEST(BatchInterruptTest, RemovesEverySongsTemporaryFileAndDiesOfTheSignal) {
+    ScratchDir dir;
+    writeBytes("first.mid", longSong(1500));
+    writeBytes("second.mid", longSong(1500));
+    Program program({"convert", "first.mid", "second.mid", "--out-dir", "out", "--jobs", "2",
+                     "--step", "1", "--budget", "1000000"});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool caught = false;
+    while (!caught && std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("out", error)) {
+            caught = caught || entry.path().filename().string().find(".asm.") != std::string::npos;
+        }
+        if (!caught && program.waitFor(1ms)) break;
+    }
+    ASSERT_TRUE(caught) << "the batch ended or never began writing a song";
+    ASSERT_EQ(::kill(program.pid(), SIGINT), 0);
+
+    const auto status = program.waitFor(60s);
+    ASSERT_TRUE(status) << "the program did not end after the signal";
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "it exited with " << WEXITSTATUS(*status);
+    EXPECT_EQ(WTERMSIG(*status), SIGINT);
+    EXPECT_TRUE(fs::is_empty("out"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
 
