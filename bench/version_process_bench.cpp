@@ -54,8 +54,8 @@ void BM_BatchProcess(benchmark::State& state) {
     }
     std::sort(songs.begin(), songs.end());
     args.insert(args.end(), songs.begin(), songs.end());
-    args.insert(args.end(),
-                {"--out-dir", "batch", "--report", "--jobs", std::to_string(state.range(0))});
+    args.insert(args.end(), {"--out-dir", "batch", "--report", "--no-settings", "--jobs",
+                             std::to_string(state.range(0))});
     if (state.range(1) != 0) args.emplace_back("--picture");
     measureProcess(state, args);
 }

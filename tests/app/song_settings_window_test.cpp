@@ -5,6 +5,7 @@
 
 #include "settings/song_settings.h"
 #include "support/app_fixture.h"
+#include "support/byte_files.h"
 #include "support/case_names.h"
 
 namespace chirpomat {
@@ -24,10 +25,6 @@ const Bytes kSong =
                      0x91, 64,   0x40, 0x00, 0x99, 36,   0x40, 0x83, 0x00, 0x80, 60,
                      0x40, 0x00, 0x81, 64,   0x40, 0x00, 0x89, 36,   0x40},
                test::newNoteEveryBar(4)});
-
-void writeText(const fs::path& path, std::string_view text) {
-    test::writeBytes(path, Bytes(text.begin(), text.end()));
-}
 
 // Every choice a window can hold, and how the window shows it.
 struct Choices {
@@ -130,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Choices, RestoredChoicesTest,
 TEST_F(SongSettingsWindowTest,
        AStepTheSongDoesNotOfferIsShownAsTypedAndAMissingInstrumentIsLeftOut) {
     test::writeBytes("song.mid", test::smf(0, 96, {test::cat({kSong, test::kEndOfTrack})}));
-    writeText("song.chirpomat",
-              "step = 7\n[[instrument]]\nindex = 30\nuse = false\n"
-              "[[instrument]]\nindex = 70\nuse = false\n");
+    test::writeText("song.chirpomat",
+                    "step = 7\n[[instrument]]\nindex = 30\nuse = false\n"
+                    "[[instrument]]\nindex = 70\nuse = false\n");
     openSong();
     EXPECT_EQ(app.controls().stepChoice.itemIndex, -1);
     EXPECT_EQ(app.controls().stepChoice.text, "7");
@@ -146,7 +143,7 @@ TEST_F(SongSettingsWindowTest,
 TEST_F(SongSettingsWindowTest, AFileWithATypoIsShownAndNeverWrittenOverUntilItReadsAgain) {
     test::writeBytes("song.mid", test::smf(0, 96, {test::cat({kSong, test::kEndOfTrack})}));
     const std::string typo = "step = 24\ntransposition = 2\nbudegt = 5000\n";
-    writeText("song.chirpomat", typo);
+    test::writeText("song.chirpomat", typo);
     openSong();
     EXPECT_THAT(prompts.errors, ElementsAre("song.chirpomat:3: unknown key \"budegt\""));
     EXPECT_EQ(app.controls().transposeText, "0") << "the song opens with the start values";
@@ -160,7 +157,7 @@ TEST_F(SongSettingsWindowTest, AFileWithATypoIsShownAndNeverWrittenOverUntilItRe
               "открывалась");
 
     // Mended and opened again, the file is the song's settings once more.
-    writeText("song.chirpomat", "step = 24\ntransposition = 2\nbudget = 5000\n");
+    test::writeText("song.chirpomat", "step = 24\ntransposition = 2\nbudget = 5000\n");
     openSong();
     EXPECT_EQ(app.controls().transposeText, "2");
     ASSERT_TRUE(run(&Application::convert)) << lastError();

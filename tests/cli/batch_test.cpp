@@ -29,10 +29,20 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// A copy of the test song `name` in songs/ under the current folder: every
+// song converted saves its settings beside it, which must not land among the
+// test data.
+std::string songCopy(const fs::path& name) {
+    fs::create_directories("songs");
+    const fs::path copy = fs::path("songs") / name;
+    if (!fs::exists(copy)) fs::copy_file(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / name, copy);
+    return copy.string();
+}
+
 std::vector<std::string> testSongs() {
     std::vector<std::string> songs;
     for (const auto& entry : fs::directory_iterator(fs::path(CHIRPOMAT_TEST_DATA) / "songs")) {
-        if (entry.path().extension() == ".mid") songs.push_back(entry.path().string());
+        if (entry.path().extension() == ".mid") songs.push_back(songCopy(entry.path().filename()));
     }
     std::sort(songs.begin(), songs.end());
     return songs;
@@ -96,13 +106,34 @@ TEST(Batch, WritesAndPrintsWhatTheSongsConvertedOneByOneDo) {
     EXPECT_EQ(readText("set.txt"), settingsAlone);
 }
 
+TEST(Batch, EachSongStartsFromItsOwnSettingsFile) {
+    ScratchDir dir;
+    const std::string tuned = songCopy("d_fdmttl.mid");
+    const std::string plain = songCopy("d_e1m8.mid");
+    writeText("songs/d_fdmttl.chirpomat", "format = 1\ntransposition = 2\nstart_bar = 1\n");
+    const std::string handWritten = readText("songs/d_fdmttl.chirpomat");
+    ASSERT_EQ(runProgram({"convert", tuned, "-o", "tuned.asm"}).status, 0);
+    writeText("songs/d_fdmttl.chirpomat", handWritten);
+    ASSERT_EQ(runProgram({"convert", tuned, "-o", "untuned.asm", "--no-settings"}).status, 0);
+    ASSERT_EQ(runProgram({"convert", plain, "-o", "plain.asm"}).status, 0);
+    fs::remove("songs/d_e1m8.chirpomat");
+
+    const Result batch = runProgram(convertArgs({tuned, plain}, {"--out-dir", "out"}));
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(readText("out/d_fdmttl.asm"), readText("tuned.asm"));
+    EXPECT_NE(readText("out/d_fdmttl.asm"), readText("untuned.asm"));
+    EXPECT_EQ(readText("out/d_e1m8.asm"), readText("plain.asm"));
+    // Each song saved what it was converted with beside itself.
+    EXPECT_THAT(readText("songs/d_fdmttl.chirpomat"), HasSubstr("transposition = 2"));
+    EXPECT_TRUE(fs::exists("songs/d_e1m8.chirpomat"));
+}
+
 TEST(Batch, ABrokenSongFailsAloneAndTheOthersAreWritten) {
     ScratchDir dir;
-    const fs::path songs = fs::path(CHIRPOMAT_TEST_DATA) / "songs";
-    const Bytes whole = readBytes(songs / "d_e1m8.mid");
+    const Bytes whole = readBytes(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / "d_e1m8.mid");
     writeBytes("broken.mid", Bytes(whole.begin(), whole.begin() + 200));
-    const std::string first = (songs / "d_fdmttl.mid").string();
-    const std::string last = (songs / "d_map16.mid").string();
+    const std::string first = songCopy("d_fdmttl.mid");
+    const std::string last = songCopy("d_map16.mid");
 
     const Result r = runProgram(
         convertArgs({first, "broken.mid", last}, {"--out-dir", "out", "--report", "--jobs", "2"}));
@@ -150,12 +181,11 @@ private:
 
 TEST(Batch, ShowsHowFarItGotOnATerminalAndClearsTheLineAtTheEnd) {
     ScratchDir dir;
-    const fs::path songs = fs::path(CHIRPOMAT_TEST_DATA) / "songs";
+    const std::string first = songCopy("d_fdmttl.mid");
     Terminal terminal;
     // Few songs, so all the terminal is sent fits in its buffer while no one reads it.
     Program program(
-        convertArgs({(songs / "d_fdmttl.mid").string(), (songs / "d_e1m8.mid").string()},
-                    {"--out-dir", "out", "--jobs", "2"}),
+        convertArgs({first, songCopy("d_e1m8.mid")}, {"--out-dir", "out", "--jobs", "2"}),
         std::nullopt, {".", "out.txt", terminal.farEnd()});
     const auto status = program.waitFor(std::chrono::minutes(1));
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
@@ -163,7 +193,7 @@ TEST(Batch, ShowsHowFarItGotOnATerminalAndClearsTheLineAtTheEnd) {
     constexpr std::string_view kClear = "\r\x1b[K";
     EXPECT_THAT(shown, HasSubstr("finished 1/2: "));
     // A song's message comes whole, on a line of its own.
-    EXPECT_THAT(shown, HasSubstr("\x1b[K" + (songs / "d_fdmttl.mid").string() + ": warning: lost"));
+    EXPECT_THAT(shown, HasSubstr("\x1b[K" + first + ": warning: lost"));
     const auto last = shown.rfind("finished 2/2: ");
     ASSERT_NE(last, std::string::npos) << shown;
     // The line is cleared before anything else is printed and at the end.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli_fixture.h"
+#include "support/byte_files.h"
 #include "support/case_names.h"
 
 namespace chirpomat::test {
@@ -18,10 +19,6 @@ using ::testing::HasSubstr;
 
 constexpr int kPiano = 0;
 constexpr int kBassDrum = 164;  // the drum list's entry for key 36
-
-void writeText(const fs::path& path, std::string_view text) {
-    writeBytes(path, Bytes(text.begin(), text.end()));
-}
 
 ConversionRequest savedRequest(const fs::path& path = "song.chirpomat") {
     return readSongSettings(path).request;

@@ -40,10 +40,6 @@ std::vector<int> indicesPlayed(const Notes& notes) {
     return indices;
 }
 
-void writeText(const fs::path& path, std::string_view text) {
-    test::writeBytes(path, test::Bytes(text.begin(), text.end()));
-}
-
 std::string errorOf(std::string_view text) {
     try {
         parseSongSettings(text, "song.chirpomat");
@@ -332,7 +328,7 @@ TEST(SongSettingsFile, IsWrittenWholeAndReadBack) {
     test::ScratchDir dir;
     fs::create_directory("songs");
     const fs::path path = "songs/tune.chirpomat";
-    writeText(path, "old and not TOML [");
+    test::writeText(path, "old and not TOML [");
     const ConversionRequest request = everySettingChanged();
     writeSongSettings(path, request, played({0, 35}));
     EXPECT_EQ(test::readText(path), songSettingsText(request, played({0, 35})));
@@ -349,7 +345,7 @@ TEST(SongSettingsFile, ReadErrorsNameTheFileAsGiven) {
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "File not found: missing.chirpomat");
     }
-    writeText("typo.chirpomat", "step = 4\ntakeover = yes\n");
+    test::writeText("typo.chirpomat", "step = 4\ntakeover = yes\n");
     try {
         readSongSettings("./typo.chirpomat");
         ADD_FAILURE() << "a malformed file was read";

@@ -24,6 +24,10 @@ std::string readText(const std::filesystem::path& path) {
     return std::string(b.begin(), b.end());
 }
 
+void writeText(const std::filesystem::path& path, std::string_view text) {
+    writeBytes(path, Bytes(text.begin(), text.end()));
+}
+
 std::string copyHere(const std::filesystem::path& song) {
     const std::filesystem::path here = song.filename();
     std::error_code differs;

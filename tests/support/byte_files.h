@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "support/midi_bytes.h"
 
@@ -15,6 +16,9 @@ Bytes readBytes(const std::filesystem::path& path);
 
 // The whole file at `path` as text, its bytes unchanged.
 std::string readText(const std::filesystem::path& path);
+
+// Writes `text` to `path` as it stands, replacing the file.
+void writeText(const std::filesystem::path& path, std::string_view text);
 
 // Copies `song` into the current directory under its own name, unless it is
 // there already, and returns that name. The window's Convert writes the
