@@ -29,3 +29,15 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHIRPOMAT_
     -DCHIRPOMAT_GUI=OFF -DCHIRPOMAT_BENCH=OFF -DCHIRPOMAT_WERROR=ON >/dev/null
 cmake --build build-tsan --target chirpomat_conversion_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/chirpomat_conversion_tests
+
+# A conversion saves the song's settings beside it; a test that converts a
+# song where it lies in the source tree would leave them among the test data,
+# where the next run would start from them.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    stray=$(git status --porcelain --untracked-files=all -- tests/data)
+    if [[ -n $stray ]]; then
+        echo "the tests left files among the test data:" >&2
+        echo "$stray" >&2
+        exit 1
+    fi
+fi
