@@ -4,40 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace chirpomat {
-namespace {
-
-// Length of the valid UTF-8 sequence starting `text`, 0 when it is not one.
-std::size_t utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    const bool c1Control = code >= 0x80 && code <= 0x9F;
-    if (overlong || surrogate || c1Control || code > 0x10FFFF) return 0;
-    return length;
-}
-
-}  // namespace
 
 IoError IoError::fileNotFound(const std::filesystem::path& path, FileRole role) {
     const std::string shown = escapeUnprintable(path.string());
@@ -93,6 +62,7 @@ std::string escapeUnprintable(std::string_view text) {
             keep = 1;
         } else if (c >= 0x80) {
             keep = utf8SequenceLength(text);
+            if (isUtf8C1Control(text, keep)) keep = 0;
         }
         if (keep > 0) {
             out.append(text.substr(0, keep));

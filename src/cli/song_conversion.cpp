@@ -24,19 +24,6 @@
 namespace chirpomat::cli {
 namespace {
 
-// The files convert writes, as its messages name them.
-std::vector<CommandFile> convertOutputs(const SongFiles& f) {
-    std::vector<CommandFile> files;
-    if (f.output) {
-        files.push_back({optionLabel("-o", *f.output), *f.output, true});
-    } else {
-        files.push_back({outputLabel(kOutputFile), kOutputFile, true});
-    }
-    if (f.report) files.push_back({optionLabel("--report", *f.report), *f.report, true});
-    if (f.picture) files.push_back({optionLabel("--picture", *f.picture), *f.picture, true});
-    return files;
-}
-
 // The summary line whenever notes were lost, and the JSON report when asked
 // for. Returns false when the report could not be written.
 bool reportLosses(const SongFiles& f, const ConversionResult& result, std::ostream& err) {
@@ -170,6 +157,18 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
 }
 
 }  // namespace
+
+std::vector<CommandFile> convertOutputs(const SongFiles& f) {
+    std::vector<CommandFile> files;
+    if (f.output) {
+        files.push_back({optionLabel("-o", *f.output), *f.output, true});
+    } else {
+        files.push_back({outputLabel(kOutputFile), kOutputFile, true});
+    }
+    if (f.report) files.push_back({optionLabel("--report", *f.report), *f.report, true});
+    if (f.picture) files.push_back({optionLabel("--picture", *f.picture), *f.picture, true});
+    return files;
+}
 
 void saveStartSettings(const Settings& settings, std::ostream& err) {
     try {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "base/command_files.h"
 #include "conversion/convert_song.h"
 #include "convert_options.h"
 #include "song_settings_file.h"
@@ -27,6 +28,10 @@ struct SongFiles {
 // Hears of a conversion whose outputs are all written, for a caller that
 // tells of it in its own words.
 using ConversionDone = std::function<void(const ConversionResult&)>;
+
+// The files a song's conversion writes, the settings file aside, as its
+// messages name them.
+std::vector<CommandFile> convertOutputs(const SongFiles& files);
 
 // Converts one song as `options` ask, starting from its settings file: its
 // assembler file, set.txt and the settings file, the report on `out`, and the

@@ -48,14 +48,7 @@ fs::path assemblerFileOf(const SongFiles& f) {
 std::vector<CommandFile> watchOutputs(const WatchCommand& c,
                                       const std::optional<fs::path>& settingsFile) {
     const SongFiles& f = c.files;
-    std::vector<CommandFile> files;
-    if (f.output) {
-        files.push_back({optionLabel("-o", *f.output), *f.output, true});
-    } else {
-        files.push_back({outputLabel(kOutputFile), kOutputFile, true});
-    }
-    if (f.report) files.push_back({optionLabel("--report", *f.report), *f.report, true});
-    if (f.picture) files.push_back({optionLabel("--picture", *f.picture), *f.picture, true});
+    std::vector<CommandFile> files = convertOutputs(f);
     if (c.render) files.push_back({optionLabel("--render", *c.render), *c.render, true});
     if (settingsFile && f.settings.named) {
         files.push_back(settingsCommandFile(*settingsFile, f.settings, true));

@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/translation.h"
+#include "base/utf8.h"
 #include "instruments/instrument_table.h"
 #include "instruments/voice_line.h"
 
@@ -40,42 +41,12 @@ std::string directivesName(ByteDirectives directives) {
     return directives == ByteDirectives::db ? "db" : ".byte";
 }
 
-// Length of the valid UTF-8 sequence that starts `text`, 0 when none does.
-std::size_t utf8Length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (overlong || surrogate || code > 0x10FFFF) return 0;
-    return length;
-}
-
 // `text` as a TOML basic string. TOML holds only Unicode, so a byte that is
 // not UTF-8 is written as U+FFFD rather than making the file unreadable.
 std::string tomlString(std::string_view text) {
     std::string out = "\"";
     while (!text.empty()) {
-        const std::size_t length = utf8Length(text);
+        const std::size_t length = utf8SequenceLength(text);
         const auto c = static_cast<unsigned char>(text[0]);
         if (length == 0) {
             out += "\\uFFFD";
