@@ -28,9 +28,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The first conversion also waits for the program to start, which a loaded
-// machine may delay; a conversion after a save is due within two seconds.
+// machine may delay; a conversion after a save is due within two seconds, as
+// built for users.
 constexpr auto kStarting = 30s;
+#ifdef CHIRPOMAT_SANITIZED_BUILD
+constexpr auto kAfterSave = 10s;
+#else
 constexpr auto kAfterSave = 2s;
+#endif
 
 // Where the song is replaced by another, the settings the first one left
 // would not suit the second.

@@ -20,7 +20,7 @@ using Outcome = FileWatcher::Outcome;
 
 // Long beside the pauses within one save, so a busy machine does not split
 // a save in two.
-constexpr auto kSettle = 300ms;
+constexpr auto kSettle = 600ms;
 // How long a test waits for a change it expects; the watcher answers in the
 // settle time, but a loaded machine may be slow to run the saving thread.
 constexpr auto kExpected = 10s;
