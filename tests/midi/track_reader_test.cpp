@@ -120,7 +120,7 @@ TEST_F(TrackReaderTest, ChunkTypeOtherThanMTrkIsReportedAndReadAnyway) {
     }
 }
 
-TEST_F(TrackReaderTest, TrackWithoutEndOfTrackFailsWithoutEndout) {
+TEST_F(TrackReaderTest, TrackWithoutEndOfTrackFailsBeforeSamplingFinishes) {
     test::RecordingListener listener;
     try {
         read({0x00, 0x90, 0x3C, 0x40}, true, &listener);
