@@ -158,6 +158,31 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
 
 }  // namespace
 
+void addSongConversionOptions(CLI::App& command, ConvertOptions& options, SongFiles& files,
+                              bool namesOptional) {
+    command
+        .add_option("-o,--output", files.output,
+                    tr("write the assembler file to FILE instead of music.asm; its folder must "
+                       "exist"))
+        ->type_name("FILE");
+    addConvertOptions(command, options);
+    const auto fileOption = [&](const std::string& name, std::optional<std::string>& value,
+                                const std::string& help) {
+        CLI::Option* option = command.add_option(name, value, help);
+        if (namesOptional) {
+            option->type_name("[FILE]")->expected(0, 1);
+        } else {
+            option->type_name("FILE");
+        }
+    };
+    fileOption("--report", files.report,
+               tr("write the notes the conversion lost, and why, to FILE as JSON"));
+    fileOption("--picture", files.picture,
+               tr("draw the converted song beside the song's own notes to FILE "
+                  "(.png, .svg or .pdf)"));
+    addSettingsFileOptions(command, files.settings, true);
+}
+
 std::vector<CommandFile> convertOutputs(const SongFiles& f) {
     std::vector<CommandFile> files;
     if (f.output) {

@@ -29,6 +29,13 @@ struct SongFiles {
 // tells of it in its own words.
 using ConversionDone = std::function<void(const ConversionResult&)>;
 
+// Adds what every command that converts a song takes, in the order its help
+// shows them: -o, the conversion options, --report, --picture and the settings
+// file's options. `namesOptional`: --report and --picture may come without a
+// file, for a batch to name each song's.
+void addSongConversionOptions(CLI::App& command, ConvertOptions& options, SongFiles& files,
+                              bool namesOptional);
+
 // The files a song's conversion writes, the settings file aside, as its
 // messages name them.
 std::vector<CommandFile> convertOutputs(const SongFiles& files);

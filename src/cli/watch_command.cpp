@@ -220,22 +220,7 @@ CLI::App* addWatchCommand(CLI::App& cli, WatchCommand& c) {
         "watch", tr("Convert a song, then again each time it or its settings file is saved"));
     watch->footer(tr("Each conversion prints one line; Ctrl+C stops watching."));
     watch->add_option("SONG", c.files.song, tr("MIDI file"))->required();
-    watch
-        ->add_option("-o,--output", c.files.output,
-                     tr("write the assembler file to FILE instead of music.asm; its folder must "
-                        "exist"))
-        ->type_name("FILE");
-    addConvertOptions(*watch, c.options);
-    watch
-        ->add_option("--report", c.files.report,
-                     tr("write the notes the conversion lost, and why, to FILE as JSON"))
-        ->type_name("FILE");
-    watch
-        ->add_option("--picture", c.files.picture,
-                     tr("draw the converted song beside the song's own notes to FILE "
-                        "(.png, .svg or .pdf)"))
-        ->type_name("FILE");
-    addSettingsFileOptions(*watch, c.files.settings, true);
+    addSongConversionOptions(*watch, c.options, c.files, false);
     watch
         ->add_option("--render", c.render,
                      tr("render each converted song to OUT as render does (.wav, .flac or .ogg)"))
