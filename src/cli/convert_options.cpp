@@ -83,13 +83,8 @@ std::vector<VoiceLine> editorVoiceLines(std::span<const std::string> lines) {
 std::int32_t offeredStep(const SongSurvey& survey, int step) {
     const std::vector<std::int32_t> steps = offeredSteps(survey.division);
     if (std::find(steps.begin(), steps.end(), step) == steps.end()) {
-        std::string offered;
-        for (const std::int32_t item : steps) {
-            if (!offered.empty()) offered += ' ';
-            offered += std::to_string(item);
-        }
         throw UsageError(trFormat("--step {} is not offered for this song; steps: {}",
-                                  {std::to_string(step), offered}));
+                                  {std::to_string(step), offeredStepsText(survey.division)}));
     }
     return step;
 }
@@ -179,6 +174,15 @@ void applyConvertOptions(ConversionRequest& request, const ConvertOptions& c,
     } else if (!request.step) {
         request.step = openingStep(survey.division, survey.tempoMicros);
     }
+}
+
+std::string offeredStepsText(std::int32_t division) {
+    std::string offered;
+    for (const std::int32_t step : offeredSteps(division)) {
+        if (!offered.empty()) offered += ' ';
+        offered += std::to_string(step);
+    }
+    return offered;
 }
 
 void warnAboutVoiceLines(const InstrumentEdit& edit, std::ostream& err) {

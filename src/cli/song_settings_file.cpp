@@ -7,6 +7,7 @@
 #include "base/translation.h"
 #include "cli_prompts.h"
 #include "command_steps.h"
+#include "convert_options.h"
 #include "instruments/instrument_table.h"
 #include "settings/song_settings.h"
 
@@ -106,13 +107,9 @@ void fitSavedRequestToSong(SavedRequest& saved, const fs::path& path, const Song
     if (stepGiven || !saved.request.step) return;
     const std::vector<std::int32_t> steps = offeredSteps(survey.division);
     if (std::find(steps.begin(), steps.end(), *saved.request.step) != steps.end()) return;
-    std::string offered;
-    for (const std::int32_t step : steps) {
-        if (!offered.empty()) offered += ' ';
-        offered += std::to_string(step);
-    }
-    throw Error(trFormat("{}: step {} is not offered for this song; steps: {}",
-                         {shown(path), std::to_string(*saved.request.step), offered}));
+    throw Error(trFormat(
+        "{}: step {} is not offered for this song; steps: {}",
+        {shown(path), std::to_string(*saved.request.step), offeredStepsText(survey.division)}));
 }
 
 void saveSongSettings(const fs::path& path, const ConversionRequest& request,
