@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_request.h"
+#include "state/loss_record.h"
+
+namespace chirpomat {
+
+// What a lost voice line costs a candidate. A melody line missing is heard at
+// once; a drum hit missing among many is heard far less, so it counts for less.
+inline constexpr std::int64_t kMelodyLineWeight = 4;
+inline constexpr std::int64_t kDrumLineWeight = 1;
+
+// One way a candidate differs from the settings the search started from.
+struct FitChange {
+    enum class Kind {
+        step,           // `value`: the step, in MIDI ticks per row
+        transposition,  // `value`: the transposition, in semitones
+        takeover,       // `value`: 1 on, 0 off
+        lineShift,      // `value`: semitones added to every voice line of `instrument`
+        instrumentOff,  // `instrument` is not converted
+    };
+    Kind kind = Kind::step;
+    int instrument = 0;  // the instrument a lineShift or instrumentOff is about
+    std::int32_t value = 0;
+
+    friend bool operator==(const FitChange&, const FitChange&) = default;
+};
+
+// What one candidate's conversion gave, as the ranking weighs it.
+struct FitOutcome {
+    bool fits = false;        // the whole song fitted the budget
+    std::int32_t bars = 0;    // bars music.asm holds
+    std::int64_t bytes = 0;   // bytes music.asm holds once assembled
+    std::int64_t speed = 0;   // playing speed against the song's tempo, in percent
+    // Voice lines lost, by reason, as the loss record counts them.
+    std::array<std::int64_t, kLossReasonCount> lost{};
+    // Voice lines that sounded, but below the lowest note the player has, so
+    // at that note instead of their own.
+    std::int64_t linesBelowRange = 0;
+    // The lost lines and those below range weighed as kMelodyLineWeight and
+    // kDrumLineWeight say; a note lost to the cut is weighed as a melody line.
+    std::int64_t weightedLoss = 0;
+
+    friend bool operator==(const FitOutcome&, const FitOutcome&) = default;
+};
+
+// One candidate the search converted.
+struct FitCandidate {
+    ConversionRequest request;       // the settings it was converted with, step resolved
+    std::vector<FitChange> changes;  // how they differ from the start, in a fixed order
+    FitOutcome outcome;              // what the conversion gave
+    std::size_t order = 0;           // when the search made it: the last tie-break
+};
+
+// How a search runs; every default in one place.
+struct FitOptions {
+    unsigned jobs = 1;       // conversions at once
+    std::size_t top = 5;     // candidates the caller shows: a branch is dropped once it
+                             // cannot reach these
+    // Set by another thread to stop the search; it stops before its next conversion.
+    const std::atomic<bool>* stop = nullptr;
+    // Told on the calling thread after each conversion: done so far, and the
+    // conversions planned so far (more may be planned as the search goes on).
+    std::function<void(std::size_t done, std::size_t planned)> progress;
+};
+
+// What a search found.
+struct FitRanking {
+    // Every candidate converted, best first.
+    std::vector<FitCandidate> candidates;
+    std::size_t refused = 0;  // candidates the conversion refused (e.g. too many rows a bar)
+    bool stopped = false;     // the search was stopped before it ended
+    std::int32_t division = 0;      // the song's MIDI ticks per quarter note
+    std::uint32_t tempoMicros = 0;  // the song's tempo, as speeds are measured against
+};
+
+// Whether `a` ranks before `b`: the whole song fits (or, when neither does,
+// more bars), then the lower weighted loss, then the speed nearer 100%, then
+// fewer bytes, then fewer changes, then the earlier made.
+bool ranksBefore(const FitCandidate& a, const FitCandidate& b);
+
+// Searches the settings for `song` (the bytes of a Standard MIDI File),
+// starting from `start`: every step the song offers, transposition by octaves
+// (by semitones where octaves leave notes below range), takeover on and off,
+// and for each instrument an octave up for lines below range or turning it
+// off when everything it plays is lost anyway. The start bar, budget and the
+// rest are kept. The same song and start always give the same ranking,
+// however many jobs. Throws what convertSong throws when the song itself
+// cannot be read.
+FitRanking fitSong(std::span<const std::uint8_t> song, const ConversionRequest& start,
+                   const FitOptions& options = {});
+
+}  // namespace chirpomat
