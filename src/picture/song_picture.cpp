@@ -19,26 +19,6 @@ constexpr double kFontSize = 10;
 constexpr double kBarNumberRoom = 30;
 constexpr int kOutlinesPerStroke = 256;
 
-// Muted enough that the loss marks stand out against every one of them.
-constexpr std::array<PictureColour, kVoiceCount> kVoiceColours{{
-    {31, 119, 180},
-    {44, 160, 44},
-    {255, 127, 14},
-    {148, 103, 189},
-    {140, 86, 75},
-    {23, 190, 207},
-    {188, 189, 34},
-    {227, 119, 194},
-    {127, 127, 127},
-    {57, 59, 121},
-    {99, 121, 57},
-    {140, 109, 49},
-    {82, 84, 163},
-    {107, 110, 207},
-    {181, 207, 107},
-    {231, 186, 82},
-}};
-
 void setColour(cairo_t* cr, const PictureColour& colour, double alpha = 1) {
     cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, alpha);
 }
@@ -154,9 +134,7 @@ void SongPicture::SpanIndex::sortByFirst() {
     for (const PitchSpan& span : spans) longest = std::max(longest, span.end - span.first);
 }
 
-PictureColour SongPicture::voiceColour(int voice) {
-    return kVoiceColours[static_cast<std::size_t>(voice) % kVoiceColours.size()];
-}
+PictureColour SongPicture::voiceColour(int voice) { return pictureVoiceColour(voice); }
 
 SongPicture::SongPicture(PictureContent content) : content_(std::move(content)) {
     const std::int64_t rowsPerBar = content_.rowsPerBar;

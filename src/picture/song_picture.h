@@ -5,19 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/picture_colours.h"
 #include "picture/picture_content.h"
 #include "picture/picture_layout.h"
 
 namespace chirpomat {
-
-// A colour of the picture, as its pixels hold it.
-struct PictureColour {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-
-    friend bool operator==(const PictureColour&, const PictureColour&) = default;
-};
 
 // What one conversion made of a song, drawn: the song's own notes as faint
 // outlines, each voice's notes in its colour, lost notes marked, repeated bars
@@ -38,11 +30,11 @@ public:
     void draw(cairo_t* cr, const PictureLayout& layout, const PictureArea& area) const;
 
     // The page the picture lies on.
-    static constexpr PictureColour kBackground{255, 255, 255};
+    static constexpr PictureColour kBackground = kPictureBackground;
     // The shade of a bar that repeats an earlier one.
-    static constexpr PictureColour kRepeatShade{226, 234, 246};
+    static constexpr PictureColour kRepeatShade = kPictureRepeatShade;
     // Every lost note's mark; the reason gives its shape.
-    static constexpr PictureColour kLossColour{235, 0, 20};
+    static constexpr PictureColour kLossColour = kPictureLossColour;
     // The colour voice `voice` (from 0) is drawn in.
     static PictureColour voiceColour(int voice);
 
