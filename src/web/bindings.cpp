@@ -338,6 +338,8 @@ public:
     double samplesDone() const { return static_cast<double>(renderer_.samplesDone()); }
     double currentBar() const { return static_cast<double>(renderer_.currentBar()); }
     int sampleRate() const { return renderer_.sampleRate(); }
+    // Rows a second, to place the picture's playhead.
+    double rowsPerSecond() const { return kDefaultRowsPerSecond; }
 
 private:
     std::shared_ptr<const ConvertedSong> song_;  // kept alive for the renderer
@@ -403,7 +405,9 @@ public:
             result.summary.songPath = name_;
             val out = val::object();
             out.set("report", conversionReport(result.summary));
-            out.set("asm", *result.text);
+            // As bytes: the page saves the file exactly as the command line writes it.
+            const std::vector<std::uint8_t> text(result.text->begin(), result.text->end());
+            out.set("asm", typedArray("Uint8Array", text));
             const LossReportHeader header{name_, result.pass.step, result.pass.rowsPerBar,
                                           result.summary};
             out.set("json", lossReportJson(header, result.losses));
@@ -507,7 +511,8 @@ EMSCRIPTEN_BINDINGS(chirpomat) {
         .function("totalSamples", &WebPlayer::totalSamples)
         .function("samplesDone", &WebPlayer::samplesDone)
         .function("currentBar", &WebPlayer::currentBar)
-        .function("sampleRate", &WebPlayer::sampleRate);
+        .function("sampleRate", &WebPlayer::sampleRate)
+        .function("rowsPerSecond", &WebPlayer::rowsPerSecond);
     emscripten::class_<WebSong>("Song")
         .constructor<const emscripten::val&, const std::string&>()
         .function("error", &WebSong::error)
