@@ -74,10 +74,14 @@ function listInstruments() {
   if (state.chosen >= 0) list.value = String(state.chosen);
 }
 
+// Stores the editor into its instrument as the window does: only the voice
+// lines it keeps, and lines changed by hand are no longer the template's.
 function storeEditor() {
   const instrument = state.instruments[state.chosen];
   if (!instrument) return;
-  instrument.lines = $('voice-lines').value;
+  const typed = $('voice-lines').value;
+  if (typed !== instrument.shown) instrument.template = '';
+  instrument.lines = state.core.storedEditorText(typed);
   instrument.use = $('use').checked;
 }
 
@@ -88,6 +92,7 @@ function chooseInstrument(i) {
   $('editor').disabled = !instrument;
   $('editor-title').textContent = instrument ? `${instrument.index}: ${instrument.name}` : '';
   $('voice-lines').value = instrument ? instrument.lines : '';
+  if (instrument) instrument.shown = instrument.lines;
   $('use').checked = instrument ? instrument.use : false;
 }
 

@@ -492,6 +492,10 @@ std::string useCatalogueFrom(const val& bytes, const std::string& language) {
     }
 }
 
+// What the editor shows of `text` once stored, as the window shows an
+// instrument chosen again.
+std::string storedEditorText(const std::string& text) { return editorText(keptVoiceLines(text)); }
+
 val pageTextsObject() {
     val texts = val::object();
     for (const PageText& text : pageTexts())
@@ -506,6 +510,7 @@ EMSCRIPTEN_BINDINGS(chirpomat) {
     using namespace chirpomat::web;
     emscripten::function("useCatalogue", &useCatalogueFrom);
     emscripten::function("pageTexts", &pageTextsObject);
+    emscripten::function("storedEditorText", &storedEditorText);
     emscripten::class_<WebPlayer>("Player")
         .function("render", &WebPlayer::render)
         .function("totalSamples", &WebPlayer::totalSamples)

@@ -34,7 +34,6 @@ std::span<const PageText> pageTexts() {
         PageText{"drop", trLater("Выберите MIDI-файл или перетащите его сюда")},
         PageText{"instruments", trLater("Инструменты")},
         PageText{"voice-lines", trLater("Голоса инструмента")},
-        PageText{"step", trLater("Шаг")},
         PageText{"losses", trLater("Потерянные ноты")},
         PageText{"download-asm", trLater("Скачать music.asm")},
         PageText{"download-json", trLater("Скачать отчёт (JSON)")},

@@ -26,7 +26,8 @@ std::vector<std::string> editorLines(const std::string& text) {
     return lines;
 }
 
-// The voice lines the editor keeps of `text`, as the window stores them.
+}  // namespace
+
 std::vector<VoiceLine> keptVoiceLines(const std::string& text) {
     std::vector<VoiceLine> kept;
     for (const EditorLine& line : readEditorLines(editorLines(text))) {
@@ -37,7 +38,14 @@ std::vector<VoiceLine> keptVoiceLines(const std::string& text) {
     return kept;
 }
 
-}  // namespace
+std::string editorText(std::span<const VoiceLine> lines) {
+    std::string text;
+    for (const VoiceLine& line : lines) {
+        text += formatVoiceLine(line);
+        text += '\n';
+    }
+    return text;
+}
 
 SongSession::SongSession(std::vector<std::uint8_t> bytes, const std::string& name) {
     // As the command line refuses it, before reading anything else.
@@ -131,12 +139,8 @@ PageChoices SongSession::choicesOf(const ConversionRequest& request) const {
     for (int i = 0; i < kInstrumentCount; ++i) {
         if (survey_.notes[static_cast<std::size_t>(i)] == 0) continue;
         const InstrumentRequest& asked = request.instruments[static_cast<std::size_t>(i)];
-        PageInstrument instrument{i, asked.use, {}, asked.templateName};
-        for (const VoiceLine& line : asked.lines) {
-            instrument.lines += formatVoiceLine(line);
-            instrument.lines += '\n';
-        }
-        choices.instruments.push_back(std::move(instrument));
+        choices.instruments.push_back(
+            PageInstrument{i, asked.use, editorText(asked.lines), asked.templateName});
     }
     return choices;
 }

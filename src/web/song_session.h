@@ -35,6 +35,11 @@ struct PageChoices {
     std::vector<PageInstrument> instruments;
 };
 
+// The voice lines the window's editor keeps of `text` (lines separated by
+// '\n'), and the text it shows for them when the instrument is chosen again.
+std::vector<VoiceLine> keptVoiceLines(const std::string& text);
+std::string editorText(std::span<const VoiceLine> lines);
+
 // A song the page opened: its bytes as the conversion reads them and what
 // reading it through once told, as Open tells it.
 class SongSession {

@@ -30,6 +30,13 @@ const settingsTable = [
     options: ['--start-bar', '2', '--takeover', '--no-drums'],
   },
   { name: 'drums only', boxes: { drumsOnly: true }, options: ['--drums-only'] },
+  {
+    // The editor's rules: a short line ignored, a line missing numbers
+    // completed with 0, and an instrument switched off.
+    name: 'voice lines edited, an instrument off',
+    boxes: { lines: '12.0.0.0.0\nshort\n-12.40.1', off: true },
+    options: ([first, second]) => [`--voices=${first}=12.0.0.0.0,short,-12.40.1`, '--off', String(second)],
+  },
 ];
 
 let server;
@@ -103,6 +110,24 @@ async function setBoxes(page, boxes) {
   if (boxes.takeover) await page.check('#takeover');
   if (boxes.drums === false) await page.uncheck('#drums');
   if (boxes.drumsOnly) await page.check('#drums-only');
+  if (boxes.lines !== undefined) {
+    await page.selectOption('#instruments', { index: 0 });
+    await page.fill('#voice-lines', boxes.lines);
+  }
+  if (boxes.off) {
+    await page.selectOption('#instruments', { index: 1 });
+    await page.uncheck('#use');
+    await page.selectOption('#instruments', { index: 0 });
+  }
+}
+
+// The indices of the instruments the page lists, in its order.
+async function listedInstruments(page) {
+  return page.$$eval('#instruments option', (options) => options.map((o) => Number(o.textContent.split(':')[0])));
+}
+
+function optionsFor(settings, listed) {
+  return typeof settings.options === 'function' ? settings.options(listed) : settings.options;
 }
 
 async function convertOnPage(page) {
@@ -150,7 +175,8 @@ describe('the page gives what the command line gives', () => {
           await setBoxes(page, settings.boxes);
           const step = await page.$eval('#step', (select) => select.value);
           await convertOnPage(page);
-          const expected = convertWithCli(song, ['--step', step, ...settings.options]);
+          const options = optionsFor(settings, await listedInstruments(page));
+          const expected = convertWithCli(song, ['--step', step, ...options]);
           const asm = await downloaded(page, 'download-asm');
           const json = await downloaded(page, 'download-json');
           assert.ok(asm.equals(expected.asm), `${song}, ${settings.name}: music.asm differs`);
@@ -161,6 +187,40 @@ describe('the page gives what the command line gives', () => {
         await context.close();
       }
     });
+  }
+});
+
+test('the settings file the page saves is the one convert saves, and reads back', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    const song = 'd_map16.mid';
+    await openSong(page, song);
+    const settings = settingsTable[4];
+    await setBoxes(page, { ...settings.boxes, transpose: '2', db: true, takeover: true });
+    const step = await page.$eval('#step', (select) => select.value);
+    const saved = await downloaded(page, 'export-settings');
+    const options = ['--step', step, '--transpose', '2', '--db', '--takeover', ...optionsFor(settings, await listedInstruments(page))];
+    const dir = fs.mkdtempSync(path.join(scratch, 'settings-'));
+    fs.copyFileSync(path.join(songsDir, song), path.join(dir, song));
+    execFileSync(cli, ['convert', song, '-o', 'music.asm', ...options], { cwd: dir, stdio: 'ignore' });
+    const expected = fs.readFileSync(path.join(dir, 'd_map16.chirpomat'));
+    assert.equal(saved.toString(), expected.toString());
+
+    // Read back into a page opened afresh, it converts as convert does from it.
+    await openSong(page, song);
+    await page.setInputFiles('#settings-file', path.join(dir, 'd_map16.chirpomat'));
+    await page.waitForFunction(() => document.getElementById('transpose').value === '2');
+    await convertOnPage(page);
+    const asm = await downloaded(page, 'download-asm');
+    assert.ok(asm.equals(fs.readFileSync(path.join(dir, 'music.asm'))));
+
+    fs.writeFileSync(path.join(dir, 'bad.chirpomat'), 'tranpose = 3\n');
+    await page.setInputFiles('#settings-file', path.join(dir, 'bad.chirpomat'));
+    await page.waitForSelector('#error:not([hidden])');
+    assert.match(await page.textContent('#error'), /bad\.chirpomat:1: unknown key "tranpose"/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
   }
 });
 
