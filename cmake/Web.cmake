@@ -1,9 +1,10 @@
 # A build through emscripten (scripts/build-web.sh).
 
 # The core throws its errors as exceptions, which emscripten only catches
-# when every part is built for it.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# when every part is built for it; WebAssembly's own exceptions, since
+# emscripten's older JavaScript ones slow every call that may throw.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # The header-only libraries of the native build, for a build through
 # emscripten, whose compiler must not see the host's /usr/include as a whole
