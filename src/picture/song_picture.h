@@ -8,6 +8,7 @@
 #include "picture/picture_colours.h"
 #include "picture/picture_content.h"
 #include "picture/picture_layout.h"
+#include "picture/picture_spans.h"
 
 namespace chirpomat {
 
@@ -39,13 +40,6 @@ public:
     static PictureColour voiceColour(int voice);
 
 private:
-    // A stretch of rows that one pitch sounds, or was asked for.
-    struct PitchSpan {
-        std::int64_t first = 0;  // its first row
-        std::int64_t end = 0;    // the row after its last
-        std::int32_t pitch = 0;  // as the sampler numbers it
-        int voice = 0;           // the voice that plays it; unused for asked notes
-    };
     // Spans sorted by their first row, and the longest, so that a window of
     // rows finds its spans by a search.
     struct SpanIndex {

@@ -5,7 +5,6 @@
 #include <emscripten/val.h>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include "page_texts.h"
 #include "picture/picture_colours.h"
 #include "picture/picture_layout.h"
+#include "picture/picture_spans.h"
 #include "report/loss_report.h"
 #include "song_session.h"
 
@@ -214,80 +214,27 @@ val pictureOf(const PictureContent& content) {
     picture.set("firstBarNumber", content.firstBarNumber);
     picture.set("bars", content.bars);
 
-    // Each voice's notes as stretches of one pitch: runs of the same note
-    // join across row lines and bar lines, as the player plays them.
     std::vector<std::int32_t> voices;
-    const std::int64_t rowsPerBar = content.rowsPerBar;
-    for (int voice = 0; voice < kVoiceCount; ++voice) {
-        const auto& order = content.song.orders[static_cast<std::size_t>(voice)];
-        std::int64_t first = 0, end = 0;
-        std::int32_t pitch = 0;
-        bool sounding = false;
-        const auto close = [&] {
-            if (sounding) {
-                voices.insert(voices.end(), {static_cast<std::int32_t>(first),
-                                             static_cast<std::int32_t>(end), pitch, voice});
-            }
-        };
-        for (std::size_t bar = 0; bar < order.size(); ++bar) {
-            const auto id = static_cast<std::size_t>(order[bar]);
-            if (id >= content.song.patterns.size()) continue;
-            std::int64_t row = static_cast<std::int64_t>(bar) * rowsPerBar;
-            for (const RowRun& run : content.song.patterns[id].runs) {
-                const std::int64_t runEnd = row + run.rows;
-                if (run.period == 0) {
-                    close();
-                    sounding = false;
-                } else if (sounding && pitch == run.note && end == row) {
-                    end = runEnd;
-                } else {
-                    close();
-                    first = row;
-                    end = runEnd;
-                    pitch = run.note;
-                    sounding = true;
-                }
-                row = runEnd;
-            }
-        }
-        close();
+    for (const PitchSpan& span : voiceSpans(content)) {
+        voices.insert(voices.end(), {static_cast<std::int32_t>(span.first),
+                                     static_cast<std::int32_t>(span.end), span.pitch, span.voice});
     }
     picture.set("voiceSpans", typedArray("Int32Array", voices));
-
-    const std::int64_t songEnd = std::int64_t{std::max(content.bars, 0)} * rowsPerBar;
-    const auto rowOf = [&](const NotePlace& place) {
-        return std::int64_t{place.keptBar} * rowsPerBar + place.row;
-    };
     std::vector<std::int32_t> asked;
-    for (const AskedNote& note : content.asked) {
-        const std::int64_t first = rowOf(note.struck);
-        const std::int64_t end = note.held ? songEnd : std::max(rowOf(note.released), first + 1);
-        asked.insert(asked.end(), {static_cast<std::int32_t>(first), static_cast<std::int32_t>(end),
-                                   note.pitch});
+    for (const PitchSpan& span : askedSpans(content)) {
+        asked.insert(asked.end(), {static_cast<std::int32_t>(span.first),
+                                   static_cast<std::int32_t>(span.end), span.pitch});
     }
     picture.set("askedSpans", typedArray("Int32Array", asked));
-
     std::vector<std::int32_t> lost;
     for (const LostNote& note : content.lost) {
-        lost.insert(lost.end(), {static_cast<std::int32_t>(rowOf(note.place)), note.pitch,
+        const std::int64_t row =
+            std::int64_t{note.place.keptBar} * content.rowsPerBar + note.place.row;
+        lost.insert(lost.end(), {static_cast<std::int32_t>(row), note.pitch,
                                  static_cast<std::int32_t>(note.reason)});
     }
     picture.set("losses", typedArray("Int32Array", lost));
-
-    // A bar repeats when every voice plays the pattern it played in an earlier bar.
-    const auto bars = static_cast<std::size_t>(std::max(content.bars, 0));
-    std::vector<std::int32_t> repeatOf(bars, -1);
-    std::map<std::array<std::int32_t, kVoiceCount>, std::int32_t> firstWith;
-    for (std::size_t bar = 0; bar < bars && bar < content.song.barCount(); ++bar) {
-        std::array<std::int32_t, kVoiceCount> ids{};
-        for (std::size_t v = 0; v < ids.size(); ++v) {
-            const auto& order = content.song.orders[v];
-            ids[v] = bar < order.size() ? order[bar] : -1;
-        }
-        const auto [found, fresh] = firstWith.emplace(ids, static_cast<std::int32_t>(bar));
-        if (!fresh) repeatOf[bar] = found->second;
-    }
-    picture.set("repeatOf", typedArray("Int32Array", repeatOf));
+    picture.set("repeatOf", typedArray("Int32Array", repeatedBars(content)));
 
     if (content.cut) {
         val cut = val::object();

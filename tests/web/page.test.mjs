@@ -269,7 +269,7 @@ test('the picture shows each voice in its colour where it sounds', async () => {
   }
 });
 
-test('Play sends the samples render writes', async () => {
+test('Play sends the samples render writes, and the WAV holds them all', async () => {
   // Every block the page hands to the audio worklet, copied before it goes.
   const capture = () => {
     window.playedSamples = [];
@@ -295,6 +295,10 @@ test('Play sends the samples render writes', async () => {
     const rendered = wavSamples(fs.readFileSync(path.join(expected.dir, 'music.wav')));
     assert.ok(played.length >= 2 * 44100);
     assert.deepEqual(played, Array.from(rendered.subarray(0, played.length)));
+    // The WAV it saves holds the whole render.
+    const wav = wavSamples(await downloaded(page, 'download-wav'));
+    assert.equal(wav.length, rendered.length);
+    assert.ok(Buffer.from(wav.buffer).equals(Buffer.from(rendered.buffer)), 'the WAV file differs');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -357,7 +361,7 @@ test('measurements for the record', async () => {
       const choices = opened.info().choices;
       opened.convert(choices);
       const times = [];
-      for (let i = 0; i < 5; ++i) {
+      for (let i = 0; i < 20; ++i) {
         const started = performance.now();
         opened.convert(choices);
         times.push(performance.now() - started);
@@ -367,7 +371,7 @@ test('measurements for the record', async () => {
     const wasm = fs.statSync(path.join(site, 'chirpomat-core.wasm')).size;
     console.log(`measure: page load to interactive ${loadMs.toFixed(0)} ms`);
     console.log(`measure: chirpomat-core.wasm ${wasm} bytes`);
-    console.log(`measure: converting ${song} in the browser ${browserMs.toFixed(1)} ms (best of 5)`);
+    console.log(`measure: converting ${song} in the browser ${browserMs.toFixed(1)} ms (best of 20)`);
   } finally {
     await context.close();
   }
