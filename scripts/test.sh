@@ -3,10 +3,12 @@
 # (warnings in our own code are errors), and runs
 # every test: once as built for users, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the conversions on many threads under
-# ThreadSanitizer; and checks the Debian package made from the first build.
+# ThreadSanitizer; checks the Debian package made from the first build; and
+# runs the web page in a headless browser against the command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/install-web-deps.sh
 bash scripts/check-format.sh
 
 # Installed under /usr, so the package can be made from this same build.
@@ -15,6 +17,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/check-package.sh build
+# The page must give what this build's command line gives.
+bash scripts/test-web.sh
 
 # Libraries' caches that live until exit are not leaks of ours.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

@@ -119,6 +119,24 @@ private:
     JobQueue& queue_;
 };
 
+// A thread joined when it goes out of scope, as std::jthread would be; the
+// standard library the web page is built with has no std::jthread.
+class JoiningThread {
+public:
+    template <class Work>
+    explicit JoiningThread(Work&& work) : thread_(std::forward<Work>(work)) {}
+    ~JoiningThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+    JoiningThread(JoiningThread&&) noexcept = default;
+    JoiningThread& operator=(JoiningThread&&) = delete;
+    JoiningThread(const JoiningThread&) = delete;
+    JoiningThread& operator=(const JoiningThread&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 }  // namespace
 
 void runOrderedJobs(std::size_t count, unsigned threads,
@@ -129,7 +147,7 @@ void runOrderedJobs(std::size_t count, unsigned threads,
         return;
     }
     JobQueue queue(count, job);
-    std::vector<std::jthread> workers;
+    std::vector<JoiningThread> workers;
     const StopOnLeaving stop(queue);
     workers.reserve(wanted);
     for (std::size_t i = 0; i < wanted; ++i) {

@@ -248,7 +248,11 @@ std::vector<std::uint8_t> mergeToFormat0(std::span<const std::uint8_t> smf) {
     while (!file.atEnd()) {
         const Bytes type = file.take(4);
         const Bytes data = file.take(file.bigEndian32());
-        if (std::ranges::equal(type, std::string_view("MTrk"))) tracks.emplace_back(data);
+        // Not std::ranges::equal: the web build's standard library lacks it.
+        const std::string_view track("MTrk");
+        if (std::equal(type.begin(), type.end(), track.begin(), track.end())) {
+            tracks.emplace_back(data);
+        }
     }
 
     // Events in tick order and, at one tick, in the order of the tracks and

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <string>
 
 #include "base/translation.h"
+#include "picture/picture_spans.h"
 #include "song/player.h"
 
 namespace chirpomat {
@@ -18,26 +18,6 @@ constexpr double kFontSize = 10;
 // Bar numbers closer than this run into each other.
 constexpr double kBarNumberRoom = 30;
 constexpr int kOutlinesPerStroke = 256;
-
-// Muted enough that the loss marks stand out against every one of them.
-constexpr std::array<PictureColour, kVoiceCount> kVoiceColours{{
-    {31, 119, 180},
-    {44, 160, 44},
-    {255, 127, 14},
-    {148, 103, 189},
-    {140, 86, 75},
-    {23, 190, 207},
-    {188, 189, 34},
-    {227, 119, 194},
-    {127, 127, 127},
-    {57, 59, 121},
-    {99, 121, 57},
-    {140, 109, 49},
-    {82, 84, 163},
-    {107, 110, 207},
-    {181, 207, 107},
-    {231, 186, 82},
-}};
 
 void setColour(cairo_t* cr, const PictureColour& colour, double alpha = 1) {
     cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, alpha);
@@ -154,63 +134,14 @@ void SongPicture::SpanIndex::sortByFirst() {
     for (const PitchSpan& span : spans) longest = std::max(longest, span.end - span.first);
 }
 
-PictureColour SongPicture::voiceColour(int voice) {
-    return kVoiceColours[static_cast<std::size_t>(voice) % kVoiceColours.size()];
-}
+PictureColour SongPicture::voiceColour(int voice) { return pictureVoiceColour(voice); }
 
-SongPicture::SongPicture(PictureContent content) : content_(std::move(content)) {
-    const std::int64_t rowsPerBar = content_.rowsPerBar;
-    // A voice's notes as stretches of one pitch: runs of the same note join
-    // across row lines and bar lines, as the player plays them.
-    for (int voice = 0; voice < kVoiceCount; ++voice) {
-        const auto& order = content_.song.orders[static_cast<std::size_t>(voice)];
-        PitchSpan open{0, 0, 0, voice};
-        bool sounding = false;
-        for (std::size_t bar = 0; bar < order.size(); ++bar) {
-            const auto id = static_cast<std::size_t>(order[bar]);
-            if (id >= content_.song.patterns.size()) continue;
-            std::int64_t row = static_cast<std::int64_t>(bar) * rowsPerBar;
-            for (const RowRun& run : content_.song.patterns[id].runs) {
-                const std::int64_t end = row + run.rows;
-                if (run.period == 0) {
-                    if (sounding) voiceSpans_.spans.push_back(open);
-                    sounding = false;
-                } else if (sounding && open.pitch == run.note && open.end == row) {
-                    open.end = end;
-                } else {
-                    if (sounding) voiceSpans_.spans.push_back(open);
-                    open = PitchSpan{row, end, run.note, voice};
-                    sounding = true;
-                }
-                row = end;
-            }
-        }
-        if (sounding) voiceSpans_.spans.push_back(open);
-    }
+SongPicture::SongPicture(PictureContent content)
+    : content_(std::move(content)), repeatOf_(repeatedBars(content_)) {
+    voiceSpans_.spans = voiceSpans(content_);
     voiceSpans_.sortByFirst();
-
-    const std::int64_t songEnd = std::int64_t{std::max(content_.bars, 0)} * rowsPerBar;
-    for (const AskedNote& note : content_.asked) {
-        const std::int64_t first = rowOf(note.struck, content_.rowsPerBar);
-        const std::int64_t end =
-            note.held ? songEnd : std::max(rowOf(note.released, content_.rowsPerBar), first + 1);
-        askedSpans_.spans.push_back(PitchSpan{first, end, note.pitch, 0});
-    }
+    askedSpans_.spans = askedSpans(content_);
     askedSpans_.sortByFirst();
-
-    // A bar repeats when every voice plays the pattern it played in an earlier bar.
-    const auto bars = static_cast<std::size_t>(std::max(content_.bars, 0));
-    repeatOf_.assign(bars, -1);
-    std::map<std::array<std::int32_t, kVoiceCount>, std::int32_t> firstWith;
-    for (std::size_t bar = 0; bar < bars && bar < content_.song.barCount(); ++bar) {
-        std::array<std::int32_t, kVoiceCount> ids{};
-        for (std::size_t v = 0; v < ids.size(); ++v) {
-            const auto& order = content_.song.orders[v];
-            ids[v] = bar < order.size() ? order[bar] : -1;
-        }
-        const auto [found, fresh] = firstWith.emplace(ids, static_cast<std::int32_t>(bar));
-        if (!fresh) repeatOf_[bar] = found->second;
-    }
 }
 
 void SongPicture::draw(cairo_t* cr, const PictureLayout& layout, const PictureArea& area) const {

@@ -5,19 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/picture_colours.h"
 #include "picture/picture_content.h"
 #include "picture/picture_layout.h"
+#include "picture/picture_spans.h"
 
 namespace chirpomat {
-
-// A colour of the picture, as its pixels hold it.
-struct PictureColour {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-
-    friend bool operator==(const PictureColour&, const PictureColour&) = default;
-};
 
 // What one conversion made of a song, drawn: the song's own notes as faint
 // outlines, each voice's notes in its colour, lost notes marked, repeated bars
@@ -38,22 +31,15 @@ public:
     void draw(cairo_t* cr, const PictureLayout& layout, const PictureArea& area) const;
 
     // The page the picture lies on.
-    static constexpr PictureColour kBackground{255, 255, 255};
+    static constexpr PictureColour kBackground = kPictureBackground;
     // The shade of a bar that repeats an earlier one.
-    static constexpr PictureColour kRepeatShade{226, 234, 246};
+    static constexpr PictureColour kRepeatShade = kPictureRepeatShade;
     // Every lost note's mark; the reason gives its shape.
-    static constexpr PictureColour kLossColour{235, 0, 20};
+    static constexpr PictureColour kLossColour = kPictureLossColour;
     // The colour voice `voice` (from 0) is drawn in.
     static PictureColour voiceColour(int voice);
 
 private:
-    // A stretch of rows that one pitch sounds, or was asked for.
-    struct PitchSpan {
-        std::int64_t first = 0;  // its first row
-        std::int64_t end = 0;    // the row after its last
-        std::int32_t pitch = 0;  // as the sampler numbers it
-        int voice = 0;           // the voice that plays it; unused for asked notes
-    };
     // Spans sorted by their first row, and the longest, so that a window of
     // rows finds its spans by a search.
     struct SpanIndex {

@@ -1,0 +1,477 @@
+// The page's way into the core: a thin shell, as src/cli is one. Every
+// failure comes back as {error: text}, since a C++ exception reaches the
+// page's JavaScript as a bare number.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/conversion_display.h"
+#include "audio/song_renderer.h"
+#include "base/errors.h"
+#include "base/translation.h"
+#include "conversion/speed.h"
+#include "instruments/instrument_table.h"
+#include "message_catalogue.h"
+#include "page_texts.h"
+#include "picture/picture_colours.h"
+#include "picture/picture_layout.h"
+#include "picture/picture_spans.h"
+#include "report/loss_report.h"
+#include "song_session.h"
+
+namespace chirpomat::web {
+namespace {
+
+using emscripten::val;
+
+std::vector<std::uint8_t> bytesOf(const val& array) {
+    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+}
+
+template <typename T>
+val typedArray(const char* type, const std::vector<T>& values) {
+    return val::global(type).new_(emscripten::typed_memory_view(values.size(), values.data()));
+}
+
+val failure(std::string_view text) {
+    val result = val::object();
+    result.set("error", std::string(text));
+    return result;
+}
+
+// Runs `make`, turning what the core throws into {error}.
+template <typename Make>
+val attempt(Make make) {
+    try {
+        return make();
+    } catch (const Error& e) {
+        return failure(e.what());
+    } catch (const std::exception& e) {
+        return failure(e.what());
+    }
+}
+
+template <typename T>
+val arrayOf(const std::vector<T>& items) {
+    val array = val::array();
+    for (const T& item : items) array.call<void>("push", val(item));
+    return array;
+}
+
+PageChoices choicesOf(const val& object) {
+    PageChoices choices;
+    choices.step = object["step"].as<std::string>();
+    choices.transposition = object["transposition"].as<std::string>();
+    choices.budget = object["budget"].as<std::string>();
+    choices.startBar = object["startBar"].as<std::string>();
+    choices.offsetPercent = object["offset"].as<int>();
+    choices.db = object["db"].as<bool>();
+    choices.drums = object["drums"].as<bool>();
+    choices.drumsOnly = object["drumsOnly"].as<bool>();
+    choices.takeover = object["takeover"].as<bool>();
+    const val instruments = object["instruments"];
+    const auto count = instruments["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) {
+        const val item = instruments[i];
+        choices.instruments.push_back(
+            PageInstrument{item["index"].as<int>(), item["use"].as<bool>(),
+                           item["lines"].as<std::string>(), item["template"].as<std::string>()});
+    }
+    return choices;
+}
+
+val objectOf(const PageChoices& choices) {
+    val object = val::object();
+    object.set("step", choices.step);
+    object.set("transposition", choices.transposition);
+    object.set("budget", choices.budget);
+    object.set("startBar", choices.startBar);
+    object.set("offset", choices.offsetPercent);
+    object.set("db", choices.db);
+    object.set("drums", choices.drums);
+    object.set("drumsOnly", choices.drumsOnly);
+    object.set("takeover", choices.takeover);
+    val instruments = val::array();
+    for (const PageInstrument& instrument : choices.instruments) {
+        val item = val::object();
+        item.set("index", instrument.index);
+        item.set("use", instrument.use);
+        item.set("lines", instrument.lines);
+        item.set("template", instrument.templateName);
+        instruments.call<void>("push", item);
+    }
+    object.set("instruments", instruments);
+    return object;
+}
+
+const char* reasonText(LossReason reason) {
+    switch (reason) {
+        case LossReason::noFreeVoice:
+            return tr("нет свободного голоса");
+        case LossReason::takenOver:
+            return tr("голос занят другой нотой");
+        case LossReason::belowVelocity:
+            return tr("тише порога");
+        case LossReason::instrumentOff:
+            return tr("инструмент выключен");
+        case LossReason::outOfRange:
+            return tr("вне диапазона");
+        case LossReason::alreadySounding:
+            return tr("нота уже звучит");
+        case LossReason::afterCut:
+            return tr("после обрезки");
+    }
+    return "";
+}
+
+// "64 (E4)": MIDI's number and its name, with middle C as C4, as the
+// window's loss list names notes.
+std::string noteText(int note) {
+    static constexpr std::array<const char*, 12> kNames{"C",  "C#", "D",  "D#", "E",  "F",
+                                                        "F#", "G",  "G#", "A",  "A#", "B"};
+    return std::to_string(note) + " (" + kNames[static_cast<std::size_t>(note % 12)] +
+           std::to_string(note / 12 - 1) + ")";
+}
+
+// The losses as the window's list groups them: one entry a bar, its lines
+// within; then the notes after the cut, or that nothing was lost.
+val lossGroups(const LossRecord& losses, const std::optional<PictureCut>& cut) {
+    val groups = val::array();
+    val group = val::null();
+    val lines = val::null();
+    int groupBar = -1;
+    int inGroup = 0;
+    const auto closeGroup = [&] {
+        if (group.isNull()) return;
+        group.set("title",
+                  trFormat("Такт {}: {}", {std::to_string(groupBar), std::to_string(inGroup)}));
+        groups.call<void>("push", group);
+    };
+    for (const LostNote& lost : losses.lost()) {
+        if (group.isNull() || groupBar != lost.place.bar) {
+            closeGroup();
+            group = val::object();
+            lines = val::array();
+            groupBar = lost.place.bar;
+            inGroup = 0;
+            group.set("keptBar", lost.place.keptBar);
+            group.set("lines", lines);
+        }
+        val line = val::object();
+        line.set("text", trFormat("стр. {}, кан. {}, нота {}, инстр. {}: {}",
+                                  {std::to_string(lost.place.row), std::to_string(lost.channel),
+                                   noteText(lost.note), std::to_string(lost.instrument),
+                                   reasonText(lost.reason)}));
+        line.set("keptBar", lost.place.keptBar);
+        line.set("row", lost.place.row);
+        line.set("pitch", lost.pitch);
+        lines.call<void>("push", line);
+        ++inGroup;
+    }
+    closeGroup();
+    if (const std::int64_t afterCut = losses.count(LossReason::afterCut); afterCut > 0) {
+        val entry = val::object();
+        entry.set("title", trFormat("после обрезки: {}",
+                                    {trCount("{} нота", "{} ноты", "{} нот", afterCut)}));
+        if (cut) entry.set("keptBar", cut->keptBar);
+        entry.set("lines", val::array());
+        groups.call<void>("push", entry);
+    }
+    if (groups["length"].as<unsigned>() == 0) {
+        val entry = val::object();
+        entry.set("title", std::string(tr("Ничего не потеряно")));
+        entry.set("lines", val::array());
+        groups.call<void>("push", entry);
+    }
+    return groups;
+}
+
+val colourOf(const PictureColour& colour) {
+    return arrayOf(std::vector<int>{colour.red, colour.green, colour.blue});
+}
+
+// What the page's canvas draws: the picture's content laid out at the scale
+// of a picture file, as flat arrays the drawing walks through.
+val pictureOf(const PictureContent& content) {
+    const PictureLayout layout(content, PictureLayout::fileScale(content));
+    val picture = val::object();
+    picture.set("width", layout.width());
+    picture.set("height", layout.height());
+    picture.set("pixelsPerRow", layout.scale().pixelsPerRow);
+    picture.set("pixelsPerSemitone", layout.scale().pixelsPerSemitone);
+    picture.set("leftMargin", PictureLayout::kLeftMargin);
+    picture.set("topMargin", PictureLayout::kTopMargin);
+    picture.set("lowPitch", layout.lowPitch());
+    picture.set("highPitch", layout.highPitch());
+    picture.set("legendTop", layout.legendTop());
+    picture.set("rowCount", static_cast<double>(layout.rowCount()));
+    picture.set("rowsPerBar", content.rowsPerBar);
+    picture.set("firstBarNumber", content.firstBarNumber);
+    picture.set("bars", content.bars);
+
+    std::vector<std::int32_t> voices;
+    for (const PitchSpan& span : voiceSpans(content)) {
+        voices.insert(voices.end(), {static_cast<std::int32_t>(span.first),
+                                     static_cast<std::int32_t>(span.end), span.pitch, span.voice});
+    }
+    picture.set("voiceSpans", typedArray("Int32Array", voices));
+    std::vector<std::int32_t> asked;
+    for (const PitchSpan& span : askedSpans(content)) {
+        asked.insert(asked.end(), {static_cast<std::int32_t>(span.first),
+                                   static_cast<std::int32_t>(span.end), span.pitch});
+    }
+    picture.set("askedSpans", typedArray("Int32Array", asked));
+    std::vector<std::int32_t> lost;
+    for (const LostNote& note : content.lost) {
+        const std::int64_t row =
+            std::int64_t{note.place.keptBar} * content.rowsPerBar + note.place.row;
+        lost.insert(lost.end(), {static_cast<std::int32_t>(row), note.pitch,
+                                 static_cast<std::int32_t>(note.reason)});
+    }
+    picture.set("losses", typedArray("Int32Array", lost));
+    picture.set("repeatOf", typedArray("Int32Array", repeatedBars(content)));
+
+    if (content.cut) {
+        val cut = val::object();
+        cut.set("keptBar", content.cut->keptBar);
+        cut.set("text", trFormat("cut here: {} bytes", {std::to_string(content.cut->bytes)}));
+        picture.set("cut", cut);
+    } else {
+        picture.set("cut", val::null());
+    }
+
+    val colours = val::array();
+    for (int voice = 0; voice < kVoiceCount; ++voice) {
+        colours.call<void>("push", colourOf(pictureVoiceColour(voice)));
+    }
+    picture.set("voiceColours", colours);
+    picture.set("background", colourOf(kPictureBackground));
+    picture.set("repeatShade", colourOf(kPictureRepeatShade));
+    picture.set("lossColour", colourOf(kPictureLossColour));
+    val reasons = val::array();
+    val reasonLabels = val::array();
+    for (int r = 0; r < kLossReasonCount; ++r) {
+        const std::string_view name = lossReasonName(static_cast<LossReason>(r));
+        reasons.call<void>("push", std::string(name));
+        // The names come from string literals, so they end in a null.
+        reasonLabels.call<void>("push", std::string(tr(name.data())));
+    }
+    picture.set("reasons", reasons);
+    picture.set("reasonLabels", reasonLabels);
+    picture.set("voicesLabel", std::string(tr("voices")));
+    picture.set("askedLabel", std::string(tr("asked")));
+    picture.set("repeatLabel", std::string(tr("repeat")));
+    return picture;
+}
+
+// The converted song, rendered a block at a time as `render` renders it.
+class WebPlayer {
+public:
+    WebPlayer(std::shared_ptr<const ConvertedSong> song, const RenderSettings& settings)
+        : song_(std::move(song)), renderer_(*song_, settings) {}
+
+    // The next `count` samples at most; fewer at the end, none past it.
+    val render(unsigned count) {
+        block_.resize(count);
+        block_.resize(renderer_.render(block_));
+        return typedArray("Int16Array", block_);
+    }
+    double totalSamples() const { return static_cast<double>(renderer_.totalSamples()); }
+    double samplesDone() const { return static_cast<double>(renderer_.samplesDone()); }
+    double currentBar() const { return static_cast<double>(renderer_.currentBar()); }
+    int sampleRate() const { return renderer_.sampleRate(); }
+    // Rows a second, to place the picture's playhead.
+    double rowsPerSecond() const { return kDefaultRowsPerSecond; }
+
+private:
+    std::shared_ptr<const ConvertedSong> song_;  // kept alive for the renderer
+    SongRenderer renderer_;                      // reads song_
+    std::vector<std::int16_t> block_;            // the last block, handed out as a copy
+};
+
+// A song the page opened, and its last conversion, which Play renders.
+class WebSong {
+public:
+    WebSong(const val& bytes, const std::string& name) : name_(name) {
+        try {
+            session_.emplace(bytesOf(bytes), name);
+        } catch (const std::exception& e) {
+            error_ = e.what();
+        }
+    }
+
+    // Why the song did not open; empty when it did.
+    std::string error() const { return error_; }
+
+    // What Open shows: steps with their speeds, the instruments with their
+    // counts and voice lines, and the boxes as they start.
+    val info() const {
+        return attempt([&] {
+            const SongSurvey& survey = session_->survey();
+            val info = val::object();
+            val steps = val::array();
+            for (const std::int32_t step : session_->steps()) {
+                val item = val::object();
+                item.set("step", step);
+                item.set("speed",
+                         speedCaption(speedPercent(survey.tempoMicros, survey.division, step)));
+                steps.call<void>("push", item);
+            }
+            info.set("steps", steps);
+            info.set("openingStep", session_->openingStep());
+            val instruments = val::array();
+            for (int i = 0; i < kInstrumentCount; ++i) {
+                const std::int32_t notes = survey.notes[static_cast<std::size_t>(i)];
+                if (notes == 0) continue;
+                val item = val::object();
+                item.set("index", i);
+                item.set("name", std::string(instrumentName(i)));
+                item.set("notes", notes);
+                instruments.call<void>("push", item);
+            }
+            info.set("instruments", instruments);
+            info.set("choices", objectOf(session_->choicesOf(ConversionRequest{})));
+            info.set("messages", arrayOf(session_->messages()));
+            return info;
+        });
+    }
+
+    // Converts the song as `choices` ask; the report, music.asm, the JSON
+    // report as `convert --report` writes it for a song named `name_`, the
+    // losses and the picture.
+    val convert(const val& choicesObject) {
+        return attempt([&] {
+            song_.reset();
+            const ConversionRequest request = session_->request(choicesOf(choicesObject));
+            ConversionResult result = session_->convert(request);
+            result.summary.songPath = name_;
+            val out = val::object();
+            out.set("report", conversionReport(result.summary));
+            // As bytes: the page saves the file exactly as the command line writes it.
+            const std::vector<std::uint8_t> text(result.text->begin(), result.text->end());
+            out.set("asm", typedArray("Uint8Array", text));
+            const LossReportHeader header{name_, result.pass.step, result.pass.rowsPerBar,
+                                          result.summary};
+            out.set("json", lossReportJson(header, result.losses));
+            out.set("fits", result.summary.everythingFitted);
+            out.set("bars", result.summary.bars);
+            out.set("bytes", static_cast<double>(result.summary.bytes));
+            out.set("seconds", static_cast<double>(result.summary.seconds));
+            out.set("firstBar", result.summary.skippedBars);
+            val counts = val::array();
+            for (int i = 0; i < kInstrumentCount; ++i) {
+                if (session_->survey().notes[static_cast<std::size_t>(i)] == 0) continue;
+                const auto& asked = request.instruments[static_cast<std::size_t>(i)];
+                const auto lines =
+                    static_cast<int>(std::min<std::size_t>(asked.lines.size(), kMaxVoiceLines));
+                val item = val::object();
+                item.set("index", i);
+                item.set("row", countedInstrumentRow(
+                                    instrumentName(i),
+                                    result.instruments[static_cast<std::size_t>(i)], lines));
+                counts.call<void>("push", item);
+            }
+            out.set("counts", counts);
+            out.set("losses", lossGroups(result.losses, result.cut));
+            out.set("picture", pictureOf(pictureContentOf(result)));
+            out.set("messages", arrayOf(result.messages));
+            out.set("settings", session_->settingsText(request));
+            song_ = std::make_shared<const ConvertedSong>(std::move(*result.song));
+            return out;
+        });
+    }
+
+    // The song's settings file for `choices`.
+    val settingsText(const val& choicesObject) const {
+        return attempt([&] {
+            val out = val::object();
+            out.set("text", session_->settingsText(session_->request(choicesOf(choicesObject))));
+            return out;
+        });
+    }
+
+    // The choices a settings file gives for this song.
+    val readSettings(const std::string& text, const std::string& fileName) const {
+        return attempt([&] {
+            std::vector<int> dropped;
+            val out = val::object();
+            out.set("choices", objectOf(session_->choicesFrom(text, fileName, dropped)));
+            out.set("dropped", arrayOf(dropped));
+            return out;
+        });
+    }
+
+    // Whether a conversion is there to play.
+    bool converted() const { return song_ != nullptr; }
+
+    // A renderer of the last conversion from bar `fromBar` (from 0) on, at
+    // `sampleRate` Hz and the player's row rate.
+    val player(int fromBar, int sampleRate) const {
+        return attempt([&] {
+            if (!song_) throw Error("nothing converted");
+            RenderSettings settings;
+            settings.sampleRate = sampleRate;
+            settings.firstBar = fromBar;
+            val out = val::object();
+            out.set("player", WebPlayer(song_, settings));
+            return out;
+        });
+    }
+
+private:
+    std::string name_;
+    std::optional<SongSession> session_;
+    std::string error_;
+    std::shared_ptr<const ConvertedSong> song_;
+};
+
+std::string useCatalogueFrom(const val& bytes, const std::string& language) {
+    try {
+        useCatalogue(bytesOf(bytes), language);
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// What the editor shows of `text` once stored, as the window shows an
+// instrument chosen again.
+std::string storedEditorText(const std::string& text) { return editorText(keptVoiceLines(text)); }
+
+val pageTextsObject() {
+    val texts = val::object();
+    for (const PageText& text : pageTexts())
+        texts.set(std::string(text.key), std::string(tr(text.text)));
+    return texts;
+}
+
+}  // namespace
+}  // namespace chirpomat::web
+
+EMSCRIPTEN_BINDINGS(chirpomat) {
+    using namespace chirpomat::web;
+    emscripten::function("useCatalogue", &useCatalogueFrom);
+    emscripten::function("pageTexts", &pageTextsObject);
+    emscripten::function("storedEditorText", &storedEditorText);
+    emscripten::class_<WebPlayer>("Player")
+        .function("render", &WebPlayer::render)
+        .function("totalSamples", &WebPlayer::totalSamples)
+        .function("samplesDone", &WebPlayer::samplesDone)
+        .function("currentBar", &WebPlayer::currentBar)
+        .function("sampleRate", &WebPlayer::sampleRate)
+        .function("rowsPerSecond", &WebPlayer::rowsPerSecond);
+    emscripten::class_<WebSong>("Song")
+        .constructor<const emscripten::val&, const std::string&>()
+        .function("error", &WebSong::error)
+        .function("info", &WebSong::info)
+        .function("convert", &WebSong::convert)
+        .function("settingsText", &WebSong::settingsText)
+        .function("readSettings", &WebSong::readSettings)
+        .function("converted", &WebSong::converted)
+        .function("player", &WebSong::player);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_song.h"
+#include "conversion/song_survey.h"
+#include "settings/song_settings.h"
+
+namespace chirpomat::web {
+
+// One instrument's choices as the page's editor holds them.
+struct PageInstrument {
+    int index = 0;             // the instrument's index, 0-255
+    bool use = true;           // its notes are converted
+    std::string lines;         // the editor's text, lines separated by '\n'
+    std::string templateName;  // the template its lines came from; empty: none
+};
+
+// The page's controls as typed, read as the window reads its own.
+struct PageChoices {
+    std::string step;           // the chosen step's text
+    std::string transposition;  // the transposition box
+    std::string budget;         // the memory box
+    std::string startBar;       // the start-bar box
+    int offsetPercent = 0;      // the sampling offset, 0-99
+    bool db = false;            // DB/DW rather than .byte/.word
+    bool drums = true;          // the drum switch
+    bool drumsOnly = false;     // the drums-only switch
+    bool takeover = false;      // the takeover switch
+    // The instruments the page lists; the others keep their start values.
+    std::vector<PageInstrument> instruments;
+};
+
+// The voice lines the window's editor keeps of `text` (lines separated by
+// '\n'), and the text it shows for them when the instrument is chosen again.
+std::vector<VoiceLine> keptVoiceLines(const std::string& text);
+std::string editorText(std::span<const VoiceLine> lines);
+
+// A song the page opened: its bytes as the conversion reads them and what
+// reading it through once told, as Open tells it.
+class SongSession {
+public:
+    // Reads `bytes`, the file `name` (for messages). Throws Error when the
+    // song cannot be opened, as Open refuses it.
+    SongSession(std::vector<std::uint8_t> bytes, const std::string& name);
+
+    const SongSurvey& survey() const { return survey_; }
+    // The steps the song offers, and the one Open chooses.
+    const std::vector<std::int32_t>& steps() const { return steps_; }
+    std::int32_t openingStep() const { return openingStep_; }
+    // What the track reader said while the song was read.
+    const std::vector<std::string>& messages() const { return messages_; }
+
+    // The request `choices` make, read in the window's order so that the
+    // first bad box is the one reported. Throws Error for a bad box.
+    ConversionRequest request(const PageChoices& choices) const;
+    // Converts the song as `request` asks, with everything the page shows.
+    ConversionResult convert(const ConversionRequest& request) const;
+    // The song's settings file for `request`.
+    std::string settingsText(const ConversionRequest& request) const;
+    // The settings file `text` (named `name` in messages) as choices for this
+    // song: an instrument it does not play is dropped and named in `dropped`,
+    // a step it does not offer is an error (Error).
+    PageChoices choicesFrom(std::string_view text, const std::string& name,
+                            std::vector<int>& dropped) const;
+    // The choices a request stands for: the page's boxes and editors.
+    PageChoices choicesOf(const ConversionRequest& request) const;
+
+private:
+    std::vector<std::uint8_t> song_;
+    SongSurvey survey_;
+    std::vector<std::int32_t> steps_;
+    std::int32_t openingStep_ = 0;
+    std::vector<std::string> messages_;
+};
+
+}  // namespace chirpomat::web

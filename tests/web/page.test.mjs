@@ -1,0 +1,378 @@
+// The web page in Debian's chromium, headless: it must give what the
+// command line gives for the same song and settings, draw and play the same
+// conversion, survive a bad file and speak the browser's language.
+// Run by scripts/test-web.sh after the native and the web build.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+const site = path.join(root, 'build-web');
+const cli = process.env.CHIRPOMAT_CLI ?? path.join(root, 'build/chirpomat');
+const songsDir = path.join(root, 'tests/data/songs');
+const songs = fs.readdirSync(songsDir).filter((name) => name.endsWith('.mid')).sort();
+
+// Settings to try on every song: the page's boxes, and the options that say the same.
+const settingsTable = [
+  { name: 'start values', boxes: {}, options: [] },
+  {
+    name: 'transposed, small budget, DB/DW, offset',
+    boxes: { transpose: '-3', budget: '6000', db: true, offset: 25 },
+    options: ['--transpose', '-3', '--budget', '6000', '--db', '--offset', '25'],
+  },
+  {
+    name: 'later start, takeover, no drums, the next coarser step',
+    boxes: { startBar: '2', takeover: true, drums: false, step: 'coarser' },
+    options: ['--start-bar', '2', '--takeover', '--no-drums'],
+  },
+  { name: 'drums only', boxes: { drumsOnly: true }, options: ['--drums-only'] },
+  {
+    // The editor's rules: a short line ignored, a line missing numbers
+    // completed with 0, and an instrument switched off.
+    name: 'voice lines edited, an instrument off',
+    boxes: { lines: '12.0.0.0.0\nshort\n-12.40.1', off: true },
+    options: ([first, second]) => [`--voices=${first}=12.0.0.0.0,short,-12.40.1`, '--off', String(second)],
+  },
+];
+
+let server;
+let browser;
+let baseUrl;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'chirpomat-web-'));
+
+async function freePort() {
+  const net = await import('node:net');
+  return new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+before(async () => {
+  const port = await freePort();
+  server = spawn('bash', [path.join(root, 'scripts/serve-web.sh'), String(port)], { stdio: 'ignore' });
+  baseUrl = `http://127.0.0.1:${port}/`;
+  for (let i = 0; i < 100; ++i) {
+    try {
+      if ((await fetch(baseUrl)).ok) break;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  browser = await chromium.launch({
+    executablePath: process.env.CHIRPOMAT_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+async function openPage(locale = 'en-US', init) {
+  const context = await browser.newContext({ locale, acceptDownloads: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  if (init) await page.addInitScript(init);
+  const started = performance.now();
+  await page.goto(baseUrl);
+  await page.waitForSelector('body[data-ready=true]');
+  return { context, page, errors, loadMs: performance.now() - started };
+}
+
+async function openSong(page, song) {
+  await page.setInputFiles('#song-file', path.join(songsDir, song));
+  await page.waitForFunction((name) => document.getElementById('song-name').textContent === name, song);
+}
+
+async function setBoxes(page, boxes) {
+  if (boxes.step === 'coarser') {
+    await page.$eval('#step', (select) => {
+      select.selectedIndex = Math.min(select.selectedIndex + 1, select.options.length - 1);
+    });
+  }
+  for (const [id, key] of [['transpose', 'transpose'], ['budget', 'budget'], ['start-bar', 'startBar']]) {
+    if (boxes[key] !== undefined) await page.fill(`#${id}`, boxes[key]);
+  }
+  if (boxes.db) await page.check('#db');
+  if (boxes.offset !== undefined) {
+    await page.$eval('#offset', (input, value) => { input.value = value; }, String(boxes.offset));
+  }
+  if (boxes.takeover) await page.check('#takeover');
+  if (boxes.drums === false) await page.uncheck('#drums');
+  if (boxes.drumsOnly) await page.check('#drums-only');
+  if (boxes.lines !== undefined) {
+    await page.selectOption('#instruments', { index: 0 });
+    await page.fill('#voice-lines', boxes.lines);
+  }
+  if (boxes.off) {
+    await page.selectOption('#instruments', { index: 1 });
+    await page.uncheck('#use');
+    await page.selectOption('#instruments', { index: 0 });
+  }
+}
+
+// The indices of the instruments the page lists, in its order.
+async function listedInstruments(page) {
+  return page.$$eval('#instruments option', (options) => options.map((o) => Number(o.textContent.split(':')[0])));
+}
+
+function optionsFor(settings, listed) {
+  return typeof settings.options === 'function' ? settings.options(listed) : settings.options;
+}
+
+async function convertOnPage(page) {
+  await page.$eval('#report', (report) => { report.textContent = ''; });
+  await page.click('#convert');
+  await page.waitForFunction(() =>
+    document.getElementById('report').textContent !== '' || !document.getElementById('error').hidden);
+  const error = await page.$eval('#error', (e) => (e.hidden ? '' : e.textContent));
+  assert.equal(error, '', 'the page reports an error');
+}
+
+async function downloaded(page, id) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#${id}`)]);
+  return fs.readFileSync(await download.path());
+}
+
+// What the command line makes of `song` with `options`, in a folder of its own.
+function convertWithCli(song, options) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'cli-'));
+  fs.copyFileSync(path.join(songsDir, song), path.join(dir, song));
+  execFileSync(cli, ['convert', song, '--no-settings', '-o', 'music.asm', '--report', 'report.json', ...options],
+    { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'], env: { ...process.env, LANG: 'C', LC_ALL: 'C' } });
+  return { dir, asm: fs.readFileSync(path.join(dir, 'music.asm')), json: fs.readFileSync(path.join(dir, 'report.json')) };
+}
+
+// The samples of a 16-bit mono WAV file.
+function wavSamples(bytes) {
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
+    at += 8 + size + (size % 2);
+  }
+  throw new Error('no data chunk');
+}
+
+describe('the page gives what the command line gives', () => {
+  for (const song of songs) {
+    test(song, async () => {
+      const { context, page, errors } = await openPage();
+      try {
+        for (const settings of settingsTable) {
+          await openSong(page, song);
+          await setBoxes(page, settings.boxes);
+          const step = await page.$eval('#step', (select) => select.value);
+          await convertOnPage(page);
+          const options = optionsFor(settings, await listedInstruments(page));
+          const expected = convertWithCli(song, ['--step', step, ...options]);
+          const asm = await downloaded(page, 'download-asm');
+          const json = await downloaded(page, 'download-json');
+          assert.ok(asm.equals(expected.asm), `${song}, ${settings.name}: music.asm differs`);
+          assert.ok(json.equals(expected.json), `${song}, ${settings.name}: the JSON report differs`);
+        }
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+test('the settings file the page saves is the one convert saves, and reads back', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    const song = 'd_map16.mid';
+    await openSong(page, song);
+    const settings = settingsTable[4];
+    await setBoxes(page, { ...settings.boxes, transpose: '2', db: true, takeover: true });
+    const step = await page.$eval('#step', (select) => select.value);
+    const saved = await downloaded(page, 'export-settings');
+    const options = ['--step', step, '--transpose', '2', '--db', '--takeover', ...optionsFor(settings, await listedInstruments(page))];
+    const dir = fs.mkdtempSync(path.join(scratch, 'settings-'));
+    fs.copyFileSync(path.join(songsDir, song), path.join(dir, song));
+    execFileSync(cli, ['convert', song, '-o', 'music.asm', ...options], { cwd: dir, stdio: 'ignore' });
+    const expected = fs.readFileSync(path.join(dir, 'd_map16.chirpomat'));
+    assert.equal(saved.toString(), expected.toString());
+
+    // Read back into a page opened afresh, it converts as convert does from it.
+    await openSong(page, song);
+    await page.setInputFiles('#settings-file', path.join(dir, 'd_map16.chirpomat'));
+    await page.waitForFunction(() => document.getElementById('transpose').value === '2');
+    await convertOnPage(page);
+    const asm = await downloaded(page, 'download-asm');
+    assert.ok(asm.equals(fs.readFileSync(path.join(dir, 'music.asm'))));
+
+    fs.writeFileSync(path.join(dir, 'bad.chirpomat'), 'tranpose = 3\n');
+    await page.setInputFiles('#settings-file', path.join(dir, 'bad.chirpomat'));
+    await page.waitForSelector('#error:not([hidden])');
+    assert.match(await page.textContent('#error'), /bad\.chirpomat:1: unknown key "tranpose"/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the picture shows each voice in its colour where it sounds', async () => {
+  const { context, page } = await openPage();
+  try {
+    const song = 'd_e2m1.mid';
+    await openSong(page, song);
+    await convertOnPage(page);
+    const bytes = [...fs.readFileSync(path.join(songsDir, song))];
+    const checked = await page.evaluate(async ({ bytes, song }) => {
+      const { default: create } = await import('./chirpomat-core.mjs');
+      const core = await create();
+      const opened = new core.Song(new Uint8Array(bytes), song);
+      const p = opened.convert(opened.info().choices).picture;
+      const cx = document.getElementById('picture').getContext('2d');
+      const found = [];
+      const perVoice = new Map();
+      const spans = p.voiceSpans;
+      for (let i = 0; i < spans.length; i += 4) {
+        const [first, end, pitch, voice] = [spans[i], spans[i + 1], spans[i + 2], spans[i + 3]];
+        if ((end - first) * p.pixelsPerRow < 6 || (perVoice.get(voice) ?? 0) >= 5) continue;
+        perVoice.set(voice, (perVoice.get(voice) ?? 0) + 1);
+        // Across the middle of the note: the song's own notes' outlines and
+        // the loss marks are drawn over the voices, but never over all of it.
+        const left = Math.ceil(p.leftMargin + first * p.pixelsPerRow) + 1;
+        const right = Math.floor(p.leftMargin + end * p.pixelsPerRow) - 1;
+        const y = Math.floor(p.topMargin + (p.highPitch - pitch + 0.5) * p.pixelsPerSemitone);
+        const row = cx.getImageData(left, y, right - left, 1).data;
+        const colour = p.voiceColours[voice];
+        let seen = 0;
+        for (let i = 0; i < row.length; i += 4) {
+          if (row[i] === colour[0] && row[i + 1] === colour[1] && row[i + 2] === colour[2]) ++seen;
+        }
+        found.push({ voice, seen, width: right - left, colour });
+      }
+      return found;
+    }, { bytes, song });
+    assert.ok(checked.length >= 20, 'too few notes to look at');
+    const matching = checked.filter(({ seen }) => seen > 0);
+    const wrong = checked.filter((entry) => !matching.includes(entry));
+    assert.ok(matching.length >= checked.length * 0.9, JSON.stringify(wrong));
+    assert.ok(new Set(matching.map(({ voice }) => voice)).size >= 2, 'one voice alone was seen');
+  } finally {
+    await context.close();
+  }
+});
+
+test('Play sends the samples render writes, and the WAV holds them all', async () => {
+  // Every block the page hands to the audio worklet, copied before it goes.
+  const capture = () => {
+    window.playedSamples = [];
+    const send = MessagePort.prototype.postMessage;
+    MessagePort.prototype.postMessage = function (message, ...rest) {
+      if (message?.samples) window.playedSamples.push(Array.from(message.samples));
+      return send.call(this, message, ...rest);
+    };
+  };
+  const { context, page, errors } = await openPage('en-US', capture);
+  try {
+    const song = 'd_e1m1.mid';
+    await openSong(page, song);
+    const step = await page.$eval('#step', (select) => select.value);
+    await convertOnPage(page);
+    await page.click('#play');
+    await page.waitForFunction(() => window.playedSamples.flat().length >= 2 * 44100, null, { timeout: 20000 });
+    await page.waitForFunction(() => !document.getElementById('playhead').hidden);
+    await page.click('#stop');
+    const played = (await page.evaluate(() => window.playedSamples)).flat();
+    const expected = convertWithCli(song, ['--step', step]);
+    execFileSync(cli, ['render', 'music.asm', '-o', 'music.wav'], { cwd: expected.dir, stdio: 'ignore' });
+    const rendered = wavSamples(fs.readFileSync(path.join(expected.dir, 'music.wav')));
+    assert.ok(played.length >= 2 * 44100);
+    assert.deepEqual(played, Array.from(rendered.subarray(0, played.length)));
+    // The WAV it saves holds the whole render.
+    const wav = wavSamples(await downloaded(page, 'download-wav'));
+    assert.equal(wav.length, rendered.length);
+    assert.ok(Buffer.from(wav.buffer).equals(Buffer.from(rendered.buffer)), 'the WAV file differs');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a file that is no song shows an error, and the page goes on working', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    await page.setInputFiles('#song-file', { name: 'broken.mid', mimeType: 'audio/midi', buffer: Buffer.from('not a song at all') });
+    await page.waitForSelector('#error:not([hidden])');
+    assert.match(await page.textContent('#error'), /broken\.mid: not a MIDI file/);
+    const cut = fs.readFileSync(path.join(songsDir, 'd_e1m1.mid')).subarray(0, 40);
+    await page.setInputFiles('#song-file', { name: 'cut.mid', mimeType: 'audio/midi', buffer: cut });
+    await page.waitForFunction(() => !document.getElementById('error').hidden &&
+      !document.getElementById('error').textContent.includes('broken'));
+    await openSong(page, 'd_e1m1.mid');
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
+    await convertOnPage(page);
+    await page.fill('#start-bar', '-1');
+    await page.click('#convert');
+    await page.waitForSelector('#error:not([hidden])');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the page speaks Russian to a Russian browser and English to others', async () => {
+  for (const [locale, convertText, report, losses, notMidi] of [
+    ['ru-RU', 'Конвертировать', /^Влезло не всё:\n15 тактов/, /^Такт \d+: \d+/, 'x.mid: это не MIDI-файл'],
+    ['en-US', 'Convert', /^Not everything fitted:\n15 bars/, /^Bar \d+: \d+/, 'x.mid: not a MIDI file'],
+  ]) {
+    const { context, page } = await openPage(locale);
+    try {
+      assert.equal(await page.textContent('#convert'), convertText);
+      await openSong(page, 'd_e2m1.mid');
+      await convertOnPage(page);
+      assert.match(await page.textContent('#report'), report);
+      assert.match(await page.textContent('#losses summary'), losses);
+      // The core's own messages, written in English, follow the page's language too.
+      await page.setInputFiles('#song-file', { name: 'x.mid', mimeType: 'audio/midi', buffer: Buffer.from('RIFF') });
+      await page.waitForSelector('#error:not([hidden])');
+      assert.equal(await page.textContent('#error'), notMidi);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('measurements for the record', async () => {
+  const { context, page, loadMs } = await openPage();
+  try {
+    const song = 'd_e2m1.mid';
+    const bytes = [...fs.readFileSync(path.join(songsDir, song))];
+    const browserMs = await page.evaluate(async ({ bytes, song }) => {
+      const { default: create } = await import('./chirpomat-core.mjs');
+      const core = await create();
+      const opened = new core.Song(new Uint8Array(bytes), song);
+      const choices = opened.info().choices;
+      opened.convert(choices);
+      const times = [];
+      for (let i = 0; i < 20; ++i) {
+        const started = performance.now();
+        opened.convert(choices);
+        times.push(performance.now() - started);
+      }
+      return Math.min(...times);
+    }, { bytes, song });
+    const wasm = fs.statSync(path.join(site, 'chirpomat-core.wasm')).size;
+    console.log(`measure: page load to interactive ${loadMs.toFixed(0)} ms`);
+    console.log(`measure: chirpomat-core.wasm ${wasm} bytes`);
+    console.log(`measure: converting ${song} in the browser ${browserMs.toFixed(1)} ms (best of 20)`);
+  } finally {
+    await context.close();
+  }
+});

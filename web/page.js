@@ -1,0 +1,440 @@
+// The page: opens a song in the browser's memory, converts it with the core
+// compiled to WebAssembly, shows and plays the result. Nothing leaves the page.
+import createChirpomat from './chirpomat-core.mjs';
+import { drawPicture, xOfRow } from './picture.js';
+
+const $ = (id) => document.getElementById(id);
+const SAMPLE_RATE = 44100;     // as `chirpomat render` renders by default
+const BLOCK = 8192;            // samples rendered at a time
+const AHEAD = SAMPLE_RATE;     // samples kept queued beyond those played
+
+const state = {
+  core: null,       // the WebAssembly module
+  texts: {},        // the page's texts in the browser's language
+  song: null,       // the core's Song, while one is open
+  songName: '',     // the file's name, as the report names it
+  instruments: [],  // {index, name, notes, use, lines, template, row}
+  chosen: -1,       // the instrument in the editor, as an index into `instruments`
+  result: null,     // the last conversion
+  playing: null,    // {context, node, player, fed, firstRow, rate, rowRate}
+};
+
+function showError(text) {
+  $('error').textContent = text;
+  $('error').hidden = !text;
+}
+
+function note(text) {
+  $('note').textContent = text;
+}
+
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+const baseName = () => state.songName.replace(/\.[^.]*$/, '') || 'song';
+
+// --- Language -------------------------------------------------------------
+
+async function useLanguage(core) {
+  const language = (navigator.language || 'en').toLowerCase().startsWith('ru') ? 'ru' : 'en';
+  document.documentElement.lang = language;
+  try {
+    const response = await fetch(`locale/${language}.mo`);
+    if (response.ok) core.useCatalogue(new Uint8Array(await response.arrayBuffer()), language);
+  } catch {
+    // Without a catalogue every text stays the original.
+  }
+  state.texts = core.pageTexts();
+  for (const element of document.querySelectorAll('[data-text]')) {
+    element.textContent = state.texts[element.dataset.text] ?? '';
+  }
+}
+
+// --- Instruments and their editor -----------------------------------------
+
+function instrumentRow(instrument) {
+  return instrument.row ?? `${instrument.name}  -  ${instrument.notes}`;
+}
+
+function listInstruments() {
+  const list = $('instruments');
+  list.replaceChildren(...state.instruments.map((instrument, i) => {
+    const option = new Option(`${instrument.index}: ${instrumentRow(instrument)}`, String(i));
+    if (!instrument.use) option.className = 'off';
+    return option;
+  }));
+  if (state.chosen >= 0) list.value = String(state.chosen);
+}
+
+// Stores the editor into its instrument as the window does: only the voice
+// lines it keeps, and lines changed by hand are no longer the template's.
+function storeEditor() {
+  const instrument = state.instruments[state.chosen];
+  if (!instrument) return;
+  const typed = $('voice-lines').value;
+  if (typed !== instrument.shown) instrument.template = '';
+  instrument.lines = state.core.storedEditorText(typed);
+  instrument.use = $('use').checked;
+}
+
+function chooseInstrument(i) {
+  storeEditor();
+  state.chosen = i;
+  const instrument = state.instruments[i];
+  $('editor').disabled = !instrument;
+  $('editor-title').textContent = instrument ? `${instrument.index}: ${instrument.name}` : '';
+  $('voice-lines').value = instrument ? instrument.lines : '';
+  if (instrument) instrument.shown = instrument.lines;
+  $('use').checked = instrument ? instrument.use : false;
+}
+
+// --- The boxes -------------------------------------------------------------
+
+function showChoices(choices) {
+  $('step').value = choices.step;
+  $('transpose').value = choices.transposition;
+  $('budget').value = choices.budget;
+  $('start-bar').value = choices.startBar;
+  $('offset').value = choices.offset;
+  $('offset-value').value = choices.offset;
+  $(choices.db ? 'db' : 'byte').checked = true;
+  $('drums').checked = choices.drums;
+  $('drums-only').checked = choices.drumsOnly;
+  $('takeover').checked = choices.takeover;
+  for (const given of choices.instruments) {
+    const instrument = state.instruments.find((item) => item.index === given.index);
+    if (!instrument) continue;
+    instrument.use = given.use;
+    instrument.lines = given.lines;
+    instrument.template = given.template;
+  }
+  const chosen = state.chosen;
+  state.chosen = -1;
+  chooseInstrument(chosen);
+}
+
+function choices() {
+  storeEditor();
+  return {
+    step: $('step').value,
+    transposition: $('transpose').value.trim(),
+    budget: $('budget').value.trim(),
+    startBar: $('start-bar').value.trim(),
+    offset: Number($('offset').value),
+    db: $('db').checked,
+    drums: $('drums').checked,
+    drumsOnly: $('drums-only').checked,
+    takeover: $('takeover').checked,
+    instruments: state.instruments.map(({ index, use, lines, template }) => ({ index, use, lines, template })),
+  };
+}
+
+// --- Opening ----------------------------------------------------------------
+
+async function openSong(file) {
+  stop();
+  showError('');
+  note('');
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const song = new state.core.Song(bytes, file.name);
+  const error = song.error();
+  if (error) {
+    song.delete();
+    showError(error);
+    return;
+  }
+  const info = song.info();
+  if (info.error) {
+    song.delete();
+    showError(info.error);
+    return;
+  }
+  state.song?.delete();
+  state.song = song;
+  state.songName = file.name;
+  state.result = null;
+  $('result').hidden = true;
+  $('song-name').textContent = file.name;
+  $('step').replaceChildren(...info.steps.map(({ step, speed }) => new Option(`${step} (${speed})`, String(step))));
+  state.instruments = info.instruments.map((item) => ({ ...item, use: true, lines: '', template: '' }));
+  state.chosen = state.instruments.length > 0 ? 0 : -1;
+  listInstruments();
+  showChoices(info.choices);
+  note(info.messages.join('\n'));
+  $('convert').disabled = false;
+  $('export-settings').disabled = false;
+}
+
+// --- Converting -------------------------------------------------------------
+
+function showLosses(groups) {
+  const list = $('losses');
+  list.replaceChildren(...groups.map((group) => {
+    const item = document.createElement('li');
+    const goTo = (keptBar) => () => scrollPictureTo(keptBar);
+    if (group.lines.length === 0) {
+      item.className = 'plain';
+      item.textContent = group.title;
+      if (group.keptBar !== undefined) {
+        item.tabIndex = 0;
+        item.addEventListener('click', goTo(group.keptBar));
+      }
+      return item;
+    }
+    const details = document.createElement('details');
+    const summary = document.createElement('summary');
+    summary.textContent = group.title;
+    summary.addEventListener('click', goTo(group.keptBar));
+    const lines = document.createElement('ul');
+    lines.append(...group.lines.map((line) => {
+      const entry = document.createElement('li');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = line.text;
+      button.addEventListener('click', goTo(line.keptBar));
+      entry.append(button);
+      return entry;
+    }));
+    details.append(summary, lines);
+    item.append(details);
+    return item;
+  }));
+}
+
+function scrollPictureTo(keptBar) {
+  const picture = state.result?.picture;
+  if (!picture) return;
+  const frame = $('picture-frame');
+  frame.scrollLeft = Math.max(xOfRow(picture, keptBar * picture.rowsPerBar) - 60, 0);
+}
+
+function convert() {
+  if (!state.song) return;
+  stop();
+  showError('');
+  const result = state.song.convert(choices());
+  if (result.error) {
+    showError(result.error);
+    return;
+  }
+  state.result = result;
+  for (const count of result.counts) {
+    const instrument = state.instruments.find((item) => item.index === count.index);
+    if (instrument) instrument.row = count.row;
+  }
+  listInstruments();
+  $('report').textContent = result.report.replaceAll('\r\n', '\n');
+  note(result.messages.join('\n'));
+  showLosses(result.losses);
+  drawPicture($('picture'), result.picture);
+  $('playhead').style.height = `${Math.ceil(result.picture.height)}px`;
+  $('result').hidden = false;
+  $('play').disabled = false;
+}
+
+// --- Playing ----------------------------------------------------------------
+
+function feed(playing, upTo) {
+  while (playing.fed < upTo && !playing.done) {
+    const samples = playing.player.render(BLOCK);
+    // Counted before the samples go: handing them over empties the array.
+    const count = samples.length;
+    playing.fed += count;
+    if (count > 0) playing.node.port.postMessage({ samples }, [samples.buffer]);
+    if (count < BLOCK) {
+      playing.done = true;
+      playing.node.port.postMessage({ end: true });
+    }
+  }
+}
+
+function showPlayhead(playing, played) {
+  const picture = state.result.picture;
+  const row = playing.firstRow + (played * playing.rowRate) / playing.rate;
+  const head = $('playhead');
+  head.hidden = false;
+  const x = xOfRow(picture, row);
+  head.style.left = `${x}px`;
+  const frame = $('picture-frame');
+  if (x < frame.scrollLeft || x > frame.scrollLeft + frame.clientWidth - 20) {
+    frame.scrollLeft = Math.max(x - 40, 0);
+  }
+}
+
+async function play() {
+  if (!state.song?.converted()) return;
+  stop();
+  showError('');
+  const made = state.song.player(0, SAMPLE_RATE);
+  if (made.error) {
+    showError(made.error);
+    return;
+  }
+  let context;
+  try {
+    context = new AudioContext({ sampleRate: SAMPLE_RATE });
+    await context.audioWorklet.addModule('player-worklet.js');
+  } catch (error) {
+    made.player.delete();
+    context?.close();
+    showError(`${state.texts['no-audio']}: ${error.message ?? error}`);
+    return;
+  }
+  const node = new AudioWorkletNode(context, 'chirpomat-player', { numberOfInputs: 0, outputChannelCount: [1] });
+  node.connect(context.destination);
+  const playing = {
+    context, node, player: made.player, fed: 0, done: false,
+    firstRow: 0, rate: SAMPLE_RATE, rowRate: made.player.rowsPerSecond(),
+  };
+  state.playing = playing;
+  node.port.onmessage = ({ data }) => {
+    if (state.playing !== playing) return;
+    showPlayhead(playing, data.played);
+    feed(playing, data.played + AHEAD);
+    if (data.ended) stop();
+  };
+  feed(playing, AHEAD);
+  await context.resume();
+  $('play').disabled = true;
+  $('stop').disabled = false;
+}
+
+function stop() {
+  const playing = state.playing;
+  state.playing = null;
+  if (playing) {
+    playing.node.port.onmessage = null;
+    playing.node.disconnect();
+    playing.context.close();
+    playing.player.delete();
+  }
+  $('playhead').hidden = true;
+  $('play').disabled = !state.song?.converted();
+  $('stop').disabled = true;
+}
+
+// The whole render as a 16-bit mono WAV file.
+function wavOf(player) {
+  const blocks = [];
+  let count = 0;
+  for (;;) {
+    const samples = player.render(65536);
+    blocks.push(samples);
+    count += samples.length;
+    if (samples.length < 65536) break;
+  }
+  const bytes = new Uint8Array(44 + count * 2);
+  const view = new DataView(bytes.buffer);
+  const text = (at, s) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
+  text(0, 'RIFF'); view.setUint32(4, 36 + count * 2, true); text(8, 'WAVE');
+  text(12, 'fmt '); view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+  view.setUint32(24, player.sampleRate(), true); view.setUint32(28, player.sampleRate() * 2, true);
+  view.setUint16(32, 2, true); view.setUint16(34, 16, true);
+  text(36, 'data'); view.setUint32(40, count * 2, true);
+  let at = 44;
+  for (const block of blocks) {
+    for (const sample of block) { view.setInt16(at, sample, true); at += 2; }
+  }
+  return bytes;
+}
+
+// --- Settings files ---------------------------------------------------------
+
+async function importSettings(file) {
+  if (!state.song) return;
+  showError('');
+  const read = state.song.readSettings(await file.text(), file.name);
+  if (read.error) {
+    showError(read.error);
+    return;
+  }
+  showChoices(read.choices);
+  listInstruments();
+  if (read.dropped.length > 0) note(`${file.name}: ${read.dropped.join(', ')}`);
+}
+
+function exportSettings() {
+  if (!state.song) return;
+  const made = state.song.settingsText(choices());
+  if (made.error) {
+    showError(made.error);
+    return;
+  }
+  download(`${baseName()}.chirpomat`, made.text, 'application/toml');
+}
+
+// --- Wiring -----------------------------------------------------------------
+
+function wire() {
+  $('song-file').addEventListener('change', (event) => {
+    const [file] = event.target.files;
+    if (file) openSong(file);
+    event.target.value = '';
+  });
+  const zone = document.body;
+  zone.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    $('song').classList.add('dragging');
+  });
+  zone.addEventListener('dragleave', () => $('song').classList.remove('dragging'));
+  zone.addEventListener('drop', (event) => {
+    event.preventDefault();
+    $('song').classList.remove('dragging');
+    const [file] = event.dataTransfer.files;
+    if (file) openSong(file);
+  });
+  $('instruments').addEventListener('change', (event) => chooseInstrument(Number(event.target.value)));
+  $('use').addEventListener('change', () => { storeEditor(); listInstruments(); });
+  $('voice-lines').addEventListener('change', storeEditor);
+  $('offset').addEventListener('input', () => { $('offset-value').value = $('offset').value; });
+  $('drums').addEventListener('change', () => { if (!$('drums').checked) $('drums-only').checked = false; });
+  $('drums-only').addEventListener('change', () => { if ($('drums-only').checked) $('drums').checked = true; });
+  $('convert').addEventListener('click', convert);
+  for (const id of ['transpose', 'budget', 'start-bar']) {
+    $(id).addEventListener('keydown', (event) => { if (event.key === 'Enter') convert(); });
+  }
+  $('play').addEventListener('click', play);
+  $('stop').addEventListener('click', stop);
+  $('download-asm').addEventListener('click', () => download('music.asm', state.result.asm, 'text/plain'));
+  $('download-json').addEventListener('click', () =>
+    download(`${baseName()}.json`, state.result.json, 'application/json'));
+  $('download-wav').addEventListener('click', () => {
+    const made = state.song.player(0, SAMPLE_RATE);
+    if (made.error) {
+      showError(made.error);
+      return;
+    }
+    download(`${baseName()}.wav`, wavOf(made.player), 'audio/wav');
+    made.player.delete();
+  });
+  $('settings-file').addEventListener('change', (event) => {
+    const [file] = event.target.files;
+    if (file) importSettings(file);
+    event.target.value = '';
+  });
+  document.querySelector('label[for=settings-file]').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      $('settings-file').click();
+    }
+  });
+  $('export-settings').addEventListener('click', exportSettings);
+}
+
+async function start() {
+  wire();
+  state.core = await createChirpomat();
+  await useLanguage(state.core);
+  $('page').setAttribute('aria-busy', 'false');
+  document.body.dataset.ready = 'true';
+}
+
+start().catch((error) => showError(String(error?.message ?? error)));
