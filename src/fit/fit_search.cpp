@@ -175,7 +175,16 @@ public:
         std::stable_sort(steps.begin(), steps.end(), [&](std::int32_t a, std::int32_t b) {
             return speedDistance(stepSpeed(a)) < speedDistance(stepSpeed(b));
         });
+        searchSteps(steps);
+        searchOctavesAndTakeover(steps);
+        searchSemitones(steps);
+        searchInstruments(steps);
+        return ranking();
+    }
 
+private:
+    // The start on every step.
+    void searchSteps(const std::vector<std::int32_t>& steps) {
         std::vector<ConversionRequest> round;
         for (std::int32_t step : steps) {
             ConversionRequest r = start_;
@@ -183,9 +192,11 @@ public:
             round.push_back(std::move(r));
         }
         evaluateRound(round);
+    }
 
-        // Transposition by octaves and takeover, around each step's plain candidate.
-        round.clear();
+    // Transposition by octaves and takeover, around each step's plain candidate.
+    void searchOctavesAndTakeover(const std::vector<std::int32_t>& steps) {
+        std::vector<ConversionRequest> round;
         for (std::int32_t step : steps) {
             if (!branchCanWin(step)) continue;
             for (std::int32_t octaves : {0, -1, 1, -2, 2}) {
@@ -200,10 +211,12 @@ public:
             }
         }
         evaluateRound(round);
+    }
 
-        // Semitones only pay where no octave brought every note above the
-        // lowest one: a song in another key is a bigger change than an octave.
-        round.clear();
+    // Semitones only pay where no octave brought every note above the
+    // lowest one: a song in another key is a bigger change than an octave.
+    void searchSemitones(const std::vector<std::int32_t>& steps) {
+        std::vector<ConversionRequest> round;
         for (std::int32_t step : steps) {
             if (!branchCanWin(step)) continue;
             const std::optional<std::size_t> best = bestOfStep(step);
@@ -217,32 +230,39 @@ public:
             }
         }
         evaluateRound(round);
+    }
 
-        // Each instrument's own fix, then all the fixes that helped
-        // together, on each step's best and on its best that lost no note
-        // below range: a transposition down may lose a line outright where
-        // an instrument's own octave would have kept it.
-        round.clear();
+    // Each instrument's own fix, then all the fixes that helped together, on
+    // each step's best and on its best that lost no note out of range: a
+    // transposition down may lose a line outright where an instrument's own
+    // octave would have kept it in tune.
+    void searchInstruments(const std::vector<std::int32_t>& steps) {
+        std::vector<ConversionRequest> round;
         std::vector<std::size_t> fixBases;  // for each fix, the entry it started from
         for (std::int32_t step : steps) {
             if (!branchCanWin(step)) continue;
+            std::vector<std::size_t> bases;
             for (const std::optional<std::size_t> base :
                  {bestOfStep(step, false), bestOfStep(step, true)}) {
-                if (!base || std::count(fixBases.begin(), fixBases.end(), *base) > 0) continue;
-                const Entry& entry = entries_[*base];
+                if (base && std::find(bases.begin(), bases.end(), *base) == bases.end()) {
+                    bases.push_back(*base);
+                }
+            }
+            for (const std::size_t base : bases) {
+                const Entry& entry = entries_[base];
                 for (const auto& [i, semitones] : entry.evaluation.instrumentsBelowRange) {
                     round.push_back(withLinesShifted(entry.candidate.request, i, semitones));
-                    fixBases.push_back(*base);
+                    fixBases.push_back(base);
                 }
                 for (int i : entry.evaluation.instrumentsAllLost) {
                     round.push_back(withInstrumentOff(entry.candidate.request, i));
-                    fixBases.push_back(*base);
+                    fixBases.push_back(base);
                 }
             }
         }
         const std::vector<std::optional<std::size_t>> fixes = evaluateRound(round);
-        std::map<std::size_t, std::vector<std::size_t>>
-            helped;  // by base, the fixes that helped it
+        // By base, the fixes that helped it.
+        std::map<std::size_t, std::vector<std::size_t>> helped;
         for (std::size_t k = 0; k < fixes.size(); ++k) {
             if (fixes[k] && outcomeKey(entries_[*fixes[k]].candidate.outcome) <
                                 outcomeKey(entries_[fixBases[k]].candidate.outcome)) {
@@ -257,17 +277,16 @@ public:
             for (std::size_t fix : found) {
                 const ConversionRequest& r = entries_[fix].candidate.request;
                 for (std::size_t i = 0; i < r.instruments.size(); ++i) {
-                    if (r.instruments[i] != base.instruments[i])
+                    if (r.instruments[i] != base.instruments[i]) {
                         together.instruments[i] = r.instruments[i];
+                    }
                 }
             }
             round.push_back(std::move(together));
         }
         evaluateRound(round);
-        return ranking();
     }
 
-private:
     struct Entry {
         FitCandidate candidate;
         Evaluation evaluation;
