@@ -22,8 +22,8 @@ using test::Bytes;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int kPiano = 5;         // "Electric Piano 2"
-constexpr int kBassoon = 70;      // "Basson"
+constexpr int kPiano = 5;            // "Electric Piano 2"
+constexpr int kBassoon = 70;         // "Basson"
 constexpr int kBassDrum = 128 + 36;  // the drum channel's key 36
 
 // Programs 5 and 70 and a bass drum, then four bars of piano.
