@@ -106,11 +106,11 @@ warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
 # In plain ASCII, unhyphenated and wide, so every name stays whole on one line.
 text=$(LC_ALL=C MANWIDTH=1000 man --nh --nj -l "$page" 2>/dev/null)
-for command in open convert merge render settings watch; do
+for command in open convert merge render settings watch fit; do
     grep -qw -- "chirpomat $command" <<<"$text" || fail "the manual page does not show '$command'"
 done
 completion=$root/usr/share/bash-completion/completions/chirpomat
-for command in "" open convert merge render settings watch; do
+for command in "" open convert merge render settings watch fit; do
     # The options are the first words of the help's indented lines: -o,--output.
     # shellcheck disable=SC2086
     options=$("$root/usr/bin/chirpomat" $command --help | awk '/^  -/ { print $1 }' | tr ',' '\n')

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-unsigned processorCount() { return std::max(1U, std::thread::hardware_concurrency()); }
-
 // A song as the batch's messages name it: as it was given.
 std::string shownSong(const std::string& song) { return escapeUnprintable(song); }
 
@@ -151,6 +149,8 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+unsigned processorCount() { return std::max(1U, std::thread::hardware_concurrency()); }
 
 void addBatchOptions(CLI::App& command, BatchOptions& options) {
     command

@@ -11,6 +11,9 @@
 
 namespace chirpomat::cli {
 
+// One job for each processor: the default of every --jobs.
+unsigned processorCount();
+
 // How `convert` takes many songs at once.
 struct BatchOptions {
     std::optional<std::string> outDir;  // where each song's outputs go, named after it

@@ -16,6 +16,7 @@
 #include "cli_prompts.h"
 #include "command_steps.h"
 #include "convert_command.h"
+#include "fit_command.h"
 #include "render_command.h"
 #include "settings_command.h"
 #include "watch_command.h"
@@ -23,8 +24,8 @@
 namespace chirpomat::cli {
 namespace {
 
-constexpr std::array<std::string_view, 6> kCommandNames = {"open",   "convert",  "merge",
-                                                           "render", "settings", "watch"};
+constexpr std::array<std::string_view, 7> kCommandNames = {"open",     "convert", "merge", "render",
+                                                           "settings", "watch",   "fit"};
 
 // Start-up reads set.txt and templates.txt. One that cannot be read leaves
 // the defaults in place and the command goes on, so it only earns a warning.
@@ -114,6 +115,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     WatchCommand watchCommand;
     auto* watch = addWatchCommand(cli, watchCommand);
 
+    FitCommand fitCommand;
+    auto* fit = addFitCommand(cli, fitCommand);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -129,6 +133,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         if (*render) return runRender(renderRequest, out, err, ::isatty(STDERR_FILENO) == 1);
         if (*settings) return runSettings(settingsCommand, out, err);
         if (*watch) return runWatch(watchCommand, out, err);
+        if (*fit) return runFit(fitCommand, out, err, ::isatty(STDERR_FILENO) == 1);
         return runConvert(convert, out, err, ::isatty(STDERR_FILENO) == 1);
     } catch (const UsageError& e) {
         return usageFailure(e.what(), err);

@@ -144,7 +144,8 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     runPass(st, midi, engine, request, outputs, result);
     for (int i = 0; i < kInstrumentCount; ++i) {
         result.instruments[static_cast<std::size_t>(i)] =
-            InstrumentCounts{st.instruments[i].notes, st.instruments[i].peak};
+            InstrumentCounts{st.instruments[i].notes, st.instruments[i].peak,
+                             st.instruments[i].voiced, st.instruments[i].belowRange};
     }
     const PatternStore& store = st.store;
     result.barsRead = store.barsRecorded;

@@ -19,6 +19,12 @@ namespace chirpomat {
 inline constexpr std::int64_t kMelodyLineWeight = 4;
 inline constexpr std::int64_t kDrumLineWeight = 1;
 
+// The speeds a search that keeps the song's speed tries, in percent of the
+// song's own: a song played more than twice as fast or half as fast may fit
+// where nothing else does, but a musician may rather lose bars than that.
+inline constexpr std::int64_t kSlowestKeptSpeed = 50;
+inline constexpr std::int64_t kFastestKeptSpeed = 200;
+
 // One way a candidate differs from the settings the search started from.
 struct FitChange {
     enum class Kind {
@@ -37,17 +43,19 @@ struct FitChange {
 
 // What one candidate's conversion gave, as the ranking weighs it.
 struct FitOutcome {
-    bool fits = false;        // the whole song fitted the budget
-    std::int32_t bars = 0;    // bars music.asm holds
-    std::int64_t bytes = 0;   // bytes music.asm holds once assembled
-    std::int64_t speed = 0;   // playing speed against the song's tempo, in percent
+    bool fits = false;       // the whole song fitted the budget
+    std::int32_t bars = 0;   // bars music.asm holds
+    std::int64_t bytes = 0;  // bytes music.asm holds once assembled
+    std::int64_t speed = 0;  // playing speed against the song's tempo, in percent
     // Voice lines lost, by reason, as the loss record counts them.
     std::array<std::int64_t, kLossReasonCount> lost{};
+    // Voice lines the notes past a cut asked for (the loss record counts the notes).
+    std::int64_t linesAfterCut = 0;
     // Voice lines that sounded, but below the lowest note the player has, so
     // at that note instead of their own.
     std::int64_t linesBelowRange = 0;
-    // The lost lines and those below range weighed as kMelodyLineWeight and
-    // kDrumLineWeight say; a note lost to the cut is weighed as a melody line.
+    // The lost lines, those past the cut and those below range, each weighed
+    // as kMelodyLineWeight or kDrumLineWeight says.
     std::int64_t weightedLoss = 0;
 
     friend bool operator==(const FitOutcome&, const FitOutcome&) = default;
@@ -64,6 +72,7 @@ struct FitCandidate {
 // How a search runs; every default in one place.
 struct FitOptions {
     unsigned jobs = 1;       // conversions at once
+    bool keepSpeed = false;  // only the steps between kSlowestKeptSpeed and kFastestKeptSpeed
     std::size_t top = 5;     // candidates the caller shows: a branch is dropped once it
                              // cannot reach these
     // Set by another thread to stop the search; it stops before its next conversion.
@@ -77,8 +86,8 @@ struct FitOptions {
 struct FitRanking {
     // Every candidate converted, best first.
     std::vector<FitCandidate> candidates;
-    std::size_t refused = 0;  // candidates the conversion refused (e.g. too many rows a bar)
-    bool stopped = false;     // the search was stopped before it ended
+    std::size_t refused = 0;        // candidates the conversion refused (e.g. too many rows a bar)
+    bool stopped = false;           // the search was stopped before it ended
     std::int32_t division = 0;      // the song's MIDI ticks per quarter note
     std::uint32_t tempoMicros = 0;  // the song's tempo, as speeds are measured against
 };
@@ -89,7 +98,8 @@ struct FitRanking {
 bool ranksBefore(const FitCandidate& a, const FitCandidate& b);
 
 // Searches the settings for `song` (the bytes of a Standard MIDI File),
-// starting from `start`: every step the song offers, transposition by octaves
+// starting from `start`: every step the song offers (with keepSpeed only
+// those near its speed, the start's own and Open's always), transposition by octaves
 // (by semitones where octaves leave notes below range), takeover on and off,
 // and for each instrument an octave up for lines below range or turning it
 // off when everything it plays is lost anyway. The start bar, budget and the

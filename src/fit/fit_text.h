@@ -15,8 +15,9 @@ std::string fitChangeText(const FitChange& change, const FitRanking& ranking);
 // Every change of `candidate`, joined by "; "; "без изменений" when none.
 std::string fitChangesText(const FitCandidate& candidate, const FitRanking& ranking);
 
-// The lost voice lines by reason as the loss report names them, then the
-// lines below range, e.g. "no-free-voice 3, below-range 12"; "0" when none.
+// The lost voice lines by reason as the loss report names them, the notes
+// past a cut as the lines they asked for, then the lines below range, e.g.
+// "no-free-voice 3, after-cut-lines 40, below-range 12"; "0" when none.
 std::string fitLossText(const FitOutcome& outcome);
 
 }  // namespace chirpomat

@@ -128,16 +128,12 @@ void FitDialog::searchEnded(std::optional<FitRanking> ranking, const QString& fa
 
 void FitDialog::listCandidates() {
     const FitRanking& ranking = *ranking_;
-    std::string status = ranking.candidates.empty()
-                             ? chirpomat::tr("Ни один вариант не удалось сконвертировать")
-                             : trFormat(
-                                   "Проверено вариантов: {}, лучшие — в списке; выбранный вариант "
-                                   "«Применить» перенесёт в окно",
-                                   {std::to_string(ranking.candidates.size())});
-    if (ranking.refused != 0) {
-        status += ". " + trFormat("Отвергнуто вариантов: {}", {std::to_string(ranking.refused)});
-    }
-    status_.setText(text(status));
+    status_.setText(
+        text(ranking.candidates.empty()
+                 ? chirpomat::tr("Ни один вариант не удалось конвертировать.")
+                 : trFormat("Испробовано вариантов: {}, отвергнуто: {}.",
+                            {std::to_string(ranking.candidates.size() + ranking.refused),
+                             std::to_string(ranking.refused)})));
 
     shown_ = std::min(ranking.candidates.size(), kShownCandidates);
     for (std::size_t i = 0; i < shown_; ++i) {

@@ -82,7 +82,7 @@ std::vector<VoiceLine> defaultVoiceLines(int index) {
 void giveDefaultVoiceLines(InstrumentSet& instruments) {
     for (int i = 0; i < kInstrumentCount; ++i) {
         Instrument& inst = instruments[i];
-        inst.notes = inst.sounding = inst.peak = 0;
+        inst.notes = inst.sounding = inst.peak = inst.voiced = inst.belowRange = 0;
         if (i < kFirstDrumInstrument) inst.use = true;
         const std::vector<VoiceLine> lines = defaultVoiceLines(i);
         inst.lastLine = static_cast<int>(lines.size()) - 1;
@@ -104,7 +104,8 @@ void nameInstruments(InstrumentSet& instruments) {
 
 void clearCounters(ConversionState& state) {
     state.song.programs.fill(0);
-    for (Instrument& inst : state.instruments) inst.notes = inst.sounding = inst.peak = 0;
+    for (Instrument& inst : state.instruments)
+        inst.notes = inst.sounding = inst.peak = inst.voiced = inst.belowRange = 0;
 }
 
 }  // namespace chirpomat

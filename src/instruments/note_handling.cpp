@@ -100,6 +100,8 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
         voice.wait = line.delay;
         voice.line = lineIndex;
         voice.pitchbyte = line.pitchbyte;
+        ++instrument.voiced;
+        if (linePitch(state, instrument, lineIndex, on.note) < 0) ++instrument.belowRange;
         if (recordsLosses(state)) state.losses.lineVoiced(placeNow(state));
     } else if (recordsLosses(state)) {
         loseLine(state, on, songNote(on.note, on.channel, instrIndex), LossReason::belowVelocity,

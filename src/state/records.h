@@ -35,6 +35,9 @@ struct Instrument {
     std::int32_t notes = 0;     // notes struck in the last pass
     std::int32_t sounding = 0;  // its voices sounding now
     std::int32_t peak = 0;      // the most that sounded at once
+    std::int32_t voiced = 0;    // voice lines its notes got a voice for in the last pass
+    // Of those, the lines below the lowest note the player has, sounding at it instead.
+    std::int32_t belowRange = 0;
     std::int32_t lastLine = 0;  // index of its last line; -1: none, it starts no voices
     std::array<VoiceLine, kMaxVoiceLines> lines{};  // lines 0 to lastLine are in use
 

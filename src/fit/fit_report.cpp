@@ -1,0 +1,74 @@
+#include "fit/fit_report.h"
+
+#include <nlohmann/json.hpp>
+
+namespace chirpomat {
+namespace {
+
+std::string_view changeKindName(FitChange::Kind kind) {
+    switch (kind) {
+        case FitChange::Kind::step:
+            return "step";
+        case FitChange::Kind::transposition:
+            return "transposition";
+        case FitChange::Kind::takeover:
+            return "takeover";
+        case FitChange::Kind::lineShift:
+            return "line-shift";
+        case FitChange::Kind::instrumentOff:
+            return "instrument-off";
+    }
+    return {};
+}
+
+nlohmann::ordered_json changeJson(const FitChange& change) {
+    nlohmann::ordered_json j;
+    j["kind"] = changeKindName(change.kind);
+    if (change.kind == FitChange::Kind::lineShift ||
+        change.kind == FitChange::Kind::instrumentOff) {
+        j["instrument"] = change.instrument;
+    }
+    if (change.kind != FitChange::Kind::instrumentOff) j["value"] = change.value;
+    return j;
+}
+
+}  // namespace
+
+std::string fitRankingJson(std::string_view song, const FitRanking& ranking,
+                           const std::function<std::string(const FitCandidate&)>& commandFor) {
+    nlohmann::ordered_json j;
+    j["song"] = song;
+    j["weights"] = {{"melody-line", kMelodyLineWeight}, {"drum-line", kDrumLineWeight}};
+    j["tried"] = ranking.candidates.size() + ranking.refused;
+    j["refused"] = ranking.refused;
+    j["stopped"] = ranking.stopped;
+    nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
+    std::size_t rank = 0;
+    for (const FitCandidate& c : ranking.candidates) {
+        const FitOutcome& o = c.outcome;
+        nlohmann::ordered_json one;
+        one["rank"] = ++rank;
+        nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+        for (const FitChange& change : c.changes) changes.push_back(changeJson(change));
+        one["changes"] = std::move(changes);
+        one["fits"] = o.fits;
+        one["bars"] = o.bars;
+        one["bytes"] = o.bytes;
+        one["speedPercent"] = o.speed;
+        one["weightedLoss"] = o.weightedLoss;
+        nlohmann::ordered_json lost;
+        for (int r = 0; r < kLossReasonCount; ++r) {
+            lost[std::string(lossReasonName(static_cast<LossReason>(r)))] =
+                o.lost[static_cast<std::size_t>(r)];
+        }
+        one["lost"] = std::move(lost);
+        one["linesAfterCut"] = o.linesAfterCut;
+        one["linesBelowRange"] = o.linesBelowRange;
+        one["command"] = commandFor(c);
+        candidates.push_back(std::move(one));
+    }
+    j["candidates"] = std::move(candidates);
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace chirpomat

@@ -1,0 +1,232 @@
+// `chirpomat fit`: the search as the musician runs it, checked against
+// `convert` run with the command it prints.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "support/byte_files.h"
+#include "support/case_names.h"
+
+namespace chirpomat::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+
+Json readJson(const fs::path& path) { return Json::parse(readText(path)); }
+
+// The words of a command fit prints, as a POSIX shell splits them: fit
+// quotes with single quotes only.
+std::vector<std::string> shellWords(const std::string& command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (quoted) {
+            if (c == '\'') {
+                quoted = false;
+            } else {
+                word += c;
+            }
+        } else if (c == '\'') {
+            quoted = inWord = true;
+        } else if (c == ' ') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\\' && i + 1 < command.size()) {
+            word += command[++i];
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// The printed command, run as the built program, with `extra` arguments.
+Result runPrinted(const std::string& command, const std::vector<std::string>& extra) {
+    std::vector<std::string> words = shellWords(command);
+    EXPECT_EQ(words.at(0), "chirpomat");
+    words.erase(words.begin());
+    words.insert(words.end(), extra.begin(), extra.end());
+    return runProgram(words);
+}
+
+// Voice lines a ranked candidate loses: the loss record's, with the notes
+// past a cut counted as the lines they asked for.
+std::int64_t linesLost(const Json& candidate) {
+    std::int64_t total = candidate["linesAfterCut"];
+    for (const auto& [reason, count] : candidate["lost"].items()) {
+        if (reason != "after-cut") total += count.get<std::int64_t>();
+    }
+    return total;
+}
+
+const Json& unchangedCandidate(const Json& ranking) {
+    for (const Json& c : ranking["candidates"]) {
+        if (c["changes"].empty()) return c;
+    }
+    throw std::runtime_error("the ranking lacks the start's own settings");
+}
+
+struct SongCase {
+    const char* name;
+    const char* file;
+};
+
+void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
+
+class FitSongTest : public CliTest, public ::testing::WithParamInterface<SongCase> {
+protected:
+    FitSongTest() { song_ = copyHere(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / GetParam().file); }
+    std::string song_;
+};
+
+// The best candidate, converted by the command fit prints for it, is what fit
+// said, and loses no more than the settings fit started from.
+TEST_P(FitSongTest, BestCommandConvertsAsRankedAndLosesNoMoreThanTheStart) {
+    const Result start =
+        run("convert " + song_ + " -o start.asm --report start.json --no-settings");
+    ASSERT_EQ(start.status, 0) << start.err;
+
+    const Result fit = run("fit " + song_ + " --report ranking.json --jobs 2");
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    const Json ranking = readJson("ranking.json");
+    ASSERT_FALSE(ranking["candidates"].empty());
+    const Json& best = ranking["candidates"][0];
+    EXPECT_THAT(fit.out, HasSubstr(best["command"].get<std::string>()));
+
+    const Result converted =
+        runPrinted(best["command"], {"-o", "best.asm", "--report", "best.json"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const Json report = readJson("best.json");
+    EXPECT_EQ(report["bars"], best["bars"]);
+    EXPECT_EQ(report["bytes"], best["bytes"]);
+    EXPECT_EQ(report["fits"], best["fits"]);
+    for (const auto& [reason, count] : report["lostByReason"].items()) {
+        EXPECT_EQ(count, best["lost"][reason]) << reason;
+    }
+    // The start is among the candidates, as convert gives it.
+    const Json& unchanged = unchangedCandidate(ranking);
+    const Json startReport = readJson("start.json");
+    EXPECT_EQ(startReport["bars"], unchanged["bars"]);
+    for (const auto& [reason, count] : startReport["lostByReason"].items()) {
+        EXPECT_EQ(count, unchanged["lost"][reason]) << reason;
+    }
+    EXPECT_LE(linesLost(best), linesLost(unchanged));
+    bool anyFits = false;
+    for (const Json& c : ranking["candidates"]) anyFits = anyFits || c["fits"].get<bool>();
+    EXPECT_EQ(report["fits"].get<bool>(), anyFits);
+}
+
+// Below range, converting whole as it is, and cut by the budget.
+INSTANTIATE_TEST_SUITE_P(Songs, FitSongTest,
+                         ::testing::Values(SongCase{"BelowRange", "d_e4m3.mid"},
+                                           SongCase{"Whole", "d_e1m8.mid"},
+                                           SongCase{"Cut", "d_e2m1.mid"}),
+                         CaseName());
+
+class FitTest : public CliTest {
+protected:
+    FitTest() { song_ = copyHere(fs::path(CHIRPOMAT_TEST_DATA) / "songs" / "d_e4m3.mid"); }
+    std::string song_;
+};
+
+TEST_F(FitTest, TheBestOfASongBelowRangeWinsItsNotesBack) {
+    ASSERT_EQ(run("fit " + song_ + " --report ranking.json").status, 0);
+    const Json ranking = readJson("ranking.json");
+    EXPECT_EQ(ranking["candidates"][0]["lost"]["out-of-range"], 0);
+    EXPECT_EQ(ranking["candidates"][0]["linesBelowRange"], 0);
+}
+
+TEST_F(FitTest, RanksAlikeOnOneJobAndOnTwo) {
+    const Result one = run("fit " + song_ + " --jobs 1 --report one.json");
+    const Result two = run("fit " + song_ + " --jobs 2 --report two.json");
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(readText("one.json"), readText("two.json"));
+    EXPECT_EQ(one.out, two.out);
+}
+
+// --apply saves the best; convert without options then starts from it.
+TEST_F(FitTest, ApplyThenConvertGivesTheBestCandidatesReport) {
+    ASSERT_EQ(run("fit " + song_ + " --report ranking.json --apply").status, 0);
+    const Json best = readJson("ranking.json")["candidates"][0];
+    const Result applied = run("convert " + song_ + " -o applied.asm --report applied.json");
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    fs::remove(fs::path(song_).replace_extension(".chirpomat"));
+    const Result printed = runPrinted(best["command"], {"-o", "best.asm", "--report", "best.json"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(readText("applied.json"), readText("best.json"));
+    EXPECT_EQ(readText("applied.asm"), readText("best.asm"));
+}
+
+TEST_F(FitTest, WithoutApplyWritesNoSettings) {
+    ASSERT_EQ(run("fit " + song_ + " --top 1").status, 0);
+    EXPECT_FALSE(fs::exists(fs::path(song_).replace_extension(".chirpomat")));
+    EXPECT_FALSE(fs::exists("music.asm"));
+}
+
+TEST_F(FitTest, ShowsAsManyAsAskedWithTheirCommands) {
+    const Result fit = run("fit " + song_ + " --top 2 --budget 9000");
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    EXPECT_THAT(fit.out, HasSubstr("\n1 "));
+    EXPECT_THAT(fit.out, HasSubstr("\n2 "));
+    EXPECT_THAT(fit.out, ::testing::Not(HasSubstr("\n3 ")));
+    EXPECT_THAT(fit.out, HasSubstr("chirpomat convert " + song_ + " --budget 9000"));
+}
+
+// A name the shell would take apart is quoted in the command, and the
+// command still converts that song.
+TEST_F(FitTest, QuotesASongNameForTheShell) {
+    fs::rename(song_, "it's a song.mid");
+    ASSERT_EQ(
+        runProgram({"fit", "it's a song.mid", "--report", "ranking.json", "--top", "1"}).status, 0);
+    const std::string command = readJson("ranking.json")["candidates"][0]["command"];
+    EXPECT_THAT(command, HasSubstr("'it'\\''s a song.mid'"));
+    const Result converted = runPrinted(command, {"-o", "best.asm"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* args;
+    int status;
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class FitRefusalTest : public CliTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    FitRefusalTest() { writeText("notes.txt", "not a song\n"); }
+};
+
+TEST_P(FitRefusalTest, Refuses) {
+    const Result r = run(std::string("fit ") + GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_FALSE(fs::exists("song.chirpomat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitRefusalTest,
+    ::testing::Values(RefusalCase{"ReportOverTheSong", "song.mid --report song.mid", 2, "song.mid"},
+                      RefusalCase{"NoTop", "song.mid --top 0", 2, "--top"},
+                      RefusalCase{"NegativeBudget", "song.mid --budget -1", 2, "--budget"},
+                      RefusalCase{"MissingSong", "missing.mid", 1, "missing.mid"},
+                      RefusalCase{"NotASong", "notes.txt", 1, "notes.txt"}),
+    CaseName());
+
+}  // namespace
+}  // namespace chirpomat::test
