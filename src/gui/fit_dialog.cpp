@@ -32,18 +32,20 @@ QStringList columnTitles() {
 }  // namespace
 
 FitDialog::FitDialog(FitStart start, ApplyRequest apply, QWidget* parent)
-    : QDialog(parent), applyRequest_(std::move(apply)) {
+    : QDialog(parent), start_(std::move(start)), applyRequest_(std::move(apply)) {
     setObjectName(QStringLiteral("FitDialog"));
     setWindowTitle(text(chirpomat::tr("Chirpomat — подбор настроек")));
     // The controls stay as the search found them until it is done with.
     setWindowModality(Qt::WindowModal);
 
     status_.setObjectName(QStringLiteral("FitStatus"));
-    status_.setText(text(chirpomat::tr("Идёт подбор настроек…")));
     status_.setWordWrap(true);
     progress_.setObjectName(QStringLiteral("FitProgress"));
-    // Busy until the search has planned its first conversions.
-    progress_.setRange(0, 0);
+    keepSpeed_.setObjectName(QStringLiteral("FitKeepSpeed"));
+    keepSpeed_.setText(text(chirpomat::tr("Сохранять скорость песни")));
+    keepSpeed_.setToolTip(
+        text(trFormat("Пробовать только шаги со скоростью от {}% до {}% от оригинала",
+                      {std::to_string(kSlowestKeptSpeed), std::to_string(kFastestKeptSpeed)})));
     candidates_.setObjectName(QStringLiteral("FitCandidates"));
     candidates_.setColumnCount(columnCount);
     candidates_.setHeaderLabels(columnTitles());
@@ -52,13 +54,12 @@ FitDialog::FitDialog(FitStart start, ApplyRequest apply, QWidget* parent)
     candidates_.setAllColumnsShowFocus(true);
     apply_.setObjectName(QStringLiteral("FitApply"));
     apply_.setText(text(chirpomat::tr("Применить")));
-    apply_.setEnabled(false);
     cancel_.setObjectName(QStringLiteral("FitCancel"));
-    cancel_.setText(text(chirpomat::tr("Отмена")));
 
     layout_.addWidget(&status_, 0, 0, 1, 3);
     layout_.addWidget(&progress_, 1, 0, 1, 3);
     layout_.addWidget(&candidates_, 2, 0, 1, 3);
+    layout_.addWidget(&keepSpeed_, 3, 0);
     layout_.addWidget(&apply_, 3, 1);
     layout_.addWidget(&cancel_, 3, 2);
     layout_.setRowStretch(2, 1);
@@ -67,34 +68,11 @@ FitDialog::FitDialog(FitStart start, ApplyRequest apply, QWidget* parent)
 
     connect(&apply_, &QPushButton::clicked, this, &FitDialog::applyChosen);
     connect(&cancel_, &QPushButton::clicked, this, &FitDialog::reject);
+    connect(&keepSpeed_, &QCheckBox::toggled, this, &FitDialog::search);
     connect(&candidates_, &QTreeWidget::itemDoubleClicked, this, &FitDialog::applyChosen);
     connect(&candidates_, &QTreeWidget::currentItemChanged, this,
             [this](const QTreeWidgetItem* item) { apply_.setEnabled(item != nullptr); });
-
-    search_ = std::jthread([this, start = std::move(start)] {
-        FitOptions options;
-        options.jobs = std::max(1U, std::thread::hardware_concurrency());
-        options.top = kShownCandidates;
-        options.stop = &stop_;
-        options.progress = [this](std::size_t done, std::size_t planned) {
-            QMetaObject::invokeMethod(
-                this, [this, done, planned] { showProgress(done, planned); }, Qt::QueuedConnection);
-        };
-        std::optional<FitRanking> ranking;
-        QString failure;
-        try {
-            ranking = fitSong(start.song, start.request, options);
-        } catch (const std::exception& e) {
-            // A song that cannot be read: said in the dialog, not a crash of the window.
-            failure = QString::fromUtf8(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, ranking = std::move(ranking), failure]() mutable {
-                searchEnded(std::move(ranking), failure);
-            },
-            Qt::QueuedConnection);
-    });
+    search();
 }
 
 FitDialog::~FitDialog() {
@@ -107,12 +85,60 @@ void FitDialog::reject() {
     QDialog::reject();
 }
 
-void FitDialog::showProgress(std::size_t done, std::size_t planned) {
+void FitDialog::search() {
+    // An earlier search ends with the conversions it is in; what it still
+    // has to tell is dropped by its number.
+    stop_ = true;
+    if (search_.joinable()) search_.join();
+    stop_ = false;
+    const unsigned generation = ++generation_;
+    ranking_.reset();
+    shown_ = 0;
+    candidates_.clear();
+    apply_.setEnabled(false);
+    cancel_.setText(text(chirpomat::tr("Отмена")));
+    status_.setText(text(chirpomat::tr("Идёт подбор настроек…")));
+    // Busy until the search has planned its first conversions.
+    progress_.setRange(0, 0);
+    progress_.show();
+
+    FitOptions options;
+    options.jobs = std::max(1U, std::thread::hardware_concurrency());
+    options.keepSpeed = keepSpeed_.isChecked();
+    options.top = kShownCandidates;
+    options.stop = &stop_;
+    options.progress = [this, generation](std::size_t done, std::size_t planned) {
+        QMetaObject::invokeMethod(
+            this, [this, generation, done, planned] { showProgress(generation, done, planned); },
+            Qt::QueuedConnection);
+    };
+    search_ = std::jthread([this, generation, options = std::move(options)] {
+        std::optional<FitRanking> ranking;
+        QString failure;
+        try {
+            ranking = fitSong(start_.song, start_.request, options);
+        } catch (const std::exception& e) {
+            // A song that cannot be read: said in the dialog, not a crash of the window.
+            failure = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, ranking = std::move(ranking), failure]() mutable {
+                searchEnded(generation, std::move(ranking), failure);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FitDialog::showProgress(unsigned generation, std::size_t done, std::size_t planned) {
+    if (generation != generation_) return;
     progress_.setRange(0, static_cast<int>(std::max(planned, done)));
     progress_.setValue(static_cast<int>(done));
 }
 
-void FitDialog::searchEnded(std::optional<FitRanking> ranking, const QString& failure) {
+void FitDialog::searchEnded(unsigned generation, std::optional<FitRanking> ranking,
+                            const QString& failure) {
+    if (generation != generation_) return;
     // Told last, so the thread has only to return.
     search_.join();
     ranking_ = std::move(ranking);
@@ -148,6 +174,9 @@ void FitDialog::listCandidates() {
         row[speed] = QStringLiteral("%1%").arg(outcome.speed);
         row[lost] = text(fitLossText(outcome));
         auto item = std::make_unique<QTreeWidgetItem>(row);
+        // Whole, where the column is too narrow for them.
+        item->setToolTip(changes, row[changes]);
+        item->setToolTip(lost, row[lost]);
         for (const int number : {bars, bytes, speed}) {
             item->setTextAlignment(number, Qt::AlignRight | Qt::AlignVCenter);
         }

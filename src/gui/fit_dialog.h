@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@ using ApplyRequest = std::function<void(const ConversionRequest& request)>;
 // found, for the person to apply one. The search runs on a thread of its
 // own, so the window goes on drawing and answering; Cancel closes the dialog
 // at once and the search, told to stop, ends with the conversions it is in.
+// Keeping the song's speed, or no longer, searches again.
 class FitDialog final : public QDialog {
     Q_OBJECT
 
@@ -46,24 +48,32 @@ public:
     void reject() override;
 
 private:
-    // Each runs on the dialog's thread, told by the search's.
-    void showProgress(std::size_t done, std::size_t planned);
-    void searchEnded(std::optional<FitRanking> ranking, const QString& failure);
+    // Stops a search still running and searches anew, as the switches say.
+    void search();
+    // Each runs on the dialog's thread, told by the search `generation`
+    // numbers; what an earlier search tells is no longer shown.
+    void showProgress(unsigned generation, std::size_t done, std::size_t planned);
+    void searchEnded(unsigned generation, std::optional<FitRanking> ranking,
+                     const QString& failure);
 
     void listCandidates();
     // Applies the candidate of the chosen row and closes.
     void applyChosen();
 
+    const FitStart start_;  // what every search starts from
     ApplyRequest applyRequest_;
-    std::optional<FitRanking> ranking_;  // what the search found, once it ended
+    unsigned generation_ = 0;            // the number of the latest search
+    std::optional<FitRanking> ranking_;  // what the latest search found, once it ended
     std::size_t shown_ = 0;              // candidates the list shows, the best first
-    // Set by Cancel or the dialog's end; the search reads it before each conversion.
+    // Set by Cancel, a new search or the dialog's end; the search reads it
+    // before each conversion.
     std::atomic<bool> stop_{false};
 
     // Before the widgets it places, so it outlives them.
     QGridLayout layout_{this};
     QLabel status_{this};
     QProgressBar progress_{this};
+    QCheckBox keepSpeed_{this};
     QTreeWidget candidates_{this};
     QPushButton apply_{this};
     QPushButton cancel_{this};

@@ -100,6 +100,38 @@ TEST_F(FitDialogTest, CancelClosesAtOnceAndTheSearchStops) {
     test::click(again, "FitCancel");
 }
 
+// Whether `candidate` plays the song at a speed a search keeping it may
+// try: within the bounds, or at the step it started from.
+bool keepsSpeed(const FitCandidate& candidate, const ConversionRequest& start) {
+    return (candidate.outcome.speed >= kSlowestKeptSpeed &&
+            candidate.outcome.speed <= kFastestKeptSpeed) ||
+           candidate.request.step == start.step;
+}
+
+TEST_F(FitDialogTest, KeepingTheSpeedSearchesAgainWithinItsSpeeds) {
+    gui::FitDialog& dialog = startSearch();
+    const ConversionRequest start = requestShown();
+    auto& keepSpeed = test::control<QCheckBox>(dialog, "FitKeepSpeed");
+    // At once, while the first search still runs: what that one still
+    // tells must not land in the new one's list.
+    keepSpeed.click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_TRUE(dialog.ranking().has_value());
+    EXPECT_FALSE(dialog.ranking()->stopped);
+    ASSERT_FALSE(dialog.ranking()->candidates.empty());
+    for (const FitCandidate& candidate : dialog.ranking()->candidates) {
+        EXPECT_TRUE(keepsSpeed(candidate, start)) << candidate.outcome.speed << "%";
+    }
+
+    keepSpeed.click();
+    EXPECT_FALSE(dialog.ranking().has_value()) << "the kept list went with the switch";
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_TRUE(dialog.ranking().has_value());
+    EXPECT_TRUE(std::ranges::any_of(dialog.ranking()->candidates, [&](const FitCandidate& c) {
+        return !keepsSpeed(c, start);
+    })) << "this song has faster steps worth trying";
+}
+
 TEST_F(FitDialogTest, ClosingTheWindowDuringASearchStopsIt) {
     startSearch();
     // The fixture's window goes now, and the dialog with it, while the
