@@ -143,9 +143,9 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     PatternEngine engine = PatternEngine::withTextOnRequest(st);
     runPass(st, midi, engine, request, outputs, result);
     for (int i = 0; i < kInstrumentCount; ++i) {
-        result.instruments[static_cast<std::size_t>(i)] =
-            InstrumentCounts{st.instruments[i].notes, st.instruments[i].peak,
-                             st.instruments[i].voiced, st.instruments[i].belowRange};
+        result.instruments[static_cast<std::size_t>(i)] = InstrumentCounts{
+            st.instruments[i].notes, st.instruments[i].peak, st.instruments[i].voiced,
+            st.instruments[i].belowRange, st.instruments[i].lowestPitch};
     }
     const PatternStore& store = st.store;
     result.barsRead = store.barsRecorded;

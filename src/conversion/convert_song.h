@@ -39,10 +39,11 @@ struct ConversionOutputs {
 
 // The counters the instrument list is labelled with, from the first pass.
 struct InstrumentCounts {
-    std::int32_t notes = 0;       // voice lines its notes started (drums: notes struck)
-    std::int32_t peak = 0;        // the most of its voices that sounded at once
-    std::int32_t voiced = 0;      // voice lines that got a voice
-    std::int32_t belowRange = 0;  // of those, lines below the player's lowest note
+    std::int32_t notes = 0;               // voice lines its notes started (drums: notes struck)
+    std::int32_t peak = 0;                // the most of its voices that sounded at once
+    std::int32_t voiced = 0;              // voice lines that got a voice
+    std::int32_t belowRange = 0;          // of those, lines below the player's lowest note
+    std::int32_t lowestPitch = kNoPitch;  // the lowest note they sounded, as the sampler numbers it
 
     friend bool operator==(const InstrumentCounts&, const InstrumentCounts&) = default;
 };

@@ -46,10 +46,12 @@ struct PreparedSong {
 // changes are worth trying.
 struct Evaluation {
     FitOutcome outcome;
-    std::int64_t fixedLoss = 0;              // weighted, as isFixedLoss() counts
-    std::vector<int> instrumentsBelowRange;  // instruments with lines below range
-    std::vector<int> instrumentsAllLost;     // in use, yet nothing they play is heard
-    bool refused = false;                    // the conversion refused these settings
+    std::int64_t fixedLoss = 0;  // weighted, as isFixedLoss() counts
+    // Instruments with lines below range, each with the octaves up that
+    // bring its lowest line into range.
+    std::vector<std::pair<int, std::int32_t>> instrumentsBelowRange;
+    std::vector<int> instrumentsAllLost;  // in use, yet nothing they play is heard
+    bool refused = false;                 // the conversion refused these settings
 };
 
 Evaluation evaluate(const PreparedSong& song, const ConversionRequest& request) {
@@ -98,7 +100,10 @@ Evaluation evaluate(const PreparedSong& song, const ConversionRequest& request) 
         const InstrumentCounts& counts = result.instruments[index];
         o.linesBelowRange += counts.belowRange;
         o.weightedLoss += counts.belowRange * lineWeight(i);
-        if (counts.belowRange > 0) e.instrumentsBelowRange.push_back(i);
+        if (counts.belowRange > 0) {
+            const std::int32_t octaves = (kOctave - 1 - counts.lowestPitch) / kOctave;
+            e.instrumentsBelowRange.emplace_back(i, octaves * kOctave);
+        }
         // Every voice it got was taken over, or it got none: it is heard nowhere.
         if (request.instruments[index].use && lostBy[index] > 0 &&
             takenOverBy[index] >= counts.voiced) {
@@ -213,37 +218,41 @@ public:
         }
         evaluateRound(round);
 
-        // Each instrument's own fix on each step's best, then all the fixes
-        // that helped it together.
+        // Each instrument's own fix, then all the fixes that helped
+        // together, on each step's best and on its best that lost no note
+        // below range: a transposition down may lose a line outright where
+        // an instrument's own octave would have kept it.
         round.clear();
-        std::vector<FitOutcome> baseOutcomes;  // the best each fix started from
+        std::vector<std::size_t> fixBases;  // for each fix, the entry it started from
         for (std::int32_t step : steps) {
             if (!branchCanWin(step)) continue;
-            const std::optional<std::size_t> best = bestOfStep(step);
-            if (!best) continue;
-            const Entry& base = entries_[*best];
-            fixBases_[step] = base.candidate.request;
-            for (int i : base.evaluation.instrumentsBelowRange) {
-                round.push_back(withLinesShifted(base.candidate.request, i, kOctave));
-                baseOutcomes.push_back(base.candidate.outcome);
-            }
-            for (int i : base.evaluation.instrumentsAllLost) {
-                round.push_back(withInstrumentOff(base.candidate.request, i));
-                baseOutcomes.push_back(base.candidate.outcome);
+            for (const std::optional<std::size_t> base :
+                 {bestOfStep(step, false), bestOfStep(step, true)}) {
+                if (!base || std::count(fixBases.begin(), fixBases.end(), *base) > 0) continue;
+                const Entry& entry = entries_[*base];
+                for (const auto& [i, semitones] : entry.evaluation.instrumentsBelowRange) {
+                    round.push_back(withLinesShifted(entry.candidate.request, i, semitones));
+                    fixBases.push_back(*base);
+                }
+                for (int i : entry.evaluation.instrumentsAllLost) {
+                    round.push_back(withInstrumentOff(entry.candidate.request, i));
+                    fixBases.push_back(*base);
+                }
             }
         }
         const std::vector<std::optional<std::size_t>> fixes = evaluateRound(round);
-        std::map<std::int32_t, std::vector<std::size_t>> helped;  // by step, the fixes that helped
+        std::map<std::size_t, std::vector<std::size_t>>
+            helped;  // by base, the fixes that helped it
         for (std::size_t k = 0; k < fixes.size(); ++k) {
-            if (fixes[k] &&
-                outcomeKey(entries_[*fixes[k]].candidate.outcome) < outcomeKey(baseOutcomes[k])) {
-                helped[*round[k].step].push_back(*fixes[k]);
+            if (fixes[k] && outcomeKey(entries_[*fixes[k]].candidate.outcome) <
+                                outcomeKey(entries_[fixBases[k]].candidate.outcome)) {
+                helped[fixBases[k]].push_back(*fixes[k]);
             }
         }
         round.clear();
-        for (const auto& [step, found] : helped) {
-            if (found.size() < 2 || !branchCanWin(step)) continue;
-            const ConversionRequest& base = fixBases_.at(step);
+        for (const auto& [baseIndex, found] : helped) {
+            const ConversionRequest& base = entries_[baseIndex].candidate.request;
+            if (found.size() < 2 || !branchCanWin(*base.step)) continue;
             ConversionRequest together = base;
             for (std::size_t fix : found) {
                 const ConversionRequest& r = entries_[fix].candidate.request;
@@ -342,10 +351,17 @@ private:
         return r;
     }
 
-    std::optional<std::size_t> bestOfStep(std::int32_t step) const {
+    // The best entry of `step` so far; `keepingEveryNote`: of those that
+    // lost no note below range.
+    std::optional<std::size_t> bestOfStep(std::int32_t step, bool keepingEveryNote = false) const {
         std::optional<std::size_t> best;
         for (std::size_t k = 0; k < entries_.size(); ++k) {
-            if (*entries_[k].candidate.request.step != step) continue;
+            const FitCandidate& c = entries_[k].candidate;
+            if (*c.request.step != step) continue;
+            if (keepingEveryNote &&
+                c.outcome.lost[static_cast<std::size_t>(LossReason::outOfRange)] != 0) {
+                continue;
+            }
             if (!best || ranksBefore(entries_[k].candidate, entries_[*best].candidate)) best = k;
         }
         return best;
@@ -394,12 +410,10 @@ private:
     // Each step's fixed loss, from its first candidate: what its branch cannot win back.
     std::map<std::int32_t, std::int64_t> firstOfStep_;
     std::optional<FitOutcome> cutoff_;  // the outcome of the last candidate shown, once known
-    // By step, the request its instrument fixes started from.
-    std::map<std::int32_t, ConversionRequest> fixBases_;
-    std::size_t done_ = 0;     // conversions ended
-    std::size_t made_ = 0;     // candidates kept
-    std::size_t refused_ = 0;  // conversions refused
-    bool stopped_ = false;     // the caller stopped the search
+    std::size_t done_ = 0;              // conversions ended
+    std::size_t made_ = 0;              // candidates kept
+    std::size_t refused_ = 0;           // conversions refused
+    bool stopped_ = false;              // the caller stopped the search
 };
 
 }  // namespace

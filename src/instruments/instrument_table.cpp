@@ -83,6 +83,7 @@ void giveDefaultVoiceLines(InstrumentSet& instruments) {
     for (int i = 0; i < kInstrumentCount; ++i) {
         Instrument& inst = instruments[i];
         inst.notes = inst.sounding = inst.peak = inst.voiced = inst.belowRange = 0;
+        inst.lowestPitch = kNoPitch;
         if (i < kFirstDrumInstrument) inst.use = true;
         const std::vector<VoiceLine> lines = defaultVoiceLines(i);
         inst.lastLine = static_cast<int>(lines.size()) - 1;

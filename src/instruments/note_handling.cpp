@@ -101,7 +101,9 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
         voice.line = lineIndex;
         voice.pitchbyte = line.pitchbyte;
         ++instrument.voiced;
-        if (linePitch(state, instrument, lineIndex, on.note) < 0) ++instrument.belowRange;
+        const std::int32_t pitch = linePitch(state, instrument, lineIndex, on.note);
+        if (pitch < 0) ++instrument.belowRange;
+        instrument.lowestPitch = std::min(instrument.lowestPitch, pitch);
         if (recordsLosses(state)) state.losses.lineVoiced(placeNow(state));
     } else if (recordsLosses(state)) {
         loseLine(state, on, songNote(on.note, on.channel, instrIndex), LossReason::belowVelocity,

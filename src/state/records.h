@@ -13,6 +13,8 @@ inline constexpr int kInstrumentCount = 256;
 inline constexpr int kMaxVoiceLines = 16;
 inline constexpr int kDrumChannel = 9;
 inline constexpr int kFreeNote = 255;
+// Above every note a line can sound: no note yet.
+inline constexpr std::int32_t kNoPitch = 0x7FFFFFFF;
 // The bar buffers and order lists have fixed room; the commands refuse what
 // does not fit instead of writing past it.
 inline constexpr int kMaxRowsPerBar = 1201;
@@ -38,6 +40,8 @@ struct Instrument {
     std::int32_t voiced = 0;    // voice lines its notes got a voice for in the last pass
     // Of those, the lines below the lowest note the player has, sounding at it instead.
     std::int32_t belowRange = 0;
+    // The lowest of their notes, as the sampler numbers them; none: no line got a voice.
+    std::int32_t lowestPitch = kNoPitch;
     std::int32_t lastLine = 0;  // index of its last line; -1: none, it starts no voices
     std::array<VoiceLine, kMaxVoiceLines> lines{};  // lines 0 to lastLine are in use
 

@@ -235,6 +235,30 @@ TEST(FitSearch, FitsWheneverAnyCandidateFits) {
     }
 }
 
+// A piano line set three octaves down sounds below the lowest note unless
+// the song is transposed up more than two octaves; the piano's own lines
+// taken up three octaves bring it back, where a transposition down would
+// lose the note outright.
+TEST(FitSearch, ShiftsTheLinesOfAnInstrumentBelowRange) {
+    const Bytes song = test::smf(
+        0, 96,
+        {test::cat(
+            {{0x00, 0x90, 30, 0x40}, test::vlq(4 * 96), {0x80, 30, 0x40}, test::kEndOfTrack})});
+    ConversionRequest start;
+    start.instruments[0].lines = {VoiceLine{.shift = -36}};
+    const FitRanking ranking = fitSong(song, start, options(1));
+    ASSERT_FALSE(ranking.candidates.empty());
+    const FitCandidate& best = ranking.candidates.front();
+    EXPECT_EQ(best.outcome.linesBelowRange, 0);
+    EXPECT_THAT(best.changes, ::testing::Contains(FitChange{FitChange::Kind::lineShift, 0, 36}));
+    EXPECT_EQ(best.request.instruments[0].lines.at(0).shift, 0);
+    EXPECT_EQ(best.outcome.weightedLoss, 0);
+    const auto unchanged = std::find_if(ranking.candidates.begin(), ranking.candidates.end(),
+                                        [](const FitCandidate& c) { return c.changes.empty(); });
+    ASSERT_NE(unchanged, ranking.candidates.end());
+    EXPECT_EQ(unchanged->outcome.linesBelowRange, 1);
+}
+
 TEST(FitSearch, RefusesASongThatCannotBeRead) {
     EXPECT_THROW(fitSong(Bytes{'M', 'T', 'h', 'd'}, ConversionRequest{}), Error);
 }
