@@ -40,6 +40,13 @@ std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool set
 // as the editor keeps.
 void takeInstrumentRequest(Instrument& inst, const InstrumentRequest& asked);
 
+// What a settings search starts from: the open song and the settings the
+// controls ask for.
+struct FitStart {
+    std::vector<std::uint8_t> song;  // the song as Convert reads it, a format-1 song merged
+    ConversionRequest request;       // what Convert would convert it with
+};
+
 // The main window without the window: every command a person can give, on
 // the values of the controls. The Qt window and the command line both drive
 // the program through this class alone.
@@ -107,6 +114,14 @@ public:
     // writes the bars that fit.
     void convert();
 
+    // What a search for better settings starts from: the song read anew and
+    // the request Convert would make, a bad box refused as Convert refuses
+    // it. Stores the editor's lines first, as Convert does.
+    FitStart fitStart();
+    // Puts `request` into every control and instrument as Open restores a
+    // song's settings file; the editor shows its instrument's new lines.
+    void applyRequest(const ConversionRequest& request);
+
     // The open song's file may have changed on disk: the window calls this
     // once the file has been quiet a moment, and again when told to look
     // again. A changed song is opened anew keeping every choice the window
@@ -157,6 +172,14 @@ private:
     ConversionRequest requestShown() const;
     // The song's settings file into the controls and instruments, when there is one.
     void restoreSongSettings();
+    // The settings of `r` beyond the instruments into the controls; a box
+    // keeps its text as typed where `shown` reads the same number from it.
+    // The budget only `withBudget`.
+    void showRequest(const ConversionRequest& r, const ConversionRequest& shown, bool withBudget);
+    // `asked` into instrument `i`, with the template its lines came from.
+    void takeInstrument(int i, const InstrumentRequest& asked);
+    // Instrument `index` into the editor, without storing what it showed.
+    void showInEditor(int index);
     // Writes `request` to the song's settings file; returns why it did not.
     std::string saveSongSettings(const ConversionRequest& request);
     // The conversion the controls and the instruments ask for; a box that

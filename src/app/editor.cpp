@@ -27,6 +27,10 @@ void Application::editInstrument(int index) {
     // Storing first also when the same instrument is chosen again keeps what
     // was typed instead of throwing it away.
     storeEditedInstrument();
+    showInEditor(index);
+}
+
+void Application::showInEditor(int index) {
     editedInstrument_ = index;
     controls_.voiceLinesText.clear();
     const Instrument& inst = state_.instruments[index];

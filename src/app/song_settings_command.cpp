@@ -44,13 +44,7 @@ ConversionRequest Application::requestShown() const {
     r.drums = controls_.drums;
     r.drumsOnly = controls_.drumsOnly;
     r.takeover = controls_.takeover;
-    for (int i = 0; i < kInstrumentCount; ++i) {
-        const Instrument& inst = state_.instruments[i];
-        InstrumentRequest& asked = r.instruments[static_cast<std::size_t>(i)];
-        asked.use = inst.use;
-        asked.lines.assign(inst.lines.begin(), inst.lines.begin() + std::max(inst.lineCount(), 0));
-        asked.templateName = templateNames_[static_cast<std::size_t>(i)];
-    }
+    fillInstruments(r);
     return r;
 }
 
@@ -76,44 +70,17 @@ void Application::restoreSongSettings() {
         return;
     }
     const ConversionRequest& r = settings.request;
-
-    showNumber(controls_.transposeText, shown.transposition, r.transposition);
-    if (settings.givesBudget) showNumber(controls_.budgetText, shown.budget, r.budget);
-    showNumber(controls_.startBarText, shown.startBar, r.startBar);
-    state_.pass.skippedBars = r.startBar;
-    controls_.offsetPercent = r.offsetPercent;
-    controls_.byteDirectives = r.directives;
-    controls_.drums = r.drums;
-    controls_.drumsOnly = r.drumsOnly;
-    controls_.takeover = r.takeover;
-
-    if (r.step) {
-        ComboBox& steps = controls_.stepChoice;
-        const std::string step = std::to_string(*r.step);
-        const auto item = std::find(steps.items.begin(), steps.items.end(), step);
-        if (item != steps.items.end()) {
-            steps.select(static_cast<int>(item - steps.items.begin()));
-        } else {
-            // A step the song does not offer is shown as typed, for the
-            // person to see and change.
-            steps.itemIndex = -1;
-            steps.text = step;
-        }
-        controls_.speedText =
-            speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, *r.step));
-    }
+    showRequest(r, shown, settings.givesBudget);
 
     std::string dropped;
     for (const int i : settings.instrumentsNamed) {
-        const auto index = static_cast<std::size_t>(i);
         if (std::find(listedInstruments_.begin(), listedInstruments_.end(), i) ==
             listedInstruments_.end()) {
             if (!dropped.empty()) dropped += ", ";
             dropped += state_.instruments.names[i];
             continue;
         }
-        takeInstrumentRequest(state_.instruments[i], r.instruments[index]);
-        templateNames_[index] = r.instruments[index].templateName;
+        takeInstrument(i, r.instruments[static_cast<std::size_t>(i)]);
     }
     controls_.statusText = trFormat("Настройки песни восстановлены из {}", {shownPath(path)});
     if (!dropped.empty()) {
@@ -121,6 +88,39 @@ void Application::restoreSongSettings() {
             ". " + trFormat("Инструменты из файла настроек, которых нет в песне, пропущены: {}",
                             {dropped});
     }
+}
+
+void Application::showRequest(const ConversionRequest& r, const ConversionRequest& shown,
+                              bool withBudget) {
+    showNumber(controls_.transposeText, shown.transposition, r.transposition);
+    if (withBudget) showNumber(controls_.budgetText, shown.budget, r.budget);
+    showNumber(controls_.startBarText, shown.startBar, r.startBar);
+    state_.pass.skippedBars = r.startBar;
+    controls_.offsetPercent = r.offsetPercent;
+    controls_.byteDirectives = r.directives;
+    controls_.drums = r.drums;
+    controls_.drumsOnly = r.drumsOnly;
+    controls_.takeover = r.takeover;
+    if (!r.step) return;
+
+    ComboBox& steps = controls_.stepChoice;
+    const std::string step = std::to_string(*r.step);
+    const auto item = std::find(steps.items.begin(), steps.items.end(), step);
+    if (item != steps.items.end()) {
+        steps.select(static_cast<int>(item - steps.items.begin()));
+    } else {
+        // A step the song does not offer is shown as typed, for the person
+        // to see and change.
+        steps.itemIndex = -1;
+        steps.text = step;
+    }
+    controls_.speedText =
+        speedCaption(speedPercent(state_.song.tempoMicros, state_.song.division, *r.step));
+}
+
+void Application::takeInstrument(int i, const InstrumentRequest& asked) {
+    takeInstrumentRequest(state_.instruments[i], asked);
+    templateNames_[static_cast<std::size_t>(i)] = asked.templateName;
 }
 
 std::string Application::saveSongSettings(const ConversionRequest& request) {

@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QPushButton>
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -159,6 +161,9 @@ void MainWindow::connectHandlers() {
                 if constexpr (std::is_same_v<Kind, Click>) {
                     connect(&widget, &QPushButton::clicked, this,
                             [this, command = binding.command] { run(command); });
+                } else if constexpr (std::is_same_v<Kind, WindowClick>) {
+                    connect(&widget, &QPushButton::clicked, this,
+                            [this, command = binding.command] { (this->*command)(); });
                 } else if constexpr (std::is_same_v<Kind, Hold>) {
                     connect(&widget, &QPushButton::pressed, this,
                             [this, command = binding.press] { run(command); });
@@ -257,6 +262,18 @@ void MainWindow::showResult() {
     resultWindow_.show();
     resultWindow_.raise();
     resultWindow_.activateWindow();
+}
+
+void MainWindow::fit() {
+    std::optional<FitStart> start;
+    if (!run([this, &start] { start = app_.fitStart(); })) return;
+    fitDialog_ = std::make_unique<FitDialog>(
+        std::move(*start),
+        [this](const ConversionRequest& request) {
+            run([this, &request] { app_.applyRequest(request); });
+        },
+        this);
+    fitDialog_->show();
 }
 
 void MainWindow::start() { run(&Application::startUp); }

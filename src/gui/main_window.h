@@ -3,9 +3,11 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "app/application.h"
 #include "audio/sound_output.h"
+#include "gui/fit_dialog.h"
 #include "gui/result_window.h"
 #include "gui/showing_prompts.h"
 #include "gui/song_file_watcher.h"
@@ -34,6 +36,8 @@ public:
     void open();
     // Shows and raises the Result window, which holds the last converted song.
     void showResult();
+    // Opens the settings search over the song and the controls, as its button does.
+    void fit();
 
 private:
     // Every command goes through here: the widgets' values into the model,
@@ -66,6 +70,8 @@ private:
     // window, in the gap between "Открыть" and "Конвертировать".
     QPushButton resultButton_{this};
     ResultWindow resultWindow_;
+    // The last settings search; a new one replaces it, stopping it if it still runs.
+    std::unique_ptr<FitDialog> fitDialog_;
     SongFileWatcher songWatcher_{[this] { followSongOnDisk(); }, this};
     std::string watchedSong_;
     // A command is running, maybe with a dialog's event loop over it: the

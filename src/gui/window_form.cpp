@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/translation.h"
+#include "gui/main_window.h"
 
 namespace chirpomat::gui {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 // labels that show nothing of the model.
 constexpr bool takesCaption(const Binding& binding) {
     return std::holds_alternative<Caption>(binding) || std::holds_alternative<Click>(binding) ||
-           std::holds_alternative<Hold>(binding) || std::holds_alternative<Switch>(binding) ||
-           std::holds_alternative<Option>(binding);
+           std::holds_alternative<WindowClick>(binding) || std::holds_alternative<Hold>(binding) ||
+           std::holds_alternative<Switch>(binding) || std::holds_alternative<Option>(binding);
 }
 
 constexpr bool captionsFit(std::span<const FormControl> form) {
@@ -53,12 +54,16 @@ std::span<const FormControl> FormWidgets::controls() {
     // Laid out by hand as a table: a widget a row, with what it shows and
     // runs on the line below.
     // clang-format off
-    static constexpr std::array<FormControl, 31> kForm{{
+    static constexpr std::array<FormControl, 32> kForm{{
         {"Button2",      {8, 8, 75, 25},      trLater("Открыть"),                      2,  normal,
          Click{&W::openButton_, &A::openSong}},
         {"Button1",      {120, 8, 113, 25},   trLater("Конвертировать"),               1,  normal,
          Click{&W::convertButton_, &A::convert}},
-        {"ListBox1",     {8, 40, 225, 265},   "",                             18, normal,
+        // Beyond the original form: the list gives up the room for it. Last
+        // in the Tab order, so the original controls keep theirs.
+        {"FitButton",    {120, 38, 113, 25},  trLater("Подобрать…"),                   22, normal,
+         WindowClick{&W::fitButton_, &MainWindow::fit}},
+        {"ListBox1",     {8, 68, 225, 237},   "",                             18, normal,
          Rows{&W::instrumentList_, &C::instrumentRows, &A::chooseInstrument}},
 
         {"Label2",       {240, 8, 48, 13},    trLater("Скорость"),                     0,  normal,

@@ -23,6 +23,7 @@
 namespace chirpomat::gui {
 
 class FormWidgets;
+class MainWindow;
 
 // A command of the model that a widget runs.
 using Command = void (Application::*)();
@@ -39,6 +40,12 @@ struct Caption {
 struct Click {
     QPushButton FormWidgets::*widget;  // the button
     Command command;                   // run on a click
+};
+// A button that runs a command of the window itself: one that opens a dialog
+// the model knows nothing of.
+struct WindowClick {
+    QPushButton FormWidgets::*widget;  // the button
+    void (MainWindow::*command)();     // run on a click
 };
 // A button that runs one command when pressed and another when released.
 struct Hold {
@@ -96,8 +103,8 @@ struct Lines {
 };
 
 // How one widget of the form is bound to the model.
-using Binding = std::variant<Caption, Click, Hold, TextBox, Switch, Option, Choice, Rows, Percent,
-                             Text, Title, Lines>;
+using Binding = std::variant<Caption, Click, WindowClick, Hold, TextBox, Switch, Option, Choice,
+                             Rows, Percent, Text, Title, Lines>;
 
 // How a widget departs from the window's usual look.
 enum class Look {
@@ -140,6 +147,8 @@ private:
     // come after its parent so it is destroyed first.
     QPushButton openButton_{&window_};
     QPushButton convertButton_{&window_};
+    // Beyond the original form: the settings search, below Convert.
+    QPushButton fitButton_{&window_};
     QListWidget instrumentList_{&window_};
     QLabel stepLabel_{&window_};
     QComboBox stepChoice_{&window_};

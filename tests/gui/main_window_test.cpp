@@ -143,7 +143,7 @@ TEST_F(EnglishWindowTest, LongerCaptionsWidenTheirControlsAndNothingElseMoves) {
     EXPECT_EQ(budget->geometry(), QRect(336, 152, 49, 21));
     const auto* rows = window->findChild<QListWidget*>(QStringLiteral("ListBox1"));
     ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(rows->geometry(), QRect(8, 40, 225, 265));
+    EXPECT_EQ(rows->geometry(), QRect(8, 68, 225, 237));
 }
 
 // The window's captions are the Russian originals; what the window shows
@@ -181,7 +181,7 @@ TEST_F(WindowTest, TabVisitsTheControlsInTheirOrder) {
     const QStringList expected = {"Button1",   "Button2",   "ComboBox2", "RadioButton2", "Edit3",
                                   "CheckBox1", "Memo2",     "Button8",   "ComboBox1",    "Button4",
                                   "Button3",   "Edit1",     "CheckBox2", "CheckBox3",    "ListBox1",
-                                  "Edit8",     "CheckBox4", "TrackBar1", "Button1",      "Button2"};
+                                  "Edit8",     "CheckBox4", "TrackBar1", "FitButton",    "Button1"};
     EXPECT_EQ(visited.join(' ').toStdString(), expected.join(' ').toStdString());
 }
 

@@ -1,0 +1,156 @@
+#include "gui/fit_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/main_window_fixture.h"
+
+namespace chirpomat::test {
+namespace {
+
+const std::filesystem::path kSong = std::filesystem::path(CHIRPOMAT_TEST_DATA) / "songs/d_e4m3.mid";
+
+// Bounds a wait for the search, so a search that never ends fails the test
+// instead of hanging it; far beyond what the search takes even on a loaded machine.
+constexpr int kSearchBoundMs = 120'000;
+
+class FitDialogTest : public MainWindowFixture {
+protected:
+    // Opens the song, starting from a transposition the search should improve on.
+    FitDialogTest() {
+        openFile(kSong);
+        setEdit("Edit3", "-24");
+    }
+
+    // Presses Fit… and returns the dialog it opened.
+    gui::FitDialog& startSearch() {
+        click("FitButton");
+        if (!prompts.errors.empty()) throw std::runtime_error(prompts.errors.back());
+        auto* dialog = window.findChild<gui::FitDialog*>();
+        if (dialog == nullptr) throw std::runtime_error("Fit… opened no dialog");
+        return *dialog;
+    }
+
+    ConversionRequest requestShown() {
+        std::optional<FitStart> start;
+        EXPECT_TRUE(
+            window.application().dispatch([&] { start = window.application().fitStart(); }));
+        return start ? start->request : ConversionRequest{};
+    }
+};
+
+TEST_F(FitDialogTest, TheChosenCandidateGoesIntoEveryControl) {
+    gui::FitDialog& dialog = startSearch();
+    // Fit… read the boxes into the model, so it now holds what the search started from.
+    const ConversionRequest before = requestShown();
+    EXPECT_TRUE(dialog.isVisible());
+    auto& list = test::control<QTreeWidget>(dialog, "FitCandidates");
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_TRUE(dialog.ranking().has_value());
+    ASSERT_GT(list.topLevelItemCount(), 0);
+    EXPECT_EQ(list.topLevelItemCount(),
+              std::min<int>(10, static_cast<int>(dialog.ranking()->candidates.size())));
+    const ConversionRequest best = dialog.ranking()->candidates.front().request;
+    ASSERT_NE(best, before) << "the start was to be improved on";
+    const auto& progress = test::control<QProgressBar>(dialog, "FitProgress");
+    EXPECT_GT(progress.value(), 0) << "the search's count reached the bar";
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.topLevelItem(0)).center());
+    test::click(dialog, "FitApply");
+
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    // What the person sees...
+    EXPECT_EQ(control<QLineEdit>("Edit3").text().toStdString(), std::to_string(best.transposition));
+    EXPECT_EQ(control<QComboBox>("ComboBox2").currentText().toStdString(),
+              std::to_string(best.step.value_or(0)));
+    EXPECT_EQ(control<QCheckBox>("CheckBox4").isChecked(), best.takeover);
+    // ...and everything the next Convert reads from the window, instruments too.
+    EXPECT_EQ(requestShown(), best);
+}
+
+TEST_F(FitDialogTest, CancelClosesAtOnceAndTheSearchStops) {
+    gui::FitDialog& dialog = startSearch();
+    const QPointer<gui::FitDialog> alive(&dialog);
+    test::click(dialog, "FitCancel");
+    EXPECT_FALSE(dialog.isVisible()) << "closed without waiting for the search";
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_TRUE(dialog.ranking().has_value());
+    EXPECT_TRUE(dialog.ranking()->stopped);
+    EXPECT_EQ(control<QLineEdit>("Edit3").text(), QStringLiteral("-24")) << "nothing applied";
+
+    // The window goes on: another search starts in place of the stopped one.
+    gui::FitDialog& again = startSearch();
+    EXPECT_TRUE(alive.isNull());
+    test::click(again, "FitCancel");
+}
+
+// Whether `candidate` plays the song at a speed a search keeping it may
+// try: within the bounds, or at the step it started from.
+bool keepsSpeed(const FitCandidate& candidate, const ConversionRequest& start) {
+    return (candidate.outcome.speed >= kSlowestKeptSpeed &&
+            candidate.outcome.speed <= kFastestKeptSpeed) ||
+           candidate.request.step == start.step;
+}
+
+TEST_F(FitDialogTest, KeepingTheSpeedSearchesAgainWithinItsSpeeds) {
+    gui::FitDialog& dialog = startSearch();
+    const ConversionRequest start = requestShown();
+    auto& keepSpeed = test::control<QCheckBox>(dialog, "FitKeepSpeed");
+    // At once, while the first search still runs: what that one still
+    // tells must not land in the new one's list.
+    keepSpeed.click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_TRUE(dialog.ranking().has_value());
+    EXPECT_FALSE(dialog.ranking()->stopped);
+    ASSERT_FALSE(dialog.ranking()->candidates.empty());
+    for (const FitCandidate& candidate : dialog.ranking()->candidates) {
+        EXPECT_TRUE(keepsSpeed(candidate, start)) << candidate.outcome.speed << "%";
+    }
+
+    keepSpeed.click();
+    EXPECT_FALSE(dialog.ranking().has_value()) << "the kept list went with the switch";
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_TRUE(dialog.ranking().has_value());
+    EXPECT_TRUE(std::ranges::any_of(dialog.ranking()->candidates, [&](const FitCandidate& c) {
+        return !keepsSpeed(c, start);
+    })) << "this song has faster steps worth trying";
+}
+
+TEST_F(FitDialogTest, ClosingTheWindowDuringASearchStopsIt) {
+    startSearch();
+    // The fixture's window goes now, and the dialog with it, while the
+    // search still runs and its counts wait to be shown.
+}
+
+TEST(FitWithoutSong, AsksForASongAndOpensNoDialog) {
+    ScratchDir scratch;
+    ScriptedPrompts prompts;
+    RecordingMidiOut midi;
+    RecordingSoundOutput sound;
+    gui::MainWindow window{prompts, midi, sound};
+    window.start();
+    window.show();
+    test::click(window, "FitButton");
+    EXPECT_EQ(prompts.errors,
+              std::vector<std::string>{"Чтобы подобрать настройки, сначала откройте песню"});
+    EXPECT_EQ(window.findChild<gui::FitDialog*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace chirpomat::test
