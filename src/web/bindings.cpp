@@ -4,7 +4,6 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include "picture/picture_colours.h"
 #include "picture/picture_layout.h"
 #include "picture/picture_spans.h"
+#include "report/loss_list_text.h"
 #include "report/loss_report.h"
 #include "song_session.h"
 
@@ -109,84 +109,26 @@ val objectOf(const PageChoices& choices) {
     return object;
 }
 
-const char* reasonText(LossReason reason) {
-    switch (reason) {
-        case LossReason::noFreeVoice:
-            return tr("нет свободного голоса");
-        case LossReason::takenOver:
-            return tr("голос занят другой нотой");
-        case LossReason::belowVelocity:
-            return tr("тише порога");
-        case LossReason::instrumentOff:
-            return tr("инструмент выключен");
-        case LossReason::outOfRange:
-            return tr("вне диапазона");
-        case LossReason::alreadySounding:
-            return tr("нота уже звучит");
-        case LossReason::afterCut:
-            return tr("после обрезки");
-    }
-    return "";
-}
-
-// "64 (E4)": MIDI's number and its name, with middle C as C4, as the
-// window's loss list names notes.
-std::string noteText(int note) {
-    static constexpr std::array<const char*, 12> kNames{"C",  "C#", "D",  "D#", "E",  "F",
-                                                        "F#", "G",  "G#", "A",  "A#", "B"};
-    return std::to_string(note) + " (" + kNames[static_cast<std::size_t>(note % 12)] +
-           std::to_string(note / 12 - 1) + ")";
-}
-
 // The losses as the window's list groups them: one entry a bar, its lines
 // within; then the notes after the cut, or that nothing was lost.
 val lossGroups(const LossRecord& losses, const std::optional<PictureCut>& cut) {
     val groups = val::array();
-    val group = val::null();
-    val lines = val::null();
-    int groupBar = -1;
-    int inGroup = 0;
-    const auto closeGroup = [&] {
-        if (group.isNull()) return;
-        group.set("title",
-                  trFormat("Такт {}: {}", {std::to_string(groupBar), std::to_string(inGroup)}));
-        groups.call<void>("push", group);
-    };
-    for (const LostNote& lost : losses.lost()) {
-        if (group.isNull() || groupBar != lost.place.bar) {
-            closeGroup();
-            group = val::object();
-            lines = val::array();
-            groupBar = lost.place.bar;
-            inGroup = 0;
-            group.set("keptBar", lost.place.keptBar);
-            group.set("lines", lines);
+    for (const LossListEntry& entry :
+         lossListEntries(losses, cut ? std::optional(cut->keptBar) : std::nullopt)) {
+        val group = val::object();
+        group.set("title", entry.title);
+        if (entry.keptBar) group.set("keptBar", *entry.keptBar);
+        val lines = val::array();
+        for (const LossListLine& lost : entry.lines) {
+            val line = val::object();
+            line.set("text", lost.text);
+            line.set("keptBar", lost.keptBar);
+            line.set("row", lost.row);
+            line.set("pitch", lost.pitch);
+            lines.call<void>("push", line);
         }
-        val line = val::object();
-        line.set("text", trFormat("стр. {}, кан. {}, нота {}, инстр. {}: {}",
-                                  {std::to_string(lost.place.row), std::to_string(lost.channel),
-                                   noteText(lost.note), std::to_string(lost.instrument),
-                                   reasonText(lost.reason)}));
-        line.set("keptBar", lost.place.keptBar);
-        line.set("row", lost.place.row);
-        line.set("pitch", lost.pitch);
-        lines.call<void>("push", line);
-        ++inGroup;
-    }
-    closeGroup();
-    if (const std::int64_t afterCut = losses.count(LossReason::afterCut); afterCut > 0) {
-        val entry = val::object();
-        entry.set("title", trFormat("после обрезки: {}",
-                                    {trCount("{} нота", "{} ноты", "{} нот", afterCut)}));
-        if (cut) entry.set("keptBar", cut->keptBar);
-        entry.set("lines", val::array());
-        groups.call<void>("push", entry);
-    }
-    if (groups["length"].as<unsigned>() == 0) {
-        val entry = val::object();
-        entry.set("title", std::string(tr("Ничего не потеряно")));
-        entry.set("lines", val::array());
-        groups.call<void>("push", entry);
+        group.set("lines", lines);
+        groups.call<void>("push", group);
     }
     return groups;
 }
