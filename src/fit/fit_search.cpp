@@ -6,162 +6,17 @@
 #include <map>
 #include <tuple>
 
-#include "base/errors.h"
 #include "base/ordered_jobs.h"
 #include "conversion/convert_song.h"
 #include "conversion/song_survey.h"
 #include "conversion/speed.h"
-#include "instruments/instrument_table.h"
+#include "fit/candidate_changes.h"
+#include "fit/candidate_evaluation.h"
+#include "fit/ranking_order.h"
 #include "midi/midi_file.h"
 
 namespace chirpomat {
 namespace {
-
-constexpr std::int32_t kOctave = 12;
-
-bool isDrum(int instrument) { return instrument >= kFirstDrumInstrument; }
-
-std::int64_t lineWeight(int instrument) {
-    return isDrum(instrument) ? kDrumLineWeight : kMelodyLineWeight;
-}
-
-// Losses no change the search makes can win back: a velocity under a line's
-// threshold, an instrument the musician turned off. Such a line stays lost
-// whatever the transposition, takeover or other instruments (perhaps for
-// another reason), so they bound from below what a step's branch can lose. A
-// note already sounding is not one: whether it still sounds depends on
-// which voices were free or taken over.
-bool isFixedLoss(LossReason reason) {
-    return reason == LossReason::belowVelocity || reason == LossReason::instrumentOff;
-}
-
-// The song read once, shared by every candidate: merged into one track, with
-// the state the read-through leaves, which each conversion starts from.
-struct PreparedSong {
-    std::vector<std::uint8_t> bytes;
-    SongSurvey survey;
-};
-
-// What one conversion tells the search beyond the outcome: where the next
-// changes are worth trying.
-struct Evaluation {
-    FitOutcome outcome;
-    std::int64_t fixedLoss = 0;  // weighted, as isFixedLoss() counts
-    // Instruments with lines below range, each with the octaves up that
-    // bring its lowest line into range.
-    std::vector<std::pair<int, std::int32_t>> instrumentsBelowRange;
-    std::vector<int> instrumentsAllLost;  // in use, yet nothing they play is heard
-    bool refused = false;                 // the conversion refused these settings
-};
-
-Evaluation evaluate(const PreparedSong& song, const ConversionRequest& request) {
-    Evaluation e;
-    ConversionResult result;
-    ConversionOutputs outputs;
-    outputs.songAsRead = song.survey.song;
-    // The loss record counts the notes past a cut; their voice lines are
-    // what the cut loses.
-    outputs.askedNotes = true;
-    try {
-        result = convertSong(song.bytes, request, outputs);
-    } catch (const Error&) {
-        e.refused = true;
-        return e;
-    }
-    FitOutcome& o = e.outcome;
-    o.fits = result.summary.everythingFitted;
-    o.bars = result.summary.bars;
-    o.bytes = result.summary.bytes;
-    o.speed = speedPercent(song.survey.tempoMicros, song.survey.division, *request.step);
-    std::array<std::int64_t, kInstrumentCount> lostBy{};
-    std::array<std::int64_t, kInstrumentCount> takenOverBy{};
-    for (const LostNote& lost : result.losses.lost()) {
-        const std::int64_t weight = lineWeight(lost.instrument);
-        o.weightedLoss += weight;
-        if (isFixedLoss(lost.reason)) e.fixedLoss += weight;
-        ++lostBy[static_cast<std::size_t>(lost.instrument)];
-        if (lost.reason == LossReason::takenOver) {
-            ++takenOverBy[static_cast<std::size_t>(lost.instrument)];
-        }
-    }
-    for (int r = 0; r < kLossReasonCount; ++r) {
-        o.lost[static_cast<std::size_t>(r)] = result.losses.count(static_cast<LossReason>(r));
-    }
-    if (result.cut) {
-        for (const AskedNote& asked : result.askedNotes) {
-            if (asked.struck.keptBar < result.summary.bars) continue;
-            ++o.linesAfterCut;
-            o.weightedLoss +=
-                asked.channel == kDrumChannel + 1 ? kDrumLineWeight : kMelodyLineWeight;
-        }
-    }
-    for (int i = 0; i < kInstrumentCount; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        const InstrumentCounts& counts = result.instruments[index];
-        o.linesBelowRange += counts.belowRange;
-        o.weightedLoss += counts.belowRange * lineWeight(i);
-        if (counts.belowRange > 0) {
-            const std::int32_t octaves = (kOctave - 1 - counts.lowestPitch) / kOctave;
-            e.instrumentsBelowRange.emplace_back(i, octaves * kOctave);
-        }
-        // Every voice it got was taken over, or it got none: it is heard nowhere.
-        if (request.instruments[index].use && lostBy[index] > 0 &&
-            takenOverBy[index] >= counts.voiced) {
-            e.instrumentsAllLost.push_back(i);
-        }
-    }
-    return e;
-}
-
-std::int64_t speedDistance(std::int64_t speed) { return std::abs(speed - 100); }
-
-// The part of the ranking a candidate's outcome decides, best smallest.
-auto outcomeKey(const FitOutcome& o) {
-    // Among candidates that fit, every one holds the whole song.
-    return std::make_tuple(!o.fits, o.fits ? 0 : -std::int64_t{o.bars}, o.weightedLoss,
-                           speedDistance(o.speed), o.bytes);
-}
-
-// The changes of `request` against `start`, in a fixed order.
-std::vector<FitChange> changesBetween(const ConversionRequest& start,
-                                      const ConversionRequest& request) {
-    std::vector<FitChange> changes;
-    if (start.step != request.step) {
-        changes.push_back({FitChange::Kind::step, 0, *request.step});
-    }
-    if (start.transposition != request.transposition) {
-        changes.push_back({FitChange::Kind::transposition, 0, request.transposition});
-    }
-    if (start.takeover != request.takeover) {
-        changes.push_back({FitChange::Kind::takeover, 0, request.takeover ? 1 : 0});
-    }
-    for (int i = 0; i < kInstrumentCount; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        const InstrumentRequest& was = start.instruments[index];
-        const InstrumentRequest& now = request.instruments[index];
-        if (was.use && !now.use) changes.push_back({FitChange::Kind::instrumentOff, i, 0});
-        if (!was.lines.empty() && now.lines.size() == was.lines.size() &&
-            now.lines[0].shift != was.lines[0].shift) {
-            changes.push_back(
-                {FitChange::Kind::lineShift, i, now.lines[0].shift - was.lines[0].shift});
-        }
-    }
-    return changes;
-}
-
-ConversionRequest withLinesShifted(ConversionRequest request, int instrument,
-                                   std::int32_t semitones) {
-    InstrumentRequest& inst = request.instruments[static_cast<std::size_t>(instrument)];
-    for (VoiceLine& line : inst.lines) line.shift += semitones;
-    // The lines are no longer the template's.
-    inst.templateName.clear();
-    return request;
-}
-
-ConversionRequest withInstrumentOff(ConversionRequest request, int instrument) {
-    request.instruments[static_cast<std::size_t>(instrument)].use = false;
-    return request;
-}
 
 // The search's state: every candidate converted so far, and the best of each step.
 class Search {
@@ -329,7 +184,7 @@ private:
                 round.size(), std::max(options_.jobs, 1U),
                 [&](std::size_t job) {
                     if (stopped()) throw Stopped{};
-                    results[job] = evaluate(song_, round[job]);
+                    results[job] = evaluateCandidate(song_, round[job]);
                 },
                 JobProgress{.ended =
                                 [&](std::size_t) {
@@ -436,11 +291,6 @@ private:
 };
 
 }  // namespace
-
-bool ranksBefore(const FitCandidate& a, const FitCandidate& b) {
-    return std::make_tuple(outcomeKey(a.outcome), a.changes.size(), a.order) <
-           std::make_tuple(outcomeKey(b.outcome), b.changes.size(), b.order);
-}
 
 FitRanking fitSong(std::span<const std::uint8_t> song, const ConversionRequest& start,
                    const FitOptions& options) {

@@ -1,0 +1,89 @@
+#include "fit/candidate_evaluation.h"
+
+#include "base/errors.h"
+#include "conversion/convert_song.h"
+#include "conversion/speed.h"
+#include "fit/candidate_changes.h"
+#include "instruments/instrument_table.h"
+
+namespace chirpomat {
+namespace {
+
+bool isDrum(int instrument) { return instrument >= kFirstDrumInstrument; }
+
+std::int64_t lineWeight(int instrument) {
+    return isDrum(instrument) ? kDrumLineWeight : kMelodyLineWeight;
+}
+
+// Losses no change the search makes can win back: a velocity under a line's
+// threshold, an instrument the musician turned off. Such a line stays lost
+// whatever the transposition, takeover or other instruments (perhaps for
+// another reason), so they bound from below what a step's branch can lose. A
+// note already sounding is not one: whether it still sounds depends on
+// which voices were free or taken over.
+bool isFixedLoss(LossReason reason) {
+    return reason == LossReason::belowVelocity || reason == LossReason::instrumentOff;
+}
+
+}  // namespace
+
+Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& request) {
+    Evaluation e;
+    ConversionResult result;
+    ConversionOutputs outputs;
+    outputs.songAsRead = song.survey.song;
+    // The loss record counts the notes past a cut; their voice lines are
+    // what the cut loses.
+    outputs.askedNotes = true;
+    try {
+        result = convertSong(song.bytes, request, outputs);
+    } catch (const Error&) {
+        e.refused = true;
+        return e;
+    }
+    FitOutcome& o = e.outcome;
+    o.fits = result.summary.everythingFitted;
+    o.bars = result.summary.bars;
+    o.bytes = result.summary.bytes;
+    o.speed = speedPercent(song.survey.tempoMicros, song.survey.division, *request.step);
+    std::array<std::int64_t, kInstrumentCount> lostBy{};
+    std::array<std::int64_t, kInstrumentCount> takenOverBy{};
+    for (const LostNote& lost : result.losses.lost()) {
+        const std::int64_t weight = lineWeight(lost.instrument);
+        o.weightedLoss += weight;
+        if (isFixedLoss(lost.reason)) e.fixedLoss += weight;
+        ++lostBy[static_cast<std::size_t>(lost.instrument)];
+        if (lost.reason == LossReason::takenOver) {
+            ++takenOverBy[static_cast<std::size_t>(lost.instrument)];
+        }
+    }
+    for (int r = 0; r < kLossReasonCount; ++r) {
+        o.lost[static_cast<std::size_t>(r)] = result.losses.count(static_cast<LossReason>(r));
+    }
+    if (result.cut) {
+        for (const AskedNote& asked : result.askedNotes) {
+            if (asked.struck.keptBar < result.summary.bars) continue;
+            ++o.linesAfterCut;
+            o.weightedLoss +=
+                asked.channel == kDrumChannel + 1 ? kDrumLineWeight : kMelodyLineWeight;
+        }
+    }
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const InstrumentCounts& counts = result.instruments[index];
+        o.linesBelowRange += counts.belowRange;
+        o.weightedLoss += counts.belowRange * lineWeight(i);
+        if (counts.belowRange > 0) {
+            const std::int32_t octaves = (kOctave - 1 - counts.lowestPitch) / kOctave;
+            e.instrumentsBelowRange.emplace_back(i, octaves * kOctave);
+        }
+        // Every voice it got was taken over, or it got none: it is heard nowhere.
+        if (request.instruments[index].use && lostBy[index] > 0 &&
+            takenOverBy[index] >= counts.voiced) {
+            e.instrumentsAllLost.push_back(i);
+        }
+    }
+    return e;
+}
+
+}  // namespace chirpomat
