@@ -27,11 +27,7 @@ constexpr int kBassoon = 70;         // "Basson"
 constexpr int kBassDrum = 128 + 36;  // the drum channel's key 36
 
 // Programs 5 and 70 and a bass drum, then four bars of piano.
-const Bytes kSong =
-    test::cat({Bytes{0x00, 0xC0, 5,    0x00, 0xC1, 70,   0x00, 0x90, 60,   0x40, 0x00,
-                     0x91, 64,   0x40, 0x00, 0x99, 36,   0x40, 0x83, 0x00, 0x80, 60,
-                     0x40, 0x00, 0x81, 64,   0x40, 0x00, 0x89, 36,   0x40},
-               test::newNoteEveryBar(4)});
+const Bytes kSong = test::cat({test::pianoBassoonAndDrumBar(), test::newNoteEveryBar(4)});
 
 // A request the search may hand back: the start with one thing changed.
 struct Candidate {

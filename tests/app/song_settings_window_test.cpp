@@ -20,11 +20,7 @@ using ::testing::IsEmpty;
 
 // Programs 5 ("Electric Piano 2") and 70 ("Basson") and a bass drum, then
 // four bars of piano, so a bar can be dropped at the start.
-const Bytes kSong =
-    test::cat({Bytes{0x00, 0xC0, 5,    0x00, 0xC1, 70,   0x00, 0x90, 60,   0x40, 0x00,
-                     0x91, 64,   0x40, 0x00, 0x99, 36,   0x40, 0x83, 0x00, 0x80, 60,
-                     0x40, 0x00, 0x81, 64,   0x40, 0x00, 0x89, 36,   0x40},
-               test::newNoteEveryBar(4)});
+const Bytes kSong = test::cat({test::pianoBassoonAndDrumBar(), test::newNoteEveryBar(4)});
 
 // Every choice a window can hold, and how the window shows it.
 struct Choices {

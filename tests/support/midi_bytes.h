@@ -39,6 +39,11 @@ inline const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
 // A tempo meta event of `micros` microseconds a quarter note, after a delta of zero.
 Bytes tempoEvent(std::uint32_t micros);
 
+// A track body of one bar at division 96 in which programs 5 ("Electric Piano
+// 2") on channel 1 and 70 ("Basson") on channel 2 and a bass drum each strike
+// a note: three instruments for the window to list.
+Bytes pianoBassoonAndDrumBar();
+
 // A track body with a new note on channel 1 in each of `bars` bars of four
 // quarters at division 96, so every bar of the first voice is a new pattern.
 Bytes newNoteEveryBar(int bars);
