@@ -13,9 +13,12 @@ Settings readSettings(const std::filesystem::path& path) {
     return s;
 }
 
+std::string settingsFileText(const Settings& settings) {
+    return encodeTextLines({settings.budgetText, settings.dbDirectives ? "0" : "1"});
+}
+
 void writeSettings(const std::filesystem::path& path, const Settings& settings) {
-    writeFileAtomically(path,
-                        encodeTextLines({settings.budgetText, settings.dbDirectives ? "0" : "1"}));
+    writeFileAtomically(path, settingsFileText(settings));
 }
 
 }  // namespace chirpomat

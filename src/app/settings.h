@@ -15,6 +15,8 @@ struct Settings {
 // A missing line reads as empty text; only a line 2 of exactly "0" chooses
 // db/dw.
 Settings readSettings(const std::filesystem::path& path);
+// The whole of a set.txt that holds `settings`.
+std::string settingsFileText(const Settings& settings);
 // Replaces the file whole, so an interrupted write never loses the old one.
 void writeSettings(const std::filesystem::path& path, const Settings& settings);
 

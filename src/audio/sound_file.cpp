@@ -60,12 +60,20 @@ void refuseUnknownSoundFileType(const std::filesystem::path& out) { soundFileFor
 
 void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,
                     const SoundFileProgress& progress) {
+    // The type is refused before a temporary file is made for it.
+    soundFileFormat(out, 0);
+    AtomicFile file(out);
+    writeSoundFile(file, out, renderer, progress);
+    file.commit();
+}
+
+void writeSoundFile(AtomicFile& file, const std::filesystem::path& out, SongRenderer& renderer,
+                    const SoundFileProgress& progress) {
     SF_INFO info{};
     info.samplerate = renderer.sampleRate();
     info.channels = 1;
     info.format = soundFileFormat(out, renderer.totalSamples() - renderer.samplesDone());
 
-    AtomicFile file(out);
     // libsndfile seeks back to finish a header, so it writes to a file it can
     // seek in and leaves closing it to AtomicFile, which then puts it in place.
     // Its errors keep errno as the failed system call left it.
@@ -97,7 +105,6 @@ void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,
         const int systemError = errno;
         throw writeError(out, systemError, sf_error_number(error));
     }
-    file.commit();
 }
 
 }  // namespace chirpomat

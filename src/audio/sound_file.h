@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "audio/song_renderer.h"
+#include "base/files.h"
 
 namespace chirpomat {
 
@@ -27,6 +28,11 @@ int soundFileFormat(const std::filesystem::path& out, std::int64_t samples);
 // The file appears only once it is complete; an error or an interrupt
 // leaves neither it nor a temporary file behind. `progress` may be empty.
 void writeSoundFile(const std::filesystem::path& out, SongRenderer& renderer,
+                    const SoundFileProgress& progress);
+
+// As writeSoundFile, into `file`, which the caller commits: `out` is its
+// target, which names its type and its errors.
+void writeSoundFile(AtomicFile& file, const std::filesystem::path& out, SongRenderer& renderer,
                     const SoundFileProgress& progress);
 
 }  // namespace chirpomat

@@ -229,8 +229,29 @@ AtomicFile::~AtomicFile() {
     }
 }
 
+namespace {
+
+// Writes all of `bytes` to `fd`, whatever a signal or a short write does.
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& target) {
+    while (!bytes.empty()) {
+        const ::ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IoError::fromErrno(errno, target);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
 void AtomicFile::write(std::string_view bytes) {
     if (!file_) throw IoError::fromErrno(EBADF, target_);
+    // A stream gets its bytes at commit(), once every other output is ready.
+    if (temp_.empty()) {
+        writeAll(seekableDescriptor(), bytes, target_);
+        return;
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
         throw IoError::fromErrno(errno != 0 ? errno : EIO, target_);
     }
@@ -258,22 +279,127 @@ void AtomicFile::passOnSpool() {
             throw IoError::fromErrno(errno, target_);
         }
         if (n == 0) break;
-        write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), file_.get()) !=
+            static_cast<std::size_t>(n)) {
+            throw IoError::fromErrno(errno != 0 ? errno : EIO, target_);
+        }
     }
     spool_.reset();
 }
 
-void AtomicFile::commit() {
+void AtomicFile::finishWriting() {
     if (!file_) throw IoError::fromErrno(EBADF, target_);
     if (spool_) passOnSpool();
     std::FILE* f = file_.release();
     if (std::fclose(f) != 0) throw IoError::fromErrno(errno != 0 ? errno : EIO, target_);
+}
+
+AtomicFile::Placement AtomicFile::place() {
     // A stream has had every byte once the close went through.
+    if (temp_.empty()) return Placement::streamed;
+    bool existed = false;
+    struct stat old {};
+    if (::lstat(destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // Swapped rather than renamed over, the old file stays to be put back.
+        const int error = TemporaryFiles::instance().exchange(temp_, destination_);
+        if (error == 0) return Placement::exchanged;
+        if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != ENOENT) {
+            throw IoError::fromErrno(error, target_);
+        }
+        existed = error != ENOENT;
+    }
+    const int error = TemporaryFiles::instance().publish(temp_, destination_);
+    if (error == ENOENT) throw IoError::folderNotFound(target_, destination_.parent_path());
+    if (error != 0) throw IoError::fromErrno(error, target_);
+    temp_.clear();
+    return existed ? Placement::replaced : Placement::created;
+}
+
+void AtomicFile::takeBack(Placement placement) noexcept {
+    switch (placement) {
+        case Placement::exchanged:
+            // Should the swap back fail, a rename still brings the old file back.
+            if (TemporaryFiles::instance().exchange(temp_, destination_) != 0 &&
+                TemporaryFiles::instance().publish(temp_, destination_) == 0) {
+                temp_.clear();
+                return;
+            }
+            TemporaryFiles::instance().discard(temp_);
+            temp_.clear();
+            return;
+        case Placement::created:
+            ::unlink(destination_.c_str());
+            return;
+        case Placement::streamed:
+        case Placement::replaced:
+            return;
+    }
+}
+
+void AtomicFile::forgetReplaced() noexcept {
+    if (temp_.empty()) return;
+    TemporaryFiles::instance().discard(temp_);
+    temp_.clear();
+}
+
+void AtomicFile::commit() {
+    finishWriting();
     if (temp_.empty()) return;
     const int error = TemporaryFiles::instance().publish(temp_, destination_);
     if (error == ENOENT) throw IoError::folderNotFound(target_, destination_.parent_path());
     if (error != 0) throw IoError::fromErrno(error, target_);
     temp_.clear();
+}
+
+namespace {
+
+// Runs `step`, its IoError headed by `label` when there is one.
+template <typename Step>
+auto underLabel(const std::string& label, Step step) {
+    if (label.empty()) return step();
+    try {
+        return step();
+    } catch (const IoError& e) {
+        throw IoError(trFormat("{}: {}", {label, e.what()}));
+    }
+}
+
+}  // namespace
+
+AtomicFile& OutputSet::open(const std::filesystem::path& target, std::string label) {
+    auto file = underLabel(label, [&] { return std::make_unique<AtomicFile>(target); });
+    members_.push_back({std::move(file), std::move(label)});
+    return *members_.back().file;
+}
+
+void OutputSet::add(const std::filesystem::path& target, std::string_view bytes,
+                    std::string label) {
+    AtomicFile& file = open(target, std::move(label));
+    underLabel(members_.back().label, [&] { file.write(bytes); });
+}
+
+void OutputSet::commit() {
+    // Regular files first: a disk that fills up as they are closed fails the
+    // set before a stream has been given anything.
+    for (const bool streams : {false, true}) {
+        for (const Member& member : members_) {
+            if (member.file->temp_.empty() != streams) continue;
+            underLabel(member.label, [&] { member.file->finishWriting(); });
+        }
+    }
+    std::vector<std::pair<AtomicFile*, AtomicFile::Placement>> placed;
+    placed.reserve(members_.size());
+    try {
+        for (const Member& member : members_) {
+            const AtomicFile::Placement placement =
+                underLabel(member.label, [&] { return member.file->place(); });
+            placed.emplace_back(member.file.get(), placement);
+        }
+    } catch (...) {
+        for (auto at = placed.rbegin(); at != placed.rend(); ++at) at->first->takeBack(at->second);
+        throw;
+    }
+    for (const auto& [file, placement] : placed) file->forgetReplaced();
 }
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include "base/temp_files.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +42,15 @@ int TemporaryFiles::publish(const std::filesystem::path& temp,
     std::filesystem::rename(temp, target, ec);
     if (ec) return ec.value();
     std::erase(paths_, temp);
+    return 0;
+}
+
+int TemporaryFiles::exchange(const std::filesystem::path& temp,
+                             const std::filesystem::path& target) {
+    const std::lock_guard lock(mutex_);
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        return errno;
+    }
     return 0;
 }
 

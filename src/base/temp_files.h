@@ -27,6 +27,11 @@ public:
     // Renames `temp` to `target` and, once that worked, forgets `temp`.
     // Returns the errno of a failed rename, 0 on success.
     int publish(const std::filesystem::path& temp, const std::filesystem::path& target);
+    // Swaps what `temp` and `target` hold in one step, `temp` staying listed:
+    // after it, `temp` holds the file `target` was, to put back or remove.
+    // Returns the errno of a failed swap (EINVAL where the file system cannot
+    // swap), 0 on success.
+    int exchange(const std::filesystem::path& temp, const std::filesystem::path& target);
     // Removes `temp` if it is still listed, and forgets it.
     void discard(const std::filesystem::path& temp);
     // Removes every listed file. The lock comes back held, so that the caller

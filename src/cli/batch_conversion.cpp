@@ -247,11 +247,6 @@ int runBatch(const ConvertOptions& options, const std::vector<std::string>& song
     for (const InstrumentEdit& edit : edits) warnAboutVoiceLines(edit, err);
     const SongStart shared{templates, start, edits, false};
     if (!sharedStartFits(shared, err)) return kExitFailed;
-    // Once for the whole batch, before its songs, as set.txt and the options
-    // leave them: the songs' own settings files may each give another.
-    const SavedRequest fromStart = savedRequest(start, std::nullopt, true);
-    saveStartSettings(
-        Settings{budgetTextFor(options, fromStart), dbDirectivesFor(options, fromStart)}, err);
 
     std::vector<SongOutcome> outcomes(files.size());
     std::vector<std::string> failed;
@@ -275,7 +270,15 @@ int runBatch(const ConvertOptions& options, const std::vector<std::string>& song
                             progress.show();
                         }});
     progress.clear();
-    if (failed.empty()) return kExitOk;
+    if (failed.empty()) {
+        // Once for the whole batch, as set.txt and the options leave them:
+        // the songs' own settings files may each give another. A batch that
+        // failed leaves it as it was, as a song that failed does.
+        const SavedRequest fromStart = savedRequest(start, std::nullopt, true);
+        saveStartSettings(
+            Settings{budgetTextFor(options, fromStart), dbDirectivesFor(options, fromStart)}, err);
+        return kExitOk;
+    }
     err << trPlural("{} song not converted: {}", "{} songs not converted: {}",
                     static_cast<std::int64_t>(failed.size()),
                     {std::to_string(failed.size()), joined(failed)})

@@ -238,22 +238,21 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
     const auto commandFor = [&c](const FitCandidate& candidate) {
         return convertCommandFor(c, candidate);
     };
-    bool written = true;
-    if (c.report) {
-        written = attempt(
-            [&] { writeFileAtomically(*c.report, fitRankingJson(c.song, ranking, commandFor)); },
-            [&](std::string_view reason) {
-                return trFormat("{}: {}", {optionLabel("--report", *c.report), reason});
-            },
-            err);
-    }
-    if (c.apply && !ranking.candidates.empty()) {
-        written =
-            attempt(
-                [&] { writeSongSettings(path, ranking.candidates.front().request, survey.notes); },
-                reasonAlone, err) &&
-            written;
-    }
+    // The report and the settings file appear together or not at all.
+    const bool written = attempt(
+        [&] {
+            OutputSet outputs;
+            if (c.report) {
+                outputs.add(*c.report, fitRankingJson(c.song, ranking, commandFor),
+                            optionLabel("--report", *c.report));
+            }
+            if (c.apply && !ranking.candidates.empty()) {
+                outputs.add(path,
+                            songSettingsText(ranking.candidates.front().request, survey.notes));
+            }
+            outputs.commit();
+        },
+        reasonAlone, err);
     return written ? kExitOk : kExitFailed;
 }
 

@@ -19,6 +19,7 @@
 #include "audio/voice_selection.h"
 #include "base/command_files.h"
 #include "base/errors.h"
+#include "base/files.h"
 #include "base/translation.h"
 #include "cli_prompts.h"
 #include "command_steps.h"
@@ -155,15 +156,32 @@ void checkStemFolder(const std::filesystem::path& folder, const std::vector<Rend
     for (const RenderOutput& stem : stems) checkOutputPlace(stem.label, stem.path);
 }
 
-// Makes the stems' folder unless it is there; its parent must be.
-void makeStemFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directory(folder, error);
-    if (error) {
-        throw IoError(trFormat("Cannot make the folder {}: {}",
-                               {escapeUnprintable(folder.string()), error.message()}));
+// The stems' folder, made unless it is there (its parent must be), and
+// removed again unless kept: a render that fails leaves no folder it made.
+class StemFolder {
+public:
+    explicit StemFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+        std::error_code error;
+        made_ = std::filesystem::create_directory(folder_, error);
+        if (error) {
+            throw IoError(trFormat("Cannot make the folder {}: {}",
+                                   {escapeUnprintable(folder_.string()), error.message()}));
+        }
     }
-}
+    ~StemFolder() {
+        std::error_code ignored;
+        if (made_) std::filesystem::remove(folder_, ignored);
+    }
+    StemFolder(const StemFolder&) = delete;
+    StemFolder& operator=(const StemFolder&) = delete;
+
+    // The render went through: the folder stays.
+    void keep() { made_ = false; }
+
+private:
+    std::filesystem::path folder_;
+    bool made_ = false;  // whether this object made the folder and has yet to remove it
+};
 
 // `value` with one decimal and its sign, as gains and levels are told.
 std::string decibelText(double value) {
@@ -328,12 +346,19 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
                 }
                 settings.gain = gainToPeak(peak);
             }
+            // The folder outlives the files staged in it, so that it is empty when removed.
+            std::optional<StemFolder> folder;
+            if (stemFolder) folder.emplace(*stemFolder);
+            OutputSet files;
             for (const RenderOutput& output : outputs) {
                 SongRenderer renderer = rendererOf(output);
                 samples = renderer.totalSamples();
-                writeSoundFile(output.path, renderer, progress.pass());
-                if (output.stemVoice < 0 && stemFolder) makeStemFolder(*stemFolder);
+                writeSoundFile(files.open(output.path), output.path, renderer, progress.pass());
             }
+            // Every file is whole before any is put in place, so that a
+            // render that fails leaves the song's and every stem's as they were.
+            files.commit();
+            if (folder) folder->keep();
         }
 
         const std::string length = minutesAndSeconds(static_cast<double>(samples) / request.rate);

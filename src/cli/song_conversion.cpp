@@ -24,19 +24,47 @@
 namespace chirpomat::cli {
 namespace {
 
-// The summary line whenever notes were lost, and the JSON report when asked
-// for. Returns false when the report could not be written.
-bool reportLosses(const SongFiles& f, const ConversionResult& result, std::ostream& err) {
-    if (const std::string line = lossSummaryLine(result.losses); !line.empty()) {
-        err << warning(line) << '\n';
+// What heads an error about the output `option` names.
+FailureLabel outputLabelled(const char* option, const std::string& path) {
+    return [label = optionLabel(option, path)](std::string_view reason) {
+        return trFormat("{}: {}", {label, reason});
+    };
+}
+
+// Adds the outputs that come from the conversion's result to `outputs`,
+// whose assembler file is there already, and puts them all in place
+// together. Returns false, every file left as it was, when one cannot be
+// written.
+bool writeOutputs(const SongFiles& f, const ConversionResult& result, OutputSet& outputs,
+                  const ExtraOutputs& extra, std::ostream& err) {
+    if (f.report) {
+        const LossReportHeader header{f.song, result.pass.step, result.pass.rowsPerBar,
+                                      result.summary};
+        if (!attempt(
+                [&] {
+                    outputs.add(*f.report, lossReportJson(header, result.losses),
+                                optionLabel("--report", *f.report));
+                },
+                reasonAlone, err)) {
+            return false;
+        }
     }
-    if (!f.report) return true;
-    const LossReportHeader header{f.song, result.pass.step, result.pass.rowsPerBar, result.summary};
-    return attempt([&] { writeFileAtomically(*f.report, lossReportJson(header, result.losses)); },
-                   [&](std::string_view reason) {
-                       return trFormat("{}: {}", {optionLabel("--report", *f.report), reason});
-                   },
-                   err);
+    if (f.picture) {
+        std::string picture;
+        if (!attempt(
+                [&] {
+                    picture = pictureFileBytes(SongPicture(pictureContentOf(result)),
+                                               pictureFileTypeOf(*f.picture));
+                },
+                outputLabelled("--picture", *f.picture), err) ||
+            !attempt(
+                [&] { outputs.add(*f.picture, picture, optionLabel("--picture", *f.picture)); },
+                reasonAlone, err)) {
+            return false;
+        }
+    }
+    if (extra && !attempt([&] { extra(result, outputs); }, reasonAlone, err)) return false;
+    return attempt([&] { outputs.commit(); }, reasonAlone, err);
 }
 
 // Every output's place is checked before the song is read, so a mistyped
@@ -58,7 +86,8 @@ bool outputPlacesFit(const SongFiles& f, const std::optional<std::filesystem::pa
 
 // The song's conversion once the command has read its start files.
 int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongStart& shared,
-                       std::ostream& out, std::ostream& err, const ConversionDone& done) {
+                       std::ostream& out, std::ostream& err, const ConversionDone& done,
+                       const ExtraOutputs& extra) {
     const std::span<const InstrumentEdit> edits = shared.edits;
     const StartFiles& start = shared.start;
     const TemplateLibrary& templates = shared.templates;
@@ -107,37 +136,33 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
     }
 
     ConversionResult result;
+    // Every output is written in full before any is put in place, and the
+    // settings only once they all are: a command that fails changes nothing.
+    OutputSet outputs;
     const bool converted = runShowingErrors(prompts, [&] {
-        // Saving set.txt only spares retyping the budget next time; a folder
-        // the person may not write in must not cost the conversion.
-        if (shared.wholeCommand) saveStartSettings(Settings{budgetText, db}, err);
         rowsPerBarFor(survey.division, *request.step);
-        const std::filesystem::path outputPath = f.output ? *f.output : kOutputFile;
-        // The assembler file is only replaced once the conversion has succeeded.
-        AtomicFile output(outputPath);
+        // Made before the conversion, so a place that takes no file costs no conversion.
+        AtomicFile& assembler = outputs.open(f.output ? *f.output : kOutputFile);
         result = convertSong(song, request,
                              ConversionOutputs{.text = true,
                                                .song = f.picture.has_value(),
                                                .askedNotes = f.picture.has_value(),
                                                .onMessage = showMessage,
                                                .songAsRead = survey.song});
-        output.write(*result.text);
-        output.commit();
-        result.text.reset();
-        if (settingsPath) saveSongSettings(*settingsPath, request, survey.notes, err);
+        assembler.write(*result.text);
         result.summary.songPath = f.song;
-        prompts.showMessage(conversionReport(result.summary));
     });
     if (!converted) return kExitFailed;
-    if (!reportLosses(f, result, err)) return kExitFailed;
-    if (f.picture &&
-        !attempt([&] { writePictureFile(*f.picture, SongPicture(pictureContentOf(result))); },
-                 [&](std::string_view reason) {
-                     return trFormat("{}: {}", {optionLabel("--picture", *f.picture), reason});
-                 },
-                 err)) {
-        return kExitFailed;
+    if (const std::string line = lossSummaryLine(result.losses); !line.empty()) {
+        err << warning(line) << '\n';
     }
+    if (!writeOutputs(f, result, outputs, extra, err)) return kExitFailed;
+    result.text.reset();
+    // Saving set.txt only spares retyping the budget next time; a folder
+    // the person may not write in must not cost the conversion.
+    if (shared.wholeCommand) saveStartSettings(Settings{budgetText, db}, err);
+    if (settingsPath) saveSongSettings(*settingsPath, request, survey.notes, err);
+    prompts.showMessage(conversionReport(result.summary));
     if (done) done(result);
 
     std::ostringstream rows;
@@ -205,7 +230,7 @@ void saveStartSettings(const Settings& settings, std::ostream& err) {
 }
 
 int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& out,
-                    std::ostream& err, const ConversionDone& done) {
+                    std::ostream& err, const ConversionDone& done, const ExtraOutputs& extra) {
     const std::vector<InstrumentEdit> edits = instrumentEdits(c);
     const std::optional<std::filesystem::path> settingsPath = settingsFileFor(f.song, f.settings);
     std::vector<CommandFile> files{{songLabel(f.song), f.song, false}};
@@ -216,12 +241,12 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
     if (!outputPlacesFit(f, settingsPath, err)) return kExitFailed;
     const TemplateLibrary templates(kTemplatesFile);
     const StartFiles start = readStartFiles(templates, err);
-    return convertStartedSong(c, f, {templates, start, edits, true}, out, err, done);
+    return convertStartedSong(c, f, {templates, start, edits, true}, out, err, done, extra);
 }
 
 int convertBatchSong(const ConvertOptions& c, const SongFiles& f, const SongStart& shared,
                      std::ostream& out, std::ostream& err) {
-    return convertStartedSong(c, f, shared, out, err, {});
+    return convertStartedSong(c, f, shared, out, err, {}, {});
 }
 
 }  // namespace chirpomat::cli

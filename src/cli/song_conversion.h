@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "base/command_files.h"
+#include "base/files.h"
 #include "conversion/convert_song.h"
 #include "convert_options.h"
 #include "song_settings_file.h"
@@ -29,6 +30,11 @@ struct SongFiles {
 // tells of it in its own words.
 using ConversionDone = std::function<void(const ConversionResult&)>;
 
+// Adds files a caller makes of the conversion's result to the outputs the
+// conversion puts in place together, so that they too appear with the rest
+// or not at all.
+using ExtraOutputs = std::function<void(const ConversionResult&, OutputSet&)>;
+
 // Adds what every command that converts a song takes, in the order its help
 // shows them: -o, the conversion options, --report, --picture and the settings
 // file's options. `namesOptional`: --report and --picture may come without a
@@ -41,12 +47,14 @@ void addSongConversionOptions(CLI::App& command, ConvertOptions& options, SongFi
 std::vector<CommandFile> convertOutputs(const SongFiles& files);
 
 // Converts one song as `options` ask, starting from its settings file: its
-// assembler file, set.txt and the settings file, the report on `out`, and the
-// loss report and picture when asked for; then tells `done`. A malformed
-// instrument option or step throws UsageError; every other failure goes to
-// `err`. Returns the exit status.
+// assembler file, the loss report and picture when asked for, and what
+// `extra` adds, all or none of them; then set.txt and the settings file, the
+// report on `out`, and tells `done`. A malformed instrument option or step
+// throws UsageError; every other failure goes to `err` and leaves every file
+// as it was. Returns the exit status.
 int convertSongFile(const ConvertOptions& options, const SongFiles& files, std::ostream& out,
-                    std::ostream& err, const ConversionDone& done = {});
+                    std::ostream& err, const ConversionDone& done = {},
+                    const ExtraOutputs& extra = {});
 
 // What a song's conversion takes from the command around it: the start files
 // and the instrument options, read once however many songs it converts.

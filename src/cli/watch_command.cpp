@@ -21,8 +21,8 @@
 #include "base/translation.h"
 #include "command_steps.h"
 #include "picture/picture_file.h"
-#include "render_command.h"
 #include "report/loss_report.h"
+#include "song/asm_reader.h"
 #include "song_settings_file.h"
 #include "watch/file_watcher.h"
 
@@ -38,10 +38,6 @@ using namespace std::chrono_literals;
 // all of them is told.
 constexpr auto kRetryPause = 250ms;
 constexpr int kRetries = 4;
-
-fs::path assemblerFileOf(const SongFiles& f) {
-    return f.output ? fs::path(*f.output) : kOutputFile;
-}
 
 // The files watch writes, as its messages name them; the settings file
 // beside the song aside, as convert does not need its folder writable.
@@ -110,6 +106,22 @@ struct Attempt {
     std::string problems;  // what it said on standard error, the losses aside
 };
 
+// Renders the converted song as render does with its defaults, beside
+// convert's outputs, so that it appears with them or not at all.
+void addRender(const fs::path& target, const SongFiles& f, const ConversionResult& result,
+               OutputSet& outputs) {
+    const std::string label = optionLabel("--render", target);
+    AtomicFile& file = outputs.open(target, label);
+    try {
+        const fs::path assembler = f.output ? fs::path(*f.output) : kOutputFile;
+        const ConvertedSong song = readConvertedSong(*result.text, assembler.string());
+        SongRenderer renderer(song, RenderSettings{});
+        writeSoundFile(file, target, renderer, {});
+    } catch (const Error& e) {
+        throw Error(trFormat("{}: {}", {label, e.what()}));
+    }
+}
+
 // Converts as convert does, with convert's report replaced by one line, and
 // renders what it wrote when asked.
 Attempt convertOnce(const WatchCommand& c) {
@@ -117,30 +129,23 @@ Attempt convertOnce(const WatchCommand& c) {
     std::ostringstream report;
     std::ostringstream problems;
     std::string lossWarning;
-    const int status =
-        convertSongFile(c.options, c.files, report, problems, [&](const ConversionResult& result) {
+    const auto render = [&c](const ConversionResult& result, OutputSet& outputs) {
+        if (c.render) addRender(*c.render, c.files, result, outputs);
+    };
+    const int status = convertSongFile(
+        c.options, c.files, report, problems,
+        [&](const ConversionResult& result) {
             attempt.summary = summaryLine(result);
             const std::string losses = lossSummaryLine(result.losses);
             if (!losses.empty()) lossWarning = warning(losses) + '\n';
-        });
+        },
+        render);
     attempt.converted = status == kExitOk;
     attempt.problems = problems.str();
     // The summary line tells the losses already.
     if (const auto at = attempt.problems.find(lossWarning);
         !lossWarning.empty() && at != std::string::npos) {
         attempt.problems.erase(at, lossWarning.size());
-    }
-    if (attempt.converted && c.render) {
-        RenderRequest request;
-        request.song = assemblerFileOf(c.files).string();
-        request.out = *c.render;
-        std::ostringstream rendered;
-        std::ostringstream renderProblems;
-        if (runRender(request, rendered, renderProblems, false) != kExitOk) {
-            attempt.problems += trFormat("{}: {}", {optionLabel("--render", *c.render),
-                                                    oneLine(renderProblems.str())}) +
-                                '\n';
-        }
     }
     return attempt;
 }

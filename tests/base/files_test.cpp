@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "base/command_files.h"
@@ -103,6 +104,89 @@ TEST(AtomicFile, LoopOfLinksIsAnErrorNotAHang) {
         EXPECT_STREQ(e.what(), "I/O error 40: a: Too many levels of symbolic links");
     }
     EXPECT_TRUE(fs::is_symlink("a"));
+}
+
+// A folder in which a set of outputs is written: a file there before,
+// the name of a new one, and a name that turns into a folder once the set's
+// files are written, so that putting the last one in place fails.
+class OutputSetTest : public ::testing::Test {
+protected:
+    OutputSetTest() {
+        test::writeText("old.txt", "old");
+        ::chmod("old.txt", 0640);
+    }
+    // The names in the folder, each with what it holds.
+    static std::map<std::string, std::string> contents() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            files[name] = entry.is_directory() ? "(a folder)" : test::readText(entry.path());
+        }
+        return files;
+    }
+
+    test::ScratchDir dir;
+};
+
+TEST_F(OutputSetTest, PutsEveryFileInPlaceKeepingTheReplacedOnesMode) {
+    OutputSet outputs;
+    outputs.add("old.txt", "new");
+    outputs.add("made.txt", "made");
+    outputs.commit();
+    EXPECT_EQ(contents(),
+              (std::map<std::string, std::string>{{"old.txt", "new"}, {"made.txt", "made"}}));
+    struct stat info {};
+    ASSERT_EQ(::stat("old.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(OutputSetTest, FileThatCannotBePlacedPutsBackTheOnesBeforeIt) {
+    {
+        OutputSet outputs;
+        outputs.add("old.txt", "new");
+        outputs.add("made.txt", "made");
+        outputs.add("late.txt", "late", "--late late.txt");
+        fs::create_directory("late.txt");
+        test::writeText("late.txt/inside", "");
+        try {
+            outputs.commit();
+            FAIL() << "put a file over a folder";
+        } catch (const IoError& e) {
+            EXPECT_THAT(e.what(), StartsWith("--late late.txt: I/O error 21: late.txt: "));
+        }
+        EXPECT_EQ(test::readText("old.txt"), "old");
+        EXPECT_FALSE(fs::exists("made.txt"));
+    }
+    EXPECT_EQ(contents(),
+              (std::map<std::string, std::string>{{"old.txt", "old"}, {"late.txt", "(a folder)"}}));
+    struct stat info {};
+    ASSERT_EQ(::stat("old.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A stream's bytes cannot be taken back, so a full device fails the set
+// before any regular file is put in place.
+TEST_F(OutputSetTest, FullDeviceFailsBeforeAnyFileIsReplaced) {
+    const auto before = contents();
+    {
+        OutputSet outputs;
+        outputs.add("old.txt", "new");
+        outputs.add("/dev/full", "bytes");
+        outputs.add("made.txt", "made");
+        EXPECT_THROW(outputs.commit(), IoError);
+    }
+    EXPECT_EQ(contents(), before);
+}
+
+// A set dropped before commit() leaves nothing of itself.
+TEST_F(OutputSetTest, DroppedSetLeavesEveryFileAsItWas) {
+    const auto before = contents();
+    {
+        OutputSet outputs;
+        outputs.add("old.txt", "new");
+        outputs.add("made.txt", "made");
+    }
+    EXPECT_EQ(contents(), before);
 }
 
 TEST(EscapeUnprintable, KeepsTextAndEscapesRawBytes) {

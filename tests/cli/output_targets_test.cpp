@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include "cli_fixture.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
+#include "support/folder_state.h"
 
 namespace chirpomat::test {
 namespace {
@@ -25,24 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// Every name in the current folder with what it holds: a link by where it
-// points, a regular file by its bytes. Equal snapshots: the run changed nothing.
-std::map<std::string, std::string> snapshot() {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(".")) {
-        const std::string name = entry.path().lexically_normal().string();
-        if (name == "out.txt" || name == "err.txt") continue;
-        if (entry.is_symlink()) {
-            files[name] = "-> " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
-            files[name] = readText(entry.path());
-        } else {
-            files[name] = "(not a regular file)";
-        }
-    }
-    return files;
-}
 
 // The song, a format-1 song to merge, a converted song to render, and the
 // start files, each with something in it to lose.
@@ -75,12 +56,12 @@ protected:
     void expectRefused(int status, const std::string& err) {
         const RefusedCase& c = GetParam();
         if (c.prepare != nullptr) c.prepare();
-        const auto before = snapshot();
+        const auto before = folderSnapshot();
         const Result r = runProgram(c.args);
         EXPECT_EQ(r.status, status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, err);
-        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(folderSnapshot(), before);
     }
 };
 
@@ -220,15 +201,16 @@ TEST_P(WrittenTargetTest, SymbolicLinkStaysAndItsFileIsReplaced) {
 TEST_P(WrittenTargetTest, ReplacedFileKeepsItsModeAndOwner) {
     const std::string expected = plainOutput();
     writeBytes(name("kept"), {'o', 'l', 'd'});
-    ASSERT_EQ(::chmod(name("kept").c_str(), 0640), 0);
     // Only the superuser can give a file away; anyone else tests the mode alone.
     const bool givenAway = ::chown(name("kept").c_str(), 12345, 23456) == 0;
-    ASSERT_EQ(::chmod(name("kept").c_str(), 0600), 0);
+    // Not 0600, which a fresh temporary file has anyway. Set after the owner,
+    // as giving a file away may clear bits.
+    ASSERT_EQ(::chmod(name("kept").c_str(), 0640), 0);
     const Result r = write(name("kept"));
     ASSERT_EQ(r.status, 0) << r.err;
     struct stat info {};
     ASSERT_EQ(::stat(name("kept").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
     if (givenAway) {
         EXPECT_EQ(info.st_uid, 12345u);
         EXPECT_EQ(info.st_gid, 23456u);
@@ -361,37 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "File not found: the song none.mid"}),
     CaseName{});
 
-// Sets a folder's immutable flag for the life of the object: not even the
-// superuser, as the tests run, can then make a file in it.
-class ImmutableFolder {
-public:
-    explicit ImmutableFolder(const fs::path& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        int flags = 0;
-        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return;
-        flags |= FS_IMMUTABLE_FL;
-        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~ImmutableFolder() {
-        int flags = 0;
-        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-    bool set() const { return set_; }
-
-private:
-    int fd_;
-    bool set_ = false;
-};
-
 TEST_F(OutputTest, SettingsThatCannotBeSavedAreAWarningOnly) {
     fs::remove("set.txt");
-    const auto before = snapshot();
+    const auto before = folderSnapshot();
     const ImmutableFolder readOnly(".");
     if (!readOnly.set()) GTEST_SKIP() << "this file system cannot make a folder read-only";
     const Result r = runProgram({"convert", "song.mid", "-o", "sub/x.asm"}, std::nullopt,
@@ -402,6 +356,26 @@ TEST_F(OutputTest, SettingsThatCannotBeSavedAreAWarningOnly) {
     EXPECT_THAT(r.out, HasSubstr("Влезло всё:"));
     EXPECT_TRUE(fs::is_regular_file("sub/x.asm"));
     EXPECT_FALSE(fs::exists("set.txt"));
+}
+
+// The files convert rewrites under names of its own keep their permission
+// bits as much as the outputs it is told to write.
+TEST_F(OutputTest, RewrittenAssemblerAndSettingsFilesKeepTheirMode) {
+    const std::vector<std::string> kept = {"music.asm", "song.chirpomat", "set.txt"};
+    std::map<std::string, std::string> before;
+    for (const std::string& file : kept) {
+        before[file] = readText(file);
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0) << file;
+    }
+    const Result r = run("convert song.mid --transpose 2 --budget 4321");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& file : kept) {
+        SCOPED_TRACE(file);
+        EXPECT_NE(readText(file), before[file]);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
 }
 
 TEST_F(OutputTest, SuccessLineEscapesTheNameItPrints) {

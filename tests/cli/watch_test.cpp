@@ -264,7 +264,8 @@ TEST_F(WatchTest, InterruptedWhileConvertingLeavesNoTemporaryFile) {
     };
     ASSERT_TRUE(within(60s, writingMusic)) << "the conversion never began writing music.asm";
     expectInterrupted(interrupt(watch));
-    EXPECT_EQ(filesHere(), (std::set<std::string>{"long.mid", "set.txt", "out.txt", "err.txt"}));
+    // Not even set.txt: a conversion that never ended saves no settings.
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"long.mid", "out.txt", "err.txt"}));
 }
 
 // A save of the settings file, beside the song or where --settings names
