@@ -23,15 +23,16 @@ public:
 };
 
 // Whether `a` and `b` name one file: the same device and inode when both
-// exist, else the same path once links are followed and the path is made
-// absolute and normal.
+// exist, the same path once links are followed and the path is made absolute
+// and normal when neither does, and never when only one does.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Throws SameFileError naming the first two of `files` that are one file
 // while at least one of them is written: writing it would destroy what the
 // command reads or another output it writes. Two outputs onto one character
 // device (/dev/null, a terminal) are let be, as a device keeps nothing either
-// could spoil for the other.
+// could spoil for the other. Each file is looked at once, so the time grows
+// with the number of files, not with the number of pairs.
 void refuseSharedFiles(std::span<const CommandFile> files);
 
 // Throws Error, naming the output by `label`, when `output` cannot be written

@@ -107,11 +107,20 @@ std::string headedLines(const std::string& song, const std::string& text) {
 class BatchProgress {
 public:
     BatchProgress(std::ostream& err, bool shown, std::size_t total)
-        : err_(err), shown_(shown), total_(std::to_string(total)) {}
+        : err_(err), shown_(shown), total_(total) {}
     ~BatchProgress() { clear(); }
     BatchProgress(const BatchProgress&) = delete;
     BatchProgress& operator=(const BatchProgress&) = delete;
 
+    // Before any song is converted, while no two songs are let share a file.
+    void checkingFiles() {
+        if (!shown_) return;
+        err_ << "\r\x1b[K"
+             << trPlural("checking the files of {} song", "checking the files of {} songs",
+                         static_cast<std::int64_t>(total_), {std::to_string(total_)})
+             << std::flush;
+        onScreen_ = true;
+    }
     void finished(const std::string& song) {
         ++finished_;
         last_ = song;
@@ -120,7 +129,8 @@ public:
     void show() {
         if (!shown_ || finished_ == 0) return;
         err_ << "\r\x1b[K"
-             << trFormat("finished {}/{}: {}", {std::to_string(finished_), total_, last_})
+             << trFormat("finished {}/{}: {}",
+                         {std::to_string(finished_), std::to_string(total_), last_})
              << std::flush;
         onScreen_ = true;
     }
@@ -133,7 +143,7 @@ public:
 private:
     std::ostream& err_;
     const bool shown_;
-    const std::string total_;
+    const std::size_t total_;  // songs in the batch
     std::size_t finished_ = 0;
     std::string last_;
     bool onScreen_ = false;
@@ -234,12 +244,15 @@ int runBatch(const ConvertOptions& options, const std::vector<std::string>& song
              std::ostream& err, bool showProgress) {
     const std::vector<InstrumentEdit> edits = instrumentEdits(options);
     const std::vector<SongFiles> files = batchSongFiles(songs, asked, batch);
+    BatchProgress progress(err, showProgress, files.size());
+    progress.checkingFiles();
     std::vector<CommandFile> all;
     for (const SongFiles& f : files) {
         const std::vector<CommandFile> songFiles = batchCommandFiles(f);
         all.insert(all.end(), songFiles.begin(), songFiles.end());
     }
     refuseSharedFiles(withStartFiles(std::move(all), true));
+    progress.clear();
     if (!attempt([&] { makeOutDir(*batch.outDir); }, reasonAlone, err)) return kExitFailed;
 
     const TemplateLibrary templates(kTemplatesFile);
@@ -251,7 +264,6 @@ int runBatch(const ConvertOptions& options, const std::vector<std::string>& song
     std::vector<SongOutcome> outcomes(files.size());
     std::vector<std::string> failed;
     bool printedAny = false;
-    BatchProgress progress(err, showProgress, files.size());
     runOrderedJobs(files.size(), batch.jobs,
                    [&](std::size_t i) { outcomes[i] = convertOne(options, files[i], shared); },
                    {.ended = [&](std::size_t i) { progress.finished(shownSong(files[i].song)); },

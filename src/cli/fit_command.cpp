@@ -154,7 +154,7 @@ CLI::App* addFitCommand(CLI::App& cli, FitCommand& c) {
     fit->add_option("--budget", c.budget,
                     tr("memory available in bytes (default: the saved budget)"))
         ->type_name("BYTES")
-        ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()).description(""));
+        ->check(CLI::Range(kLeastBudget, std::numeric_limits<std::int32_t>::max()).description(""));
     c.jobs = processorCount();
     fit->add_option("--jobs", c.jobs,
                     tr("how many conversions to run at once (default: one for each processor)"))

@@ -13,6 +13,16 @@ namespace chirpomat {
 // The memory budget a first start offers, in bytes.
 inline constexpr std::int32_t kDefaultBudget = 19797;
 
+// The least budget a conversion may be given: below it a budget would hold
+// less than nothing. Stated here for the command line and a settings file
+// alike.
+inline constexpr std::int32_t kLeastBudget = 0;
+
+// Whether converting only the drum channel while leaving the drum channel out
+// is asked for, which would leave out every note: the command line refuses
+// --drums-only with --no-drums, and a settings file the same pair of keys.
+constexpr bool leavesOutEveryNote(bool drums, bool drumsOnly) { return drumsOnly && !drums; }
+
 // The pair of directives music.asm is written with.
 enum class ByteDirectives {
     dotByte,  // ".byte/.word"

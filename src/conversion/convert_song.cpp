@@ -51,6 +51,15 @@ PassSettings conversionSettings(const ConversionRequest& request, const SongStat
                              {std::to_string(request.startBar)}));
     }
     settings.skippedBars = request.startBar;
+    // Refused here as the command line and a settings file refuse them, so
+    // that no conversion saves a settings file that could not be read back.
+    if (request.budget < kLeastBudget) {
+        throw Error(trFormat("Памяти доступно: ожидается число байт от {}, а не {}",
+                             {std::to_string(kLeastBudget), std::to_string(request.budget)}));
+    }
+    if (leavesOutEveryNote(request.drums, request.drumsOnly)) {
+        throw Error(tr("«Только барабаны» без «Барабанов» не оставили бы ни одной ноты"));
+    }
     settings.budget = request.budget;
     const bool db = request.directives == ByteDirectives::db;
     settings.byteDirective = db ? "db" : ".byte";

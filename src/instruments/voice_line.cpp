@@ -1,5 +1,6 @@
 #include "instruments/voice_line.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,26 @@ std::string formatVoiceLine(const VoiceLine& line) {
     return std::to_string(line.shift) + "." + std::to_string(line.minvel) + "." +
            std::to_string(line.pitchbyte) + "." + std::to_string(line.delay) + "." +
            std::to_string(line.maxlen);
+}
+
+std::optional<VoiceLine> parseWrittenVoiceLine(std::string_view text) {
+    const std::size_t comment = text.find('%');
+    if (comment != std::string_view::npos) text = text.substr(0, comment);
+    std::int32_t numbers[kVoiceLineNumbers] = {};
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    for (int n = 0; n < kVoiceLineNumbers; ++n) {
+        if (n > 0) {
+            if (at == end || *at != '.') return std::nullopt;
+            ++at;
+        }
+        // from_chars takes a '-' but no '+' nor blanks, as the written form.
+        const auto [next, error] = std::from_chars(at, end, numbers[n]);
+        if (error != std::errc()) return std::nullopt;
+        at = next;
+    }
+    if (at != end) return std::nullopt;
+    return VoiceLine{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
 }
 
 bool isVoiceLineText(std::string_view cp1251) { return cp1251.size() > 8; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,13 @@ namespace chirpomat {
 
 // Written form: shift.minvel.pitchbyte.delay.maxlen
 std::string formatVoiceLine(const VoiceLine& line);
+
+// A line in its written form, as a settings file keeps it: five whole
+// numbers of 32 bits, each an optional '-' and decimal digits, joined by '.',
+// and after them nothing, or '%' and a comment. None for any other text,
+// since the editor's forgiving rules would turn a typo into numbers nobody
+// meant.
+std::optional<VoiceLine> parseWrittenVoiceLine(std::string_view text);
 
 // Lines of 8 characters or fewer are never voice lines. `cp1251` is the line's
 // bytes in code page 1251, one byte a character.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,7 @@ public:
         // before any key is.
         if (const toml::node* format = table.get("format")) readFormat(*format);
         for (const auto& [key, node] : inFileOrder(table)) readTopLevel(*key, *node);
+        refuseNoteSwitchesThatLeaveNothing();
         return std::move(settings_);
     }
 
@@ -205,7 +207,7 @@ private:
         } else if (name == "transposition") {
             request.transposition = int32(node, name, kInt32Low);
         } else if (name == "budget") {
-            request.budget = int32(node, name, kInt32Low);
+            request.budget = int32(node, name, kLeastBudget);
             settings_.givesBudget = true;
         } else if (name == "start_bar") {
             request.startBar = int32(node, name, 0);
@@ -219,8 +221,10 @@ private:
             request.directives = value == "db" ? ByteDirectives::db : ByteDirectives::dotByte;
         } else if (name == "drums") {
             request.drums = boolean(node, name);
+            drumsLine_ = node.source().begin.line;
         } else if (name == "drums_only") {
             request.drumsOnly = boolean(node, name);
+            drumsOnlyLine_ = node.source().begin.line;
         } else if (name == "takeover") {
             request.takeover = boolean(node, name);
         } else if (name == "instrument") {
@@ -228,6 +232,18 @@ private:
         } else {
             unknownKey(key);
         }
+    }
+
+    // Told at the later of the two keys, as it is the one that makes the pair.
+    void refuseNoteSwitchesThatLeaveNothing() const {
+        const ConversionRequest& request = settings_.request;
+        if (!leavesOutEveryNote(request.drums, request.drumsOnly)) return;
+        if (drumsLine_ == 0 && drumsOnlyLine_ == 0) return;  // the file gave neither
+        const bool drumsLast = drumsLine_ > drumsOnlyLine_;
+        fail(std::max(drumsLine_, drumsOnlyLine_),
+             trFormat("\"{}\": \"drums_only = true\" with \"drums = false\" would leave out "
+                      "every note",
+                      {drumsLast ? "drums" : "drums_only"}));
     }
 
     void readInstruments(const toml::node& node) {
@@ -288,14 +304,14 @@ private:
                 fail(entry, trFormat("\"lines\" holds more than {} voice lines",
                                      {std::to_string(kMaxVoiceLines)}));
             }
-            const std::string written[] = {entry.as_string()->get()};
-            const EditorLine line = readEditorLines(written).front();
-            if (line.fate != EditorLineFate::stored) {
+            const std::string& written = entry.as_string()->get();
+            const std::optional<VoiceLine> line = parseWrittenVoiceLine(written);
+            if (!line) {
                 fail(entry, trFormat("\"lines\": \"{}\" is not a voice line of five numbers, "
                                      "shift.minvel.pitchbyte.delay.maxlen",
-                                     {escapeUnprintable(written[0])}));
+                                     {escapeUnprintable(written)}));
             }
-            read.push_back(line.line);
+            read.push_back(*line);
         }
         return read;
     }
@@ -304,6 +320,8 @@ private:
     std::string shownPath_;
     SongSettings settings_;
     std::map<int, std::uint32_t> lineOfIndex_;  // where each instrument was listed
+    std::uint32_t drumsLine_ = 0;               // the line of the "drums" key; 0: the file has none
+    std::uint32_t drumsOnlyLine_ = 0;           // the line of the "drums_only" key; 0: none
 };
 
 }  // namespace

@@ -149,6 +149,54 @@ TEST(Batch, ABrokenSongFailsAloneAndTheOthersAreWritten) {
     EXPECT_THAT(r.err, testing::EndsWith("\n1 song not converted: broken.mid\n"));
 }
 
+// A song of a batch that fails by its own fault, beside one that converts:
+// the batch fails, names the song as not converted and writes the other.
+struct FailingSong {
+    const char* name;
+    std::vector<std::string> options;
+    const char* folder;  // made beforehand where an output of odd.mid goes; empty: none
+    const char* error;   // what the failing song's line says after its name
+};
+
+void PrintTo(const FailingSong& c, std::ostream* os) { *os << c.name; }
+
+class FailingSongTest : public CliTest, public ::testing::WithParamInterface<FailingSong> {
+protected:
+    FailingSongTest() {
+        // Division 100 offers no step of 32, which song.mid's 96 does.
+        writeBytes("odd.mid", smf(0, 100, {pianoAndDrumTrack()}));
+        fs::create_directory("out");
+    }
+};
+
+TEST_P(FailingSongTest, IsListedAsNotConverted) {
+    const FailingSong& c = GetParam();
+    if (*c.folder != '\0') fs::create_directory(c.folder);
+    const Result r = runProgram(convertArgs({"song.mid", "odd.mid"}, c.options));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(std::string("odd.mid: ") + c.error + "\n"));
+    EXPECT_THAT(r.err, testing::EndsWith("\n1 song not converted: odd.mid\n"));
+    EXPECT_TRUE(fs::is_regular_file("out/song.asm"));
+    EXPECT_FALSE(fs::is_regular_file("out/odd.asm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingSongTest,
+    ::testing::Values(
+        FailingSong{"StepNotOffered",
+                    {"--out-dir", "out", "--step", "32"},
+                    "",
+                    "--step 32 is not offered for this song; steps: 1 2 4 5 10 20 25 50 100"},
+        FailingSong{"OutputIsAFolder",
+                    {"--out-dir", "out"},
+                    "out/odd.asm",
+                    "the output out/odd.asm: is a folder"},
+        FailingSong{"ReportIsAFolder",
+                    {"--out-dir", "out", "--report"},
+                    "out/odd.json",
+                    "the output out/odd.json: is a folder"}),
+    test::CaseName{});
+
 // A pseudo-terminal whose far end a program can be given as its standard error.
 class Terminal {
 public:
@@ -191,6 +239,10 @@ TEST(Batch, ShowsHowFarItGotOnATerminalAndClearsTheLineAtTheEnd) {
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     const std::string shown = terminal.take();
     constexpr std::string_view kClear = "\r\x1b[K";
+    // Before any song, while their files are checked against each other.
+    EXPECT_TRUE(shown.starts_with(std::string(kClear) + "checking the files of 2 songs" +
+                                  std::string(kClear)))
+        << shown;
     EXPECT_THAT(shown, HasSubstr("finished 1/2: "));
     // A song's message comes whole, on a line of its own.
     EXPECT_THAT(shown, HasSubstr("\x1b[K" + first + ": warning: lost"));

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "cli_fixture.h"
@@ -104,6 +105,67 @@ TEST_F(CliTest, OptionsOverrideTheSavedSettingsAndAreSaved) {
     EXPECT_EQ(readText("music.asm"), overridden);
 }
 
+// A drum switch saved in the file, then a drum option given over it: the
+// conversion is the one the options alone give, with the file left out.
+struct DrumSwitchCase {
+    const char* name;
+    const char* saved;       // the switches song.chirpomat holds
+    const char* option;      // the option given over them; empty: none
+    const char* equivalent;  // the options that convert the same with --no-settings
+};
+
+void PrintTo(const DrumSwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class DrumSwitchOverSavedTest : public CliTest,
+                                public ::testing::WithParamInterface<DrumSwitchCase> {};
+
+TEST_P(DrumSwitchOverSavedTest, ConvertsAsTheOptionsAloneDo) {
+    const DrumSwitchCase& c = GetParam();
+    writeText("song.chirpomat", c.saved);
+    const Result over = run(std::string("convert song.mid -o over.asm ") + c.option);
+    ASSERT_EQ(over.status, 0) << over.err;
+    const Result alone =
+        run(std::string("convert song.mid --no-settings -o alone.asm ") + c.equivalent);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(readText("over.asm"), readText("alone.asm"));
+    EXPECT_EQ(over.out, alone.out);
+}
+
+constexpr const char* kDrumsOff = "drums = false\ndrums_only = false\n";
+constexpr const char* kDrumsOnly = "drums = true\ndrums_only = true\n";
+constexpr const char* kEveryChannel = "drums = true\ndrums_only = false\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, DrumSwitchOverSavedTest,
+    ::testing::Values(
+        DrumSwitchCase{"DrumsOffThenDrums", kDrumsOff, "--drums", ""},
+        DrumSwitchCase{"DrumsOffThenNoDrums", kDrumsOff, "--no-drums", "--no-drums"},
+        DrumSwitchCase{"DrumsOffThenDrumsOnly", kDrumsOff, "--drums-only", "--drums-only"},
+        DrumSwitchCase{"DrumsOffThenAllChannels", kDrumsOff, "--all-channels", "--no-drums"},
+        DrumSwitchCase{"DrumsOffThenNone", kDrumsOff, "", "--no-drums"},
+        DrumSwitchCase{"DrumsOnlyThenDrums", kDrumsOnly, "--drums", "--drums-only"},
+        DrumSwitchCase{"DrumsOnlyThenNoDrums", kDrumsOnly, "--no-drums", "--no-drums"},
+        DrumSwitchCase{"DrumsOnlyThenDrumsOnly", kDrumsOnly, "--drums-only", "--drums-only"},
+        DrumSwitchCase{"DrumsOnlyThenAllChannels", kDrumsOnly, "--all-channels", ""},
+        DrumSwitchCase{"DrumsOnlyThenNone", kDrumsOnly, "", "--drums-only"},
+        DrumSwitchCase{"EveryChannelThenDrums", kEveryChannel, "--drums", ""},
+        DrumSwitchCase{"EveryChannelThenNoDrums", kEveryChannel, "--no-drums", "--no-drums"},
+        DrumSwitchCase{"EveryChannelThenDrumsOnly", kEveryChannel, "--drums-only", "--drums-only"},
+        DrumSwitchCase{"EveryChannelThenAllChannels", kEveryChannel, "--all-channels", ""},
+        DrumSwitchCase{"EveryChannelThenNone", kEveryChannel, "", ""}),
+    CaseName{});
+
+// The rows above only tell the switches apart if the song converts
+// differently under each.
+TEST_F(CliTest, TheDrumSwitchesGiveThreeDifferentConversions) {
+    std::set<std::string> conversions;
+    for (const char* options : {"", "--no-drums", "--drums-only"}) {
+        ASSERT_EQ(run(std::string("convert song.mid --no-settings ") + options).status, 0);
+        conversions.insert(readText("music.asm"));
+    }
+    EXPECT_EQ(conversions.size(), 3U);
+}
+
 TEST_F(CliTest, NoSettingsNeitherReadsNorWritesTheFile) {
     const Result fresh = run("convert song.mid --no-settings --takeover");
     ASSERT_EQ(fresh.status, 0) << fresh.err;
@@ -133,6 +195,23 @@ TEST_F(CliTest, MisspeltSettingFailsNamingItsLineAndWritesNothing) {
     EXPECT_EQ(readText("song.chirpomat"), typo);
     EXPECT_EQ(readText("music.asm"), "earlier");
     EXPECT_EQ(readText("set.txt"), "123\r\n1\r\n");
+}
+
+// The editor would read each of these as numbers nobody typed, and the
+// conversion would save them back in place of the typo.
+TEST_F(CliTest, TypoInAVoiceLineFailsAndIsNotSavedBack) {
+    for (const char* line :
+         {"0.0.0.0.1 ", "12.0.0.0.0 # octave up", "0, 0, 0, 0, 1", "999999999999.0.0.0.0"}) {
+        const std::string typo =
+            std::string("[[instrument]]\nindex = 0\nlines = [\"") + line + "\"]\n";
+        writeText("song.chirpomat", typo);
+        const Result r = run("convert song.mid");
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.err, "song.chirpomat:3: \"lines\": \"" + std::string(line) +
+                             "\" is not a voice line of five numbers, "
+                             "shift.minvel.pitchbyte.delay.maxlen\n");
+        EXPECT_EQ(readText("song.chirpomat"), typo);
+    }
 }
 
 TEST_F(CliTest, FailedConversionSavesNoSettings) {

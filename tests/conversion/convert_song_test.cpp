@@ -170,6 +170,23 @@ TEST(ConvertSongTest, RefusesWhatTheWindowsBoxesRefuse) {
                 ::testing::ThrowsMessage<Error>("Division by zero"));
 }
 
+// Converted, either would save a settings file that could not be read back.
+TEST(ConvertSongTest, RefusesWhatASettingsFileRefuses) {
+    const Bytes song = song96(heldNote(1));
+    ConversionRequest request;
+    request.step = 24;
+    request.budget = -1;
+    EXPECT_THAT(
+        [&] { convertSong(song, request); },
+        ::testing::ThrowsMessage<Error>("Памяти доступно: ожидается число байт от 0, а не -1"));
+    request.budget = 0;
+    request.drums = false;
+    request.drumsOnly = true;
+    EXPECT_THAT([&] { convertSong(song, request); },
+                ::testing::ThrowsMessage<Error>(
+                    "«Только барабаны» без «Барабанов» не оставили бы ни одной ноты"));
+}
+
 TEST(ConvertSongTest, RequestsCompareByEverySetting) {
     ConversionRequest a;
     ConversionRequest b = a;

@@ -66,7 +66,6 @@ ConversionRequest everySettingChanged() {
     r.offsetPercent = 99;
     r.directives = ByteDirectives::db;
     r.drums = false;
-    r.drumsOnly = true;
     r.takeover = true;
     r.instruments[0] = {false, {{kLowest, 0, 1, 2, kHighest}, {-1, -2, -3, -4, -5}}, "Bass"};
     r.instruments[35].lines.assign(kMaxVoiceLines, VoiceLine{12, 100, 255, 3, 0});
@@ -78,8 +77,15 @@ ConversionRequest extremes() {
     ConversionRequest r;
     r.step = kHighest;
     r.transposition = kLowest;
-    r.budget = kLowest;
+    r.budget = kLeastBudget;
     r.startBar = kHighest;
+    return r;
+}
+
+ConversionRequest drumsOnly() {
+    ConversionRequest r;
+    r.drumsOnly = true;
+    r.budget = kHighest;
     return r;
 }
 
@@ -115,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Defaults", ConversionRequest{}, played({0})},
         RoundTripCase{"EverySettingChanged", everySettingChanged(), played({0, 35, 200})},
         RoundTripCase{"Extremes", extremes(), played({1, 128})},
+        RoundTripCase{"DrumsOnly", drumsOnly(), played({128})},
         RoundTripCase{"TemplateNeedingEscapes", templateNeedingEscapes(), played({255})},
         RoundTripCase{"NothingPlayed", everySettingChanged(), Notes{}}),
     test::CaseName{});
@@ -257,8 +264,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"StepNotWhole", "step = 12.0",
                   std::string(kFirst) + "\"step\" must be a whole number from 1 to 2147483647"},
         ErrorCase{"BudgetBelow32Bits", "budget = -2147483649",
-                  std::string(kFirst) +
-                      "\"budget\" must be a whole number from -2147483648 to 2147483647"},
+                  std::string(kFirst) + "\"budget\" must be a whole number from 0 to 2147483647"},
+        // What the command line refuses, a file refuses too.
+        ErrorCase{"BudgetNegative", "step = 4\nbudget = -1\n",
+                  "song.chirpomat:2: \"budget\" must be a whole number from 0 to 2147483647"},
+        ErrorCase{"DrumsOnlyAfterNoDrums", "drums = false\n\ndrums_only = true\n",
+                  "song.chirpomat:3: \"drums_only\": \"drums_only = true\" with \"drums = "
+                  "false\" would leave out every note"},
+        ErrorCase{"NoDrumsAfterDrumsOnly", "drums_only = true\ndrums = false\n",
+                  "song.chirpomat:2: \"drums\": \"drums_only = true\" with \"drums = "
+                  "false\" would leave out every note"},
         ErrorCase{"TranspositionInQuotes", "transposition = \"3\"",
                   std::string(kFirst) +
                       "\"transposition\" must be a whole number from -2147483648 to 2147483647"},
@@ -307,6 +322,35 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LineOfFourNumbers", "[[instrument]]\nindex = 1\nlines = [\"10.20.30.40\"]\n",
                   "song.chirpomat:3: \"lines\": \"10.20.30.40\" is not a voice line of five "
                   "numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        // Typos the editor would read as numbers nobody meant.
+        ErrorCase{"LineWithATrailingBlank", "[[instrument]]\nindex = 1\nlines = [\"0.0.0.0.1 \"]\n",
+                  "song.chirpomat:3: \"lines\": \"0.0.0.0.1 \" is not a voice line of five "
+                  "numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        ErrorCase{"LineWithAHashComment",
+                  "[[instrument]]\nindex = 1\nlines = [\"12.0.0.0.0 # octave up\"]\n",
+                  "song.chirpomat:3: \"lines\": \"12.0.0.0.0 # octave up\" is not a voice "
+                  "line of five numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        ErrorCase{"LineWithCommas",
+                  "[[instrument]]\nindex = 1\nlines = [\n'0.0.0.0.0',\n\"0, 0, 0, 0, 1\"]\n",
+                  "song.chirpomat:5: \"lines\": \"0, 0, 0, 0, 1\" is not a voice line of five "
+                  "numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        ErrorCase{"LineBeyond32Bits",
+                  "[[instrument]]\nindex = 1\nlines = [\"999999999999.0.0.0.0\"]\n",
+                  "song.chirpomat:3: \"lines\": \"999999999999.0.0.0.0\" is not a voice line "
+                  "of five numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        ErrorCase{"LineOfSixNumbers", "[[instrument]]\nindex = 1\nlines = [\"1.2.3.4.5.6\"]\n",
+                  "song.chirpomat:3: \"lines\": \"1.2.3.4.5.6\" is not a voice line of five "
+                  "numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        ErrorCase{"LineWithAPlus", "[[instrument]]\nindex = 1\nlines = [\"+1.2.3.4.5\"]\n",
+                  "song.chirpomat:3: \"lines\": \"+1.2.3.4.5\" is not a voice line of five "
+                  "numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        ErrorCase{"LineWithAnEmptyNumber", "[[instrument]]\nindex = 1\nlines = [\"10..2.3.4\"]\n",
+                  "song.chirpomat:3: \"lines\": \"10..2.3.4\" is not a voice line of five "
+                  "numbers, shift.minvel.pitchbyte.delay.maxlen"},
+        ErrorCase{"LineWithABlankBeforeTheComment",
+                  "[[instrument]]\nindex = 1\nlines = [\"1.2.3.4.5 %bass\"]\n",
+                  "song.chirpomat:3: \"lines\": \"1.2.3.4.5 %bass\" is not a voice line of "
+                  "five numbers, shift.minvel.pitchbyte.delay.maxlen"},
         ErrorCase{"SeventeenLines",
                   "[[instrument]]\nindex = 1\nlines = [\n"
                   "'0.0.0.0.0', '0.0.0.0.0', '0.0.0.0.0', '0.0.0.0.0',\n"
@@ -315,6 +359,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "'0.0.0.0.0', '0.0.0.0.0', '0.0.0.0.0', '0.0.0.0.0',\n"
                   "'0.0.0.0.0']\n",
                   "song.chirpomat:8: \"lines\" holds more than 16 voice lines"}),
+    test::CaseName{});
+
+struct GoodLineCase {
+    const char* name;
+    const char* text;
+    VoiceLine line;
+};
+
+void PrintTo(const GoodLineCase& c, std::ostream* os) { *os << c.name; }
+
+class SongSettingsLines : public ::testing::TestWithParam<GoodLineCase> {};
+
+TEST_P(SongSettingsLines, AreReadAsWritten) {
+    const std::string text =
+        std::string("[[instrument]]\nindex = 1\nlines = [\"") + GetParam().text + "\"]\n";
+    const SongSettings read = parseSongSettings(text, "song.chirpomat");
+    EXPECT_THAT(read.request.instruments[1].lines, ::testing::ElementsAre(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SongSettingsLines,
+    ::testing::Values(GoodLineCase{"Zeros", "0.0.0.0.0", {0, 0, 0, 0, 0}},
+                      GoodLineCase{"Negative", "-12.0.-1.0.-5", {-12, 0, -1, 0, -5}},
+                      GoodLineCase{
+                          "Extremes", "-2147483648.0.0.0.2147483647", {kLowest, 0, 0, 0, kHighest}},
+                      GoodLineCase{"LeadingZeros", "007.064.0.0.010", {7, 64, 0, 0, 10}},
+                      // The editor's own comment mark, which changes no number.
+                      GoodLineCase{"PercentComment", "1.2.3.4.5%bass, octave up", {1, 2, 3, 4, 5}}),
     test::CaseName{});
 
 TEST(SongSettingsPathFor, ReplacesTheSongsExtension) {
