@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/settings.h"
@@ -28,6 +30,9 @@ struct SongFiles {
 // Hears of a conversion whose outputs are all written, for a caller that
 // tells of it in its own words.
 using ConversionDone = std::function<void(const ConversionResult&)>;
+
+// The options whose FILE a batch lets be left out.
+inline constexpr std::array<std::string_view, 2> kOptionalFileOptions = {"--report", "--picture"};
 
 // Adds what every command that converts a song takes, in the order its help
 // shows them: -o, the conversion options, --report, --picture and the settings

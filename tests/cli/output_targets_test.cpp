@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"convert", "song.mid", "-o", "song.mid"},
                     "the song song.mid and -o song.mid are the same file"},
         RefusedCase{"ReportOntoTheSong",
-                    {"convert", "song.mid", "--report", "song.mid"},
+                    {"convert", "song.mid", "--report=song.mid"},
                     "the song song.mid and --report song.mid are the same file"},
         RefusedCase{"ReportOntoMusicAsm",
                     {"convert", "song.mid", "--report", "music.asm"},
