@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the song song.mid and -o alias.asm are the same file",
                     [] { fs::create_hard_link("song.mid", "alias.asm"); }},
         RefusedCase{"SymbolicLinkToTheSong",
-                    {"convert", "song.mid", "--report", "link.json"},
+                    {"convert", "song.mid", "--report=link.json"},
                     "the song song.mid and --report link.json are the same file",
                     [] { fs::create_symlink("song.mid", "link.json"); }},
         RefusedCase{"SongNamedMusicAsm",

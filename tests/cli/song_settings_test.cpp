@@ -210,8 +210,7 @@ TEST_F(CliTest, SavedStepTheSongDoesNotOfferFailsNamingTheFile) {
 TEST_F(CliTest, OpenWarnsOfASavedStepTheSongDoesNotOffer) {
     const Result plain = run("open song.mid");
     ASSERT_EQ(plain.status, 0) << plain.err;
-    writeText("song.chirpomat", "step = 7
-");
+    writeText("song.chirpomat", "step = 7\n");
     const Result r = run("open song.mid");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
