@@ -39,7 +39,7 @@ std::int64_t renderWhole(const ConvertedSong& song, bool normalized, std::int64_
     RenderSettings settings;
     if (normalized) {
         SongRenderer measuring(song, settings);
-        const int peak = renderPeak(measuring, [&](std::int64_t, std::int64_t) {
+        const double peak = renderPeak(measuring, [&](std::int64_t, std::int64_t) {
             most = std::max(most, heapInUse() - before);
         });
         settings.gain = gainToPeak(peak);

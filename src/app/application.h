@@ -64,6 +64,9 @@ public:
     // holds and every successful Convert writes it anew, unless Open found
     // it unreadable.
     std::filesystem::path songSettingsPath() const;
+    // What Open could not take from the song's settings file, one message
+    // each, as the status line also tells it; empty when it took everything.
+    const std::vector<std::string>& settingsWarnings() const { return settingsWarnings_; }
     // The instrument each row of `instrumentRows` stands for.
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
     // The instrument in the editor; -1 before one is chosen.
@@ -223,6 +226,8 @@ private:
     std::array<std::int32_t, kInstrumentCount> songNotes_{};
     // Open found the song's settings file unreadable: it is kept as it is.
     bool songSettingsUnreadable_ = false;
+    // What the last Open could not take from the song's settings file.
+    std::vector<std::string> settingsWarnings_;
     // The template each instrument's voice lines were loaded from; empty: none.
     std::array<std::string, kInstrumentCount> templateNames_;
     // The template the editor's lines came from, and those lines as they

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/song_survey.h"
 #include "conversion/speed.h"
 #include "settings/song_settings.h"
 
@@ -50,6 +51,7 @@ ConversionRequest Application::requestShown() const {
 
 void Application::restoreSongSettings() {
     songSettingsUnreadable_ = false;
+    settingsWarnings_.clear();
     const std::filesystem::path path = songSettingsPath();
     std::error_code missing;
     if (!std::filesystem::exists(path, missing) && !missing) return;
@@ -69,7 +71,16 @@ void Application::restoreSongSettings() {
         prompts_.showError(e.what());
         return;
     }
-    const ConversionRequest& r = settings.request;
+    ConversionRequest& r = settings.request;
+    // The song has changed since the file was saved, or the file was edited:
+    // the step Open chose stays, and the person hears why.
+    if (r.step && !offersStep(state_.song.division, *r.step)) {
+        settingsWarnings_.push_back(
+            trFormat("{}; the song opens at step {}",
+                     {stepNotOfferedText(shownPath(path), *r.step, state_.song.division),
+                      controls_.stepChoice.text}));
+        r.step.reset();
+    }
     showRequest(r, shown, settings.givesBudget);
 
     std::string dropped;
@@ -88,6 +99,7 @@ void Application::restoreSongSettings() {
             ". " + trFormat("Инструменты из файла настроек, которых нет в песне, пропущены: {}",
                             {dropped});
     }
+    for (const std::string& warning : settingsWarnings_) controls_.statusText += ". " + warning;
 }
 
 void Application::showRequest(const ConversionRequest& r, const ConversionRequest& shown,

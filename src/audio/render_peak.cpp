@@ -14,22 +14,19 @@ constexpr std::size_t kBlockSamples = 16384;
 
 }  // namespace
 
-int renderPeak(SongRenderer& renderer, const RenderProgress& progress) {
+double renderPeak(SongRenderer& renderer, const RenderProgress& progress) {
     std::vector<std::int16_t> block(kBlockSamples);
-    int peak = 0;
     const auto tell = [&] {
         if (progress) progress(renderer.samplesDone(), renderer.totalSamples());
     };
     tell();
-    for (std::size_t count; (count = renderer.render(block)) > 0;) {
-        for (std::size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(int{block[i]}));
-        tell();
-    }
-    return peak;
+    while (renderer.render(block) > 0) tell();
+    return renderer.peakBeforeGain();
 }
 
-double gainToPeak(int peak, double dbfs) {
-    if (peak <= 0) return 1.0;
+double gainToPeak(double peak, double dbfs) {
+    // Less than half an LSB rounds to silence, which stays as it is.
+    if (peak < 0.5) return 1.0;
     return kFullScale * std::pow(10.0, dbfs / 20.0) / peak;
 }
 

@@ -16,11 +16,12 @@ inline constexpr double kNormalizedPeakDbfs = -1.0;
 using RenderProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Renders everything `renderer` has left, a block at a time, and returns the
-// largest magnitude among those samples. `progress` may be empty.
-int renderPeak(SongRenderer& renderer, const RenderProgress& progress);
+// largest magnitude its samples reach before they are rounded to 16 bits
+// (SongRenderer::peakBeforeGain()). `progress` may be empty.
+double renderPeak(SongRenderer& renderer, const RenderProgress& progress);
 
 // The gain that takes a render whose peak is `peak` to a peak of `dbfs`
 // relative to full scale. Silence stays as it is: its gain is 1.
-double gainToPeak(int peak, double dbfs = kNormalizedPeakDbfs);
+double gainToPeak(double peak, double dbfs = kNormalizedPeakDbfs);
 
 }  // namespace chirpomat

@@ -109,7 +109,8 @@ SongRenderer::SongRenderer(const ConvertedSong& song, const RenderSettings& sett
       currentBar_(settings.firstBar),
       amplitude_(voiceAmplitude()),
       steps_(kBlockSamples + kBlockTail, 0),
-      corrections_(kBlockSamples + kBlockTail, 0.0) {
+      corrections_(kBlockSamples + kBlockTail, 0.0),
+      block_(kBlockSamples, 0.0) {
     const std::int64_t endBar = cursor_.endBar();
     if (totalRows_ == 0) {
         throw Error(trFormat("Nothing to render: bars {} to {} have no rows",
@@ -141,7 +142,7 @@ SongRenderer::SongRenderer(const ConvertedSong& song, const RenderSettings& sett
     passRowsEndingAt(0);
     // The first samples of the delayed stream stand for the time before the
     // render starts: only the band-limiting of its first edges reaches there.
-    std::array<std::int16_t, kStepHalfWidth> before{};
+    std::array<double, kStepHalfWidth> before{};
     renderBlock(before);
 }
 
@@ -157,12 +158,19 @@ std::size_t SongRenderer::render(std::span<std::int16_t> out) {
     const auto count = static_cast<std::size_t>(
         std::min(static_cast<std::int64_t>(out.size()), totalSamples_ - done_));
     for (std::size_t given = 0; given < count;) {
-        const std::size_t block = std::min(count - given, kBlockSamples);
-        renderBlock(out.subspan(given, block));
-        given += block;
+        const std::size_t size = std::min(count - given, kBlockSamples);
+        const std::span<double> block(block_.data(), size);
+        renderBlock(block);
+        // Faded and scaled before the one rounding, so that what each voice's
+        // render rounds away is never scaled up.
+        for (std::size_t i = 0; i < size; ++i) {
+            const double faded = block[i] * fadeAt(done_ + static_cast<std::int64_t>(given + i));
+            peak_ = std::max(peak_, std::abs(faded));
+            const double sample = std::nearbyint(faded * settings_.gain);
+            out[given + i] = static_cast<std::int16_t>(std::clamp(sample, -32767.0, 32767.0));
+        }
+        given += size;
     }
-    fadeEnd(out.first(count));
-    applyGain(out.first(count));
     done_ += static_cast<std::int64_t>(count);
     return count;
 }
@@ -180,28 +188,16 @@ void SongRenderer::setVoices(const VoiceSelection& voices) {
     settings_.voices = voices;
 }
 
-void SongRenderer::applyGain(std::span<std::int16_t> out) const {
-    if (settings_.gain == 1.0) return;
-    for (std::int16_t& sample : out) {
-        const double scaled = std::nearbyint(sample * settings_.gain);
-        sample = static_cast<std::int16_t>(std::clamp(scaled, -32767.0, 32767.0));
-    }
-}
-
-void SongRenderer::fadeEnd(std::span<std::int16_t> out) const {
+double SongRenderer::fadeAt(std::int64_t at) const {
     const std::int64_t fadeStart = totalSamples_ - fadeSamples_;
-    for (std::int64_t at = std::max(done_, fadeStart);
-         at < done_ + static_cast<std::int64_t>(out.size()); ++at) {
-        // A raised cosine from just below 1 down to 0 on the very last sample.
-        const double through =
-            static_cast<double>(at - fadeStart + 1) / static_cast<double>(fadeSamples_);
-        const double gain = 0.5 + 0.5 * std::cos(std::numbers::pi * through);
-        std::int16_t& sample = out[static_cast<std::size_t>(at - done_)];
-        sample = static_cast<std::int16_t>(std::nearbyint(sample * gain));
-    }
+    if (at < fadeStart) return 1.0;
+    // A raised cosine from just below 1 down to 0 on the very last sample.
+    const double through =
+        static_cast<double>(at - fadeStart + 1) / static_cast<double>(fadeSamples_);
+    return 0.5 + 0.5 * std::cos(std::numbers::pi * through);
 }
 
-void SongRenderer::renderBlock(std::span<std::int16_t> out) {
+void SongRenderer::renderBlock(std::span<double> out) {
     const std::int64_t end = produced_ + static_cast<std::int64_t>(out.size());
     for (std::int64_t at = produced_; at < end;) {
         const std::int64_t until = std::min(end, rowEnd_);
@@ -214,8 +210,7 @@ void SongRenderer::renderBlock(std::span<std::int16_t> out) {
 
     for (std::size_t i = 0; i < out.size(); ++i) {
         level_ += steps_[i];
-        const double sample = std::nearbyint(static_cast<double>(level_) + corrections_[i]);
-        out[i] = static_cast<std::int16_t>(std::clamp(sample, -32767.0, 32767.0));
+        out[i] = static_cast<double>(level_) + corrections_[i];
     }
     // What reaches past this block is the start of the next.
     std::copy(steps_.begin() + out.size(), steps_.begin() + out.size() + kBlockTail,

@@ -34,9 +34,10 @@ struct RenderSettings {
     std::int64_t firstBar = 0;                     // the first bar heard, counted from 0
     std::optional<std::int64_t> bars{};            // how many bars, 1 or more; none: to the end
     VoiceSelection voices{};                       // the voices heard
-    // Each sample, once rounded, is multiplied by this and rounded again, so
-    // that a peak found at gain 1 lands exactly where the gain puts it; finite,
-    // 0 or more. A sample it takes past full scale is held there.
+    // Each sample is multiplied by this before it is rounded, once, to 16
+    // bits, so renders of single voices at one gain still add up to their
+    // render together; finite, 0 or more. A sample it takes past full scale
+    // is held there.
     double gain = 1.0;
 };
 
@@ -73,6 +74,10 @@ public:
     std::int64_t totalSamples() const;
     // Samples given so far.
     std::int64_t samplesDone() const;
+    // The largest magnitude those samples had before the gain and the
+    // rounding to 16 bits: a gain of T / peak takes them to T at most, and the
+    // loudest to T once rounded.
+    double peakBeforeGain() const { return peak_; }
     // The bar being heard, counted from 0 in the song.
     std::int64_t currentBar() const;
     // The samples' rate in hertz.
@@ -102,12 +107,11 @@ private:
     std::int64_t rowStart(std::int64_t row) const;
     // Renders out.size() samples, at most kBlockSamples, of the delayed
     // stream, whose every sample stands for the time kStepHalfWidth samples
-    // before it.
-    void renderBlock(std::span<std::int16_t> out);
-    // Fades `out`, the samples from done_ on, where they fall in the end's fade.
-    void fadeEnd(std::span<std::int16_t> out) const;
-    // Multiplies `out` by the settings' gain.
-    void applyGain(std::span<std::int16_t> out) const;
+    // before it; not yet rounded.
+    void renderBlock(std::span<double> out);
+    // What sample `at` of the render is multiplied by in the end's fade: 1
+    // before it starts.
+    double fadeAt(std::int64_t at) const;
     // Goes on past every row that has ended by sample `at`.
     void passRowsEndingAt(std::int64_t at);
     // Lets each voice take up its period in the current row from sample `at` on.
@@ -143,6 +147,8 @@ private:
     std::vector<int> steps_;           // the sampled steps, added up as the samples go out
     std::vector<double> corrections_;  // the band-limiting, added to single samples
     std::int64_t level_ = 0;           // the sum of the steps given out so far
+    std::vector<double> block_;        // a block of samples before they are rounded
+    double peak_ = 0.0;                // see peakBeforeGain()
 };
 
 }  // namespace chirpomat

@@ -1,10 +1,12 @@
 #include "base/translation.h"
 
+#include <langinfo.h>
 #include <libintl.h>
 
 #include <clocale>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace chirpomat {
@@ -71,9 +73,16 @@ std::string trPlural(const char* one, const char* other, std::int64_t count,
 }
 
 void useUserLanguage() {
-    // LC_MESSAGES alone: the numbers in music.asm and the reports must not
-    // take a comma for a decimal point from the locale.
+    // Messages and the character type only: the numbers in music.asm and the
+    // reports must not take a comma for a decimal point from the locale.
     std::setlocale(LC_MESSAGES, "");
+    // The system's own texts (strerror) come in the character type's set,
+    // transliterated to ASCII under "C"; beside our UTF-8 they must be UTF-8
+    // too, whatever set the locale names.
+    const char* characterType = std::setlocale(LC_CTYPE, "");
+    if (characterType == nullptr || std::string_view(::nl_langinfo(CODESET)) != "UTF-8") {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
     const std::filesystem::path beside = catalogueBesideProgram();
     ::bindtextdomain(kTextDomain, beside.empty() ? CHIRPOMAT_LOCALEDIR : beside.c_str());
     // The catalogue and every original text are UTF-8, whatever the

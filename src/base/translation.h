@@ -39,7 +39,8 @@ std::string trPlural(const char* one, const char* other, std::int64_t count,
 // Takes the language for messages from the user's locale (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG, as gettext reads them) and finds the catalogue: in a
 // build, the one compiled beside the program; else the installed one. Only
-// messages follow the locale: numbers are written as before.
+// messages and the character set follow the locale (the system's texts come
+// in UTF-8 as ours do): numbers are written as before.
 void useUserLanguage();
 
 }  // namespace chirpomat

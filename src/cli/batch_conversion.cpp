@@ -12,6 +12,8 @@
 #include "base/ordered_jobs.h"
 #include "base/translation.h"
 #include "command_steps.h"
+#include "number_options.h"
+#include "song_guard.h"
 #include "song_settings_file.h"
 #include "start_files.h"
 
@@ -82,7 +84,9 @@ SongOutcome convertOne(const ConvertOptions& options, const SongFiles& files,
     attempt(
         [&] {
             // Checked before the song is read, as a song converted alone does.
-            for (const CommandFile& file : batchCommandFiles(files)) {
+            const std::vector<CommandFile> songFiles = batchCommandFiles(files);
+            refuseSongOutputs(songFiles);
+            for (const CommandFile& file : songFiles) {
                 if (file.written) checkOutputPlace(file.label, file.path);
             }
             converted = convertBatchSong(options, files, shared, out, err) == kExitOk;
@@ -162,6 +166,13 @@ std::string joined(const std::vector<std::string>& names) {
 
 unsigned processorCount() { return std::max(1U, std::thread::hardware_concurrency()); }
 
+CLI::Validator jobCount() {
+    constexpr std::int64_t kMostJobs = 1024;
+    return wholeNumberFrom(
+        1, kMostJobs,
+        trFormat("expected a whole number from {} to {}", {"1", std::to_string(kMostJobs)}));
+}
+
 void addBatchOptions(CLI::App& command, BatchOptions& options) {
     command
         .add_option("--out-dir", options.outDir,
@@ -174,7 +185,7 @@ void addBatchOptions(CLI::App& command, BatchOptions& options) {
         .add_option("--jobs", options.jobs,
                     tr("how many songs to convert at once (default: one for each processor)"))
         ->type_name("N")
-        ->check(CLI::Range(1U, 1024U).description(""));
+        ->transform(jobCount());
 }
 
 bool isBatch(std::size_t songs, const BatchOptions& options) {

@@ -14,6 +14,9 @@ namespace chirpomat::cli {
 // One job for each processor: the default of every --jobs.
 unsigned processorCount();
 
+// What every --jobs takes: 1 to 1024, refused in the command's own words.
+CLI::Validator jobCount();
+
 // How `convert` takes many songs at once.
 struct BatchOptions {
     std::optional<std::string> outDir;  // where each song's outputs go, named after it

@@ -19,6 +19,8 @@
 #include "fit_command.h"
 #include "render_command.h"
 #include "settings_command.h"
+#include "song_conversion.h"
+#include "song_guard.h"
 #include "watch_command.h"
 
 namespace chirpomat::cli {
@@ -51,6 +53,7 @@ int runOpen(const std::string& song, std::ostream& out, std::ostream& err) {
     Application app(prompts, midiOut);
     startUp(app, err);
     if (!run(app, &Application::openSong)) return kExitFailed;
+    for (const std::string& text : app.settingsWarnings()) err << warning(text) << '\n';
     std::ostringstream result;
     printRows(app, result);
     result << "steps:";
@@ -118,8 +121,13 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     FitCommand fitCommand;
     auto* fit = addFitCommand(cli, fitCommand);
 
+    const std::vector<std::string> words =
+        withOptionalFilesJoined(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
+                                "convert", kOptionalFileOptions);
+    std::vector<const char*> wordPointers;
+    for (const std::string& word : words) wordPointers.push_back(word.c_str());
     try {
-        cli.parse(argc, argv);
+        cli.parse(static_cast<int>(wordPointers.size()), wordPointers.data());
     } catch (const CLI::Success& e) {
         return cli.exit(e, out, err);
     } catch (const CLI::ParseError& e) {

@@ -15,10 +15,12 @@ CLI::App* addConvertCommand(CLI::App& cli, ConvertCommand& c) {
 }
 
 int runConvert(const ConvertCommand& c, std::ostream& out, std::ostream& err, bool showProgress) {
+    // Told before "several songs": the song after a bare --report is what
+    // the option would not take for its FILE.
+    if (!c.batch.outDir) refuseUnnamedOutputs(c.files);
     if (isBatch(c.songs.size(), c.batch)) {
         return runBatch(c.options, c.songs, c.files, c.batch, out, err, showProgress);
     }
-    refuseUnnamedOutputs(c.files);
     SongFiles files = c.files;
     files.song = c.songs.front();
     return convertSongFile(c.options, files, out, err);

@@ -125,6 +125,11 @@ void addConvertOptions(CLI::App& command, ConvertOptions& c) {
     c.onOption = command.add_option("--on", c.ons, tr("I: convert instrument I"));
     c.templateOption = command.add_option("--template", c.templates,
                                           tr("I=NAME: load template NAME into instrument I"));
+    // One value each time, so that neither a song after the option nor the
+    // "--" before a song is taken for another.
+    for (CLI::Option* option : {c.voicesOption, c.offOption, c.onOption, c.templateOption}) {
+        option->allow_extra_args(false);
+    }
 }
 
 std::vector<InstrumentEdit> instrumentEdits(const ConvertOptions& c) {
@@ -174,15 +179,6 @@ void applyConvertOptions(ConversionRequest& request, const ConvertOptions& c,
     } else if (!request.step) {
         request.step = openingStep(survey.division, survey.tempoMicros);
     }
-}
-
-std::string offeredStepsText(std::int32_t division) {
-    std::string offered;
-    for (const std::int32_t step : offeredSteps(division)) {
-        if (!offered.empty()) offered += ' ';
-        offered += std::to_string(step);
-    }
-    return offered;
 }
 
 void warnAboutVoiceLines(const InstrumentEdit& edit, std::ostream& err) {

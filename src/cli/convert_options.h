@@ -71,10 +71,6 @@ bool dbDirectivesFor(const ConvertOptions& options, const SavedRequest& saved);
 void applyConvertOptions(ConversionRequest& request, const ConvertOptions& options,
                          const SongSurvey& survey);
 
-// The steps a song of `division` ticks a quarter note offers, as a message
-// lists them: "1 2 3 4 6 ...".
-std::string offeredStepsText(std::int32_t division);
-
 // Warnings about --voices lines that the editor would not keep as typed.
 void warnAboutVoiceLines(const InstrumentEdit& edit, std::ostream& err);
 

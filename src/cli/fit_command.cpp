@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -21,7 +22,9 @@
 #include "instruments/template_library.h"
 #include "instruments/voice_line.h"
 #include "midi/midi_file.h"
+#include "number_options.h"
 #include "settings/song_settings.h"
+#include "song_guard.h"
 #include "start_files.h"
 
 namespace chirpomat::cli {
@@ -145,6 +148,10 @@ void printTable(const FitCommand& c, const FitRanking& ranking, std::ostream& ou
     out << text.str();
 }
 
+// The most --budget and --top take.
+constexpr std::int64_t kMostBudget = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMostShown = 1000;
+
 }  // namespace
 
 CLI::App* addFitCommand(CLI::App& cli, FitCommand& c) {
@@ -154,26 +161,44 @@ CLI::App* addFitCommand(CLI::App& cli, FitCommand& c) {
     fit->add_option("--budget", c.budget,
                     tr("memory available in bytes (default: the saved budget)"))
         ->type_name("BYTES")
-        ->check(CLI::Range(kLeastBudget, std::numeric_limits<std::int32_t>::max()).description(""));
+        ->transform(wholeNumberFrom(kLeastBudget, kMostBudget,
+                                    trFormat("expected a whole number of bytes from 0 to {}",
+                                             {std::to_string(kMostBudget)})));
     c.jobs = processorCount();
     fit->add_option("--jobs", c.jobs,
                     tr("how many conversions to run at once (default: one for each processor)"))
         ->type_name("N")
-        ->check(CLI::Range(1U, 1024U).description(""));
+        ->transform(jobCount());
     fit->add_option("--top", c.top, tr("how many of the best candidates to show (default 5)"))
         ->type_name("N")
-        ->check(CLI::Range(std::size_t{1}, std::size_t{1000}).description(""));
+        ->transform(wholeNumberFrom(
+            1, kMostShown,
+            trFormat("expected a whole number from {} to {}", {"1", std::to_string(kMostShown)})));
     fit->add_flag("--keep-speed", c.keepSpeed,
                   tr("search only the steps that play the song between half and twice its speed"));
-    fit->add_flag("--apply", c.apply, tr("write the best candidate into the song's settings file"));
+    auto* apply = fit->add_flag("--apply", c.apply,
+                                tr("write the best candidate into the song's settings file"));
     fit->add_option("--report", c.report, tr("write the whole ranking as JSON"))->type_name("FILE");
     addSettingsFileOptions(*fit, c.settings, false);
+    // There is then no file to apply the best candidate to.
+    fit->add_flag("--no-settings", c.settings.none,
+                  tr("search from the defaults and set.txt, reading no settings file"))
+        ->excludes(fit->get_option("--settings"))
+        ->excludes(apply);
     return fit;
 }
 
 std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate) {
-    std::string command = "chirpomat convert " + shellWord(c.song);
-    if (c.settings.named) command += " --settings " + shellWord(*c.settings.named);
+    // A song or file whose name starts with '-' would be read as an option:
+    // the song then comes last, after "--", and the file joined to its option.
+    const bool songLast = c.song.starts_with('-');
+    std::string command = "chirpomat convert";
+    if (!songLast) command += " " + shellWord(c.song);
+    if (const auto& named = c.settings.named) {
+        command += named->starts_with('-') ? " " + shellWord("--settings=" + *named)
+                                           : " --settings " + shellWord(*named);
+    }
+    if (c.settings.none) command += " --no-settings";
     if (c.budget) command += " --budget " + std::to_string(*c.budget);
     const ConversionRequest& r = candidate.request;
     for (const FitChange& change : candidate.changes) {
@@ -198,16 +223,18 @@ std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate
                 break;
         }
     }
+    if (songLast) command += " -- " + shellWord(c.song);
     return command;
 }
 
 int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showProgress) {
-    // Never none: --no-settings is not offered here.
-    const std::filesystem::path path = *settingsFileFor(c.song, c.settings);
-    std::vector<CommandFile> files = {{songLabel(c.song), c.song, false},
-                                      settingsCommandFile(path, c.settings, c.apply)};
+    // None with --no-settings, which --apply does not go with.
+    const std::optional<std::filesystem::path> path = settingsFileFor(c.song, c.settings);
+    std::vector<CommandFile> files = {{songLabel(c.song), c.song, false}};
+    if (path) files.push_back(settingsCommandFile(*path, c.settings, c.apply));
     if (c.report) files.push_back({optionLabel("--report", *c.report), *c.report, true});
     refuseSharedFiles(withStartFiles(files, false));
+    if (!attempt([&] { refuseSongOutputs(files); }, reasonAlone, err)) return kExitFailed;
 
     CliPrompts prompts(c.song, err);
     const auto showMessage = [&prompts](std::string_view text) { prompts.showMessage(text); };
@@ -221,7 +248,7 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
         const std::vector<std::uint8_t> song = songInOneTrack(MidiFile::load(c.song));
         survey = surveySong(song, showMessage);
         if (offeredSteps(survey.division).empty()) throw ConvertError("");
-        fitSavedRequestToSong(saved, path, survey, false, err);
+        if (path) fitSavedRequestToSong(saved, *path, survey, false, err);
         ConversionRequest request = saved.request;
         if (c.budget) request.budget = *c.budget;
         SearchProgress progress(err, showProgress);
@@ -246,8 +273,8 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
                 outputs.add(*c.report, fitRankingJson(c.song, ranking, commandFor),
                             optionLabel("--report", *c.report));
             }
-            if (c.apply && !ranking.candidates.empty()) {
-                outputs.add(path,
+            if (c.apply && path && !ranking.candidates.empty()) {
+                outputs.add(*path,
                             songSettingsText(ranking.candidates.front().request, survey.notes));
             }
             outputs.commit();

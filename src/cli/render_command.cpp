@@ -23,8 +23,10 @@
 #include "base/translation.h"
 #include "cli_prompts.h"
 #include "command_steps.h"
+#include "number_options.h"
 #include "song/asm_reader.h"
 #include "song/player.h"
+#include "song_guard.h"
 
 namespace chirpomat::cli {
 namespace {
@@ -32,34 +34,6 @@ namespace {
 std::filesystem::path outputPath(const RenderRequest& request) {
     if (request.out) return *request.out;
     return std::filesystem::path(request.song).replace_extension(".wav");
-}
-
-// `text` as a whole number in decimal digits, with an optional '+'. More
-// digits than 64 bits hold give the most they hold, as far past any song as
-// the number written.
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) return std::numeric_limits<std::int64_t>::max();
-    return value;
-}
-
-// Takes a whole number from `least` to `most` and hands it on in plain digits;
-// anything else is refused with `expected`, which says what is taken.
-CLI::Validator wholeNumberFrom(std::int64_t least, std::int64_t most, std::string expected) {
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            const std::optional<std::int64_t> value = wholeNumber(text);
-            if (!value || *value < least || *value > most) return expected;
-            text = std::to_string(*value);
-            return {};
-        },
-        "");
 }
 
 // Takes a finite number above 0 in decimal notation, read the same whatever
@@ -130,6 +104,42 @@ std::filesystem::path stemPath(const std::filesystem::path& folder, int voice,
     const int number = voice + 1;
     return folder / ((number < 10 ? "voice0" : "voice") + std::to_string(number) +
                      target.extension().string());
+}
+
+// Whether `name` is one a stem could have: voice01 to voice16 of a sound
+// file type.
+bool isStemName(const std::filesystem::path& name) {
+    const std::string stem = name.stem().string();
+    if (stem.size() != 7 || !stem.starts_with("voice")) return false;
+    const auto tens = stem[5];
+    const auto ones = stem[6];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+    const int number = (tens - '0') * 10 + (ones - '0');
+    if (number < 1 || number > kVoiceCount) return false;
+    try {
+        refuseUnknownSoundFileType(name);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// The stems in `folder` that this render does not write over, `written`:
+// left from an earlier render of other voices or of another type, they would
+// pass for this one's. They are the person's files, so they stay.
+std::vector<std::string> earlierStems(const std::filesystem::path& folder,
+                                      const std::vector<std::filesystem::path>& written) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (!isStemName(path.filename())) continue;
+        if (std::find(written.begin(), written.end(), path) != written.end()) continue;
+        names.push_back(escapeUnprintable(path.filename().string()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A sound file the command writes: the song, or one voice's stem.
@@ -294,16 +304,17 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
             stems.push_back({optionLabel("--stems", path), path, VoiceSelection::soloOf(v), v});
         }
     }
+    std::vector<CommandFile> files{{songLabel(request.song), request.song, false},
+                                   {targetLabel, target, true}};
+    for (const RenderOutput& stem : stems) files.push_back({stem.label, stem.path, true});
     try {
-        std::vector<CommandFile> files{{songLabel(request.song), request.song, false},
-                                       {targetLabel, target, true}};
-        for (const RenderOutput& stem : stems) files.push_back({stem.label, stem.path, true});
         refuseSharedFiles(withStartFiles(files, false));
     } catch (const SameFileError& e) {
         return usageFailure(e.what(), err);
     }
     try {
         // Refused before the song is read, so a typo in OUT costs nothing.
+        refuseSongOutputs(files);
         refuseUnknownSoundFileType(target);
         // The folder of the default output is the song's, which reading it checks.
         if (request.out) checkOutputPlace(targetLabel, target);
@@ -328,8 +339,8 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
             return SongRenderer(song, own);
         };
 
-        int songPeak = 0;
-        int peak = 0;
+        double songPeak = 0.0;
+        double peak = 0.0;
         std::int64_t samples = 0;
         {
             ProgressLine line(err);
@@ -340,7 +351,7 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
                 // the stems adding up to the song, and lets none of them clip.
                 for (const RenderOutput& output : outputs) {
                     SongRenderer renderer = rendererOf(output);
-                    const int own = renderPeak(renderer, progress.pass());
+                    const double own = renderPeak(renderer, progress.pass());
                     if (output.stemVoice < 0) songPeak = own;
                     peak = std::max(peak, own);
                 }
@@ -365,13 +376,24 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
         for (const RenderOutput& output : outputs) {
             out << escapeUnprintable(output.path.string()) << ": " << length << '\n';
         }
+        if (stemFolder) {
+            std::vector<std::filesystem::path> written;
+            for (const RenderOutput& stem : stems) written.push_back(stem.path);
+            if (const auto earlier = earlierStems(*stemFolder, written); !earlier.empty()) {
+                std::string list;
+                for (const std::string& name : earlier) list += (list.empty() ? "" : ", ") + name;
+                err << warning(trFormat("{}: not written by this render, so left as they were: {}",
+                                        {optionLabel("--stems", *stemFolder), list}))
+                    << '\n';
+            }
+        }
         if (stemFolder && stems.empty()) {
             out << trFormat("{}: no voice is heard, so there are no stems",
                             {optionLabel("--stems", *stemFolder)})
                 << '\n';
         }
         if (request.normalize) {
-            if (songPeak == 0) {
+            if (songPeak < 0.5) {
                 out << tr("--normalize: the render is silent and stays so") << '\n';
             } else {
                 const double reached = std::nearbyint(songPeak * settings.gain);

@@ -19,6 +19,7 @@
 #include "picture/picture_file.h"
 #include "picture/song_picture.h"
 #include "report/loss_report.h"
+#include "song_guard.h"
 #include "start_files.h"
 
 namespace chirpomat::cli {
@@ -195,7 +196,9 @@ void addSongConversionOptions(CLI::App& command, ConvertOptions& options, SongFi
                                 const std::string& help) {
         CLI::Option* option = command.add_option(name, value, help);
         if (namesOptional) {
-            option->type_name("[FILE]")->expected(0, 1);
+            // Never a value of its own: the command line comes with FILE
+            // joined to the option, as withOptionalFilesJoined() joins it.
+            option->type_name("[FILE]")->expected(0, 0);
         } else {
             option->type_name("FILE");
         }
@@ -237,7 +240,8 @@ int convertSongFile(const ConvertOptions& c, const SongFiles& f, std::ostream& o
     const std::vector<CommandFile> outputs = convertOutputs(f);
     files.insert(files.end(), outputs.begin(), outputs.end());
     if (settingsPath) files.push_back(settingsCommandFile(*settingsPath, f.settings, true));
-    refuseSharedFiles(withStartFiles(std::move(files), true));
+    refuseSharedFiles(withStartFiles(files, true));
+    if (!attempt([&] { refuseSongOutputs(files); }, reasonAlone, err)) return kExitFailed;
     if (!outputPlacesFit(f, settingsPath, err)) return kExitFailed;
     const TemplateLibrary templates(kTemplatesFile);
     const StartFiles start = readStartFiles(templates, err);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/settings.h"
@@ -34,6 +36,9 @@ using ConversionDone = std::function<void(const ConversionResult&)>;
 // conversion puts in place together, so that they too appear with the rest
 // or not at all.
 using ExtraOutputs = std::function<void(const ConversionResult&, OutputSet&)>;
+
+// The options whose FILE a batch lets be left out.
+inline constexpr std::array<std::string_view, 2> kOptionalFileOptions = {"--report", "--picture"};
 
 // Adds what every command that converts a song takes, in the order its help
 // shows them: -o, the conversion options, --report, --picture and the settings

@@ -105,11 +105,8 @@ void fitSavedRequestToSong(SavedRequest& saved, const fs::path& path, const Song
             << '\n';
     }
     if (stepGiven || !saved.request.step) return;
-    const std::vector<std::int32_t> steps = offeredSteps(survey.division);
-    if (std::find(steps.begin(), steps.end(), *saved.request.step) != steps.end()) return;
-    throw Error(trFormat(
-        "{}: step {} is not offered for this song; steps: {}",
-        {shown(path), std::to_string(*saved.request.step), offeredStepsText(survey.division)}));
+    if (offersStep(survey.division, *saved.request.step)) return;
+    throw Error(stepNotOfferedText(shown(path), *saved.request.step, survey.division));
 }
 
 void saveSongSettings(const fs::path& path, const ConversionRequest& request,

@@ -23,6 +23,7 @@
 #include "picture/picture_file.h"
 #include "report/loss_report.h"
 #include "song/asm_reader.h"
+#include "song_guard.h"
 #include "song_settings_file.h"
 #include "watch/file_watcher.h"
 
@@ -245,6 +246,7 @@ int runWatch(const WatchCommand& c, std::ostream& out, std::ostream& err) {
     // A mistyped output is told at once, not after every save.
     const bool outputsFit = attempt(
         [&] {
+            refuseSongOutputs(outputs);
             for (const CommandFile& output : outputs) checkOutputPlace(output.label, output.path);
             if (c.files.picture) pictureFileTypeOf(*c.files.picture);
             if (c.render) refuseUnknownSoundFileType(*c.render);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/errors.h"
+#include "base/translation.h"
 #include "conversion/song_reading.h"
 #include "conversion/speed.h"
 #include "instruments/instrument_table.h"
@@ -34,6 +35,25 @@ std::vector<std::int32_t> offeredSteps(std::int32_t division) {
         if (division % k == 0) steps.push_back(k);
     }
     return steps;
+}
+
+std::string offeredStepsText(std::int32_t division) {
+    std::string offered;
+    for (const std::int32_t step : offeredSteps(division)) {
+        if (!offered.empty()) offered += ' ';
+        offered += std::to_string(step);
+    }
+    return offered;
+}
+
+bool offersStep(std::int32_t division, std::int32_t step) {
+    return step > 0 && step <= division && division % step == 0;
+}
+
+std::string stepNotOfferedText(std::string_view settingsFile, std::int32_t step,
+                               std::int32_t division) {
+    return trFormat("{}: step {} is not offered for this song; steps: {}",
+                    {settingsFile, std::to_string(step), offeredStepsText(division)});
 }
 
 std::int32_t openingStep(std::int32_t division, std::uint32_t tempoMicros) {

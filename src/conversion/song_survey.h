@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,18 @@ SongSurvey surveySong(std::span<const std::uint8_t> song,
 
 // The steps a song of `division` ticks a quarter note offers: its divisors.
 std::vector<std::int32_t> offeredSteps(std::int32_t division);
+
+// Those steps as a message lists them: "1 2 3 4 6 ...".
+std::string offeredStepsText(std::int32_t division);
+
+// Whether a song of `division` offers `step`.
+bool offersStep(std::int32_t division, std::int32_t step);
+
+// What every command says of a step the settings file `settingsFile` (as
+// messages show its name) saved that a song of `division` does not offer:
+// the song has changed since, or the file was edited.
+std::string stepNotOfferedText(std::string_view settingsFile, std::int32_t step,
+                               std::int32_t division);
 
 // The step Open chooses: the offered one whose speed is closest to the
 // song's own. A song that offers none is refused with ConvertError, as Open

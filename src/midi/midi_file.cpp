@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <system_error>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -16,6 +18,18 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kHeaderType = {'M', 'T', 'h', 'd'};
 
 }  // namespace
+
+bool startsAsMidiFile(const std::filesystem::path& path) {
+    // Only a regular file is opened: reading a FIFO would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    std::ifstream file(path, std::ios::binary);
+    std::array<char, kHeaderType.size()> start{};
+    if (!file.read(start.data(), start.size())) return false;
+    return std::equal(
+        kHeaderType.begin(), kHeaderType.end(), start.begin(),
+        [](std::uint8_t want, char got) { return want == static_cast<std::uint8_t>(got); });
+}
 
 MidiFile MidiFile::load(const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes = readRegularFile(path, kMaxSongBytes, FileRole::song);

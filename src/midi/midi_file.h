@@ -10,6 +10,10 @@ namespace chirpomat {
 // Largest song read; the whole song is held in memory while it is read.
 inline constexpr std::uintmax_t kMaxSongBytes = 64 * 1024 * 1024;
 
+// Whether `path` names a regular file, links followed, that starts as every
+// Standard MIDI File does. Anything that cannot be read is no song.
+bool startsAsMidiFile(const std::filesystem::path& path);
+
 // The song being read, one byte at a time. The file is read into memory once,
 // so every pass of a command reads the same song even if the file changes
 // meanwhile, and every byte still comes through readChar() or readByte(), which throw

@@ -120,20 +120,31 @@ INSTANTIATE_TEST_SUITE_P(Choices, RestoredChoicesTest,
                                                    ByteDirectives::dotByte, true, true, false}),
                          test::CaseName{});
 
+// The step is told in the words Convert would fail with, and Open's own
+// choice stays, so that Convert converts.
 TEST_F(SongSettingsWindowTest,
-       AStepTheSongDoesNotOfferIsShownAsTypedAndAMissingInstrumentIsLeftOut) {
+       AStepTheSongDoesNotOfferIsToldAndOpensAtItsOwnAndAMissingInstrumentIsLeftOut) {
     test::writeBytes("song.mid", test::smf(0, 96, {test::cat({kSong, test::kEndOfTrack})}));
+    openSong();
+    const std::string opening = app.controls().stepChoice.chosenText();
+    ASSERT_FALSE(opening.empty());
     test::writeText("song.chirpomat",
                     "step = 7\n[[instrument]]\nindex = 30\nuse = false\n"
                     "[[instrument]]\nindex = 70\nuse = false\n");
     openSong();
-    EXPECT_EQ(app.controls().stepChoice.itemIndex, -1);
-    EXPECT_EQ(app.controls().stepChoice.text, "7");
+    EXPECT_EQ(app.controls().stepChoice.chosenText(), opening);
     EXPECT_FALSE(app.state().instruments[70].use);
     EXPECT_TRUE(app.state().instruments[30].use) << "not in the song: left as it was";
+    const std::string stepWarning =
+        "song.chirpomat: step 7 is not offered for this song; steps: 1 2 3 4 6 8 12 16 24 32 48 "
+        "96; the song opens at step " +
+        opening;
+    EXPECT_THAT(app.settingsWarnings(), ElementsAre(stepWarning));
     EXPECT_EQ(app.controls().statusText,
               "Настройки песни восстановлены из song.chirpomat. Инструменты из файла настроек, "
-              "которых нет в песне, пропущены: Distortion Guitar");
+              "которых нет в песне, пропущены: Distortion Guitar. " +
+                  stepWarning);
+    EXPECT_TRUE(run(&Application::convert)) << lastError();
 }
 
 TEST_F(SongSettingsWindowTest, AFileWithATypoIsShownAndNeverWrittenOverUntilItReadsAgain) {

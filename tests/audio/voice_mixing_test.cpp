@@ -95,18 +95,13 @@ std::vector<std::vector<std::int16_t>> stemsOf(const ConvertedSong& song, int vo
     return stems;
 }
 
-std::size_t fadeSamples(int sampleRate) {
-    return static_cast<std::size_t>(std::llround(kEndFadeSeconds * sampleRate));
-}
-
 TEST(VoicesInARender, EachVoiceAloneAddsUpToTheWhole) {
     const ConvertedSong song = fourVoices();
     for (const int rate : {8000, 44100}) {
         const RenderSettings settings{.sampleRate = rate};
         const auto whole = renderAll(song, settings);
         const auto stems = stemsOf(song, 4, settings);
-        EXPECT_EQ(test::firstStemMismatch(stems, whole, fadeSamples(rate)), std::nullopt)
-            << "at " << rate << " Hz";
+        EXPECT_EQ(test::firstStemMismatch(stems, whole), std::nullopt) << "at " << rate << " Hz";
         for (const auto& stem : stems) EXPECT_NE(stem, whole) << "a stem holds one voice";
     }
 }
@@ -117,11 +112,8 @@ TEST(VoicesInARender, AMutedVoiceIsLeftOutAndTheRestStayAsTheyWere) {
     const auto stems = stemsOf(song, 4, settings);
     settings.voices.setMuted(1, true);
     const auto withoutSecond = renderAll(song, settings);
-    EXPECT_EQ(test::firstStemMismatch({stems[0], stems[2], stems[3]}, withoutSecond,
-                                      fadeSamples(settings.sampleRate)),
-              std::nullopt);
-    EXPECT_EQ(test::firstStemMismatch({stems[0], stems[1], stems[2], stems[3]}, withoutSecond,
-                                      fadeSamples(settings.sampleRate))
+    EXPECT_EQ(test::firstStemMismatch({stems[0], stems[2], stems[3]}, withoutSecond), std::nullopt);
+    EXPECT_EQ(test::firstStemMismatch({stems[0], stems[1], stems[2], stems[3]}, withoutSecond)
                   .has_value(),
               true)
         << "voice 2 would be missed";
@@ -217,16 +209,30 @@ int peakOf(const std::vector<std::int16_t>& samples) {
     return peak;
 }
 
-TEST(Gain, ScalesEachRoundedSample) {
+TEST(Gain, ScalesEachSampleBeforeItIsRounded) {
     const ConvertedSong song = fourVoices();
     const auto plain = renderAll(song, {});
     for (const double gain : {0.0, 0.5, 3.0, 40.0}) {
         const auto scaled = renderAll(song, {.gain = gain});
         ASSERT_EQ(scaled.size(), plain.size());
+        // `plain` is rounded once already: the exact sample lies within half an LSB of it.
         for (std::size_t i = 0; i < plain.size(); ++i) {
-            const double expected = std::clamp(std::nearbyint(plain[i] * gain), -32767.0, 32767.0);
-            ASSERT_EQ(scaled[i], expected) << "sample " << i << " at gain " << gain;
+            const double expected = std::clamp(plain[i] * gain, -32767.0, 32767.0);
+            ASSERT_LE(std::abs(scaled[i] - expected), 0.5 * gain + 0.5)
+                << "sample " << i << " at gain " << gain;
         }
+    }
+}
+
+// Scaling a rounded sample would scale its rounding too, and the stems of a
+// normalized render would stop adding up to it.
+TEST(Gain, LeavesVoicesAddingUpToTheWhole) {
+    const ConvertedSong song = fourVoices();
+    for (const double gain : {0.5, 1.7, 3.0}) {
+        const RenderSettings settings{.gain = gain};
+        EXPECT_EQ(test::firstStemMismatch(stemsOf(song, 4, settings), renderAll(song, settings)),
+                  std::nullopt)
+            << "at gain " << gain;
     }
 }
 
@@ -240,21 +246,21 @@ TEST(Peak, IsTheLargestMagnitudeRendered) {
     const ConvertedSong song = fourVoices();
     SongRenderer renderer(song, {});
     std::int64_t told = 0;
-    const int peak =
+    const double peak =
         renderPeak(renderer, [&](std::int64_t done, std::int64_t total) { told = done - total; });
-    EXPECT_EQ(peak, peakOf(renderAll(song, {})));
+    EXPECT_NEAR(peak, peakOf(renderAll(song, {})), 0.5) << "the peak before rounding";
     EXPECT_EQ(told, 0) << "the last progress tells the end";
 }
 
-TEST(Peak, NormalizedLiesAtMinusOneDecibelWithinAnLsb) {
-    // -1 dBFS of 32767.
-    constexpr double kTarget = 29204.0;
+TEST(Peak, NormalizedLiesAtMinusOneDecibel) {
+    // -1 dBFS of 32767 is 29203.7.
+    constexpr int kTarget = 29204;
     const ConvertedSong song = fourVoices();
     for (const VoiceSelection& voices : {VoiceSelection{}, VoiceSelection::soloOf(3)}) {
         SongRenderer measured(song, {.voices = voices});
-        const int peak = renderPeak(measured, {});
+        const double peak = renderPeak(measured, {});
         const auto normalized = renderAll(song, {.voices = voices, .gain = gainToPeak(peak)});
-        EXPECT_NEAR(peakOf(normalized), kTarget, 1.0);
+        EXPECT_EQ(peakOf(normalized), kTarget);
     }
 }
 

@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedBatch{"NoJobs",
                      {"convert", "song.mid", "other.mid", "--out-dir", "out", "--jobs", "0"},
                      2,
-                     "--jobs: Value 0 not in range 1 to 1024"},
+                     "--jobs: expected a whole number from 1 to 1024"},
         RefusedBatch{"OutDirInAMissingFolder",
                      {"convert", "song.mid", "--out-dir", "missing/out"},
                      1,

@@ -198,6 +198,36 @@ TEST_F(FitTest, QuotesASongNameForTheShell) {
     EXPECT_EQ(converted.status, 0) << converted.err;
 }
 
+// A name that starts as an option does comes last, after "--", and the
+// command converts that song; the options a person adds go before it.
+TEST_F(FitTest, PutsASongNamedLikeAnOptionAfterDashes) {
+    fs::rename(song_, "-dash.mid");
+    ASSERT_EQ(
+        runProgram({"fit", "--report", "ranking.json", "--top", "1", "--", "-dash.mid"}).status, 0);
+    const std::string command = readJson("ranking.json")["candidates"][0]["command"];
+    EXPECT_THAT(command, ::testing::EndsWith(" -- -dash.mid"));
+    std::vector<std::string> words = shellWords(command);
+    words.erase(words.begin());
+    words.insert(words.end() - 2, {"-o", "best.asm"});
+    const Result converted = runProgram(words);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(fs::exists("best.asm"));
+}
+
+// A settings file that does not read stops fit as it stops convert; without
+// it both start from the defaults, and the command says so.
+TEST_F(FitTest, NoSettingsReadsNoSettingsFile) {
+    const fs::path settings = fs::path(song_).replace_extension(".chirpomat");
+    writeText(settings, "step = \"twelve\"\n");
+    EXPECT_EQ(run("fit " + song_ + " --top 1").status, 1);
+    ASSERT_EQ(run("fit " + song_ + " --top 1 --no-settings --report ranking.json").status, 0);
+    const std::string command = readJson("ranking.json")["candidates"][0]["command"];
+    EXPECT_THAT(command, HasSubstr(" --no-settings"));
+    const Result converted = runPrinted(command, {"-o", "best.asm"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(readText(settings), "step = \"twelve\"\n");
+}
+
 struct RefusalCase {
     const char* name;
     const char* args;
@@ -209,7 +239,10 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class FitRefusalTest : public CliTest, public ::testing::WithParamInterface<RefusalCase> {
 protected:
-    FitRefusalTest() { writeText("notes.txt", "not a song\n"); }
+    FitRefusalTest() {
+        writeText("notes.txt", "not a song\n");
+        fs::copy_file("song.mid", "other.mid");
+    }
 };
 
 TEST_P(FitRefusalTest, Refuses) {
@@ -222,8 +255,19 @@ TEST_P(FitRefusalTest, Refuses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitRefusalTest,
     ::testing::Values(RefusalCase{"ReportOverTheSong", "song.mid --report song.mid", 2, "song.mid"},
-                      RefusalCase{"NoTop", "song.mid --top 0", 2, "--top"},
+                      RefusalCase{"ReportOverAnotherSong", "song.mid --report other.mid", 1,
+                                  "--report other.mid: is a MIDI song, and a song is never "
+                                  "overwritten\n"},
+                      RefusalCase{"NoTop", "song.mid --top 0", 2,
+                                  "--top: expected a whole number from 1 to 1000\n"},
+                      RefusalCase{"NoJobs", "song.mid --jobs 0", 2,
+                                  "--jobs: expected a whole number from 1 to 1024\n"},
+                      RefusalCase{"BudgetPastAnInteger", "song.mid --budget 2147483648", 2,
+                                  "--budget: expected a whole number of bytes from 0 to "
+                                  "2147483647\n"},
                       RefusalCase{"NegativeBudget", "song.mid --budget -1", 2, "--budget"},
+                      RefusalCase{"ApplyWithoutSettings", "song.mid --apply --no-settings", 2,
+                                  "--apply"},
                       RefusalCase{"MissingSong", "missing.mid", 1, "missing.mid"},
                       RefusalCase{"NotASong", "notes.txt", 1, "notes.txt"}),
     CaseName());

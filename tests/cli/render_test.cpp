@@ -269,10 +269,6 @@ protected:
         return both;
     }
 
-    static std::size_t fadeSamples() {
-        return static_cast<std::size_t>(std::llround(kEndFadeSeconds * kRate));
-    }
-
     ConvertedSong song;
 };
 
@@ -291,7 +287,7 @@ TEST_F(VoicesRenderTest, StemsAddUpToTheSong) {
     const std::vector<std::int16_t> all = readSoundFile("all.wav").samples;
     EXPECT_EQ(all, rendered());
     const auto stems = stemsIn("stems", voices);
-    EXPECT_EQ(test::firstStemMismatch(stems, all, fadeSamples()), std::nullopt);
+    EXPECT_EQ(test::firstStemMismatch(stems, all), std::nullopt);
     for (std::size_t i = 0; i < voices.size(); ++i) {
         EXPECT_EQ(stems[i], rendered(VoiceSelection::soloOf(voices[i]))) << "voice " << voices[i];
     }
@@ -323,8 +319,7 @@ TEST_P(VoicePickTest, WritesTheVoicesPickedAndTheirStems) {
     const std::vector<std::int16_t> picked = readSoundFile("picked.wav").samples;
     EXPECT_EQ(picked, rendered(voices));
     EXPECT_EQ(namesIn("picked"), stemNames(heard));
-    EXPECT_EQ(test::firstStemMismatch(stemsIn("picked", heard), picked, fadeSamples()),
-              std::nullopt);
+    EXPECT_EQ(test::firstStemMismatch(stemsIn("picked", heard), picked), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -363,6 +358,40 @@ TEST_F(VoicesRenderTest, NormalizedStemsShareTheSongsGain) {
     EXPECT_EQ(readSoundFile("loud.wav").samples, rendered(voices, gain));
     EXPECT_EQ(readSoundFile("loud/voice01.wav").samples, rendered(VoiceSelection::soloOf(0), gain));
     EXPECT_EQ(readSoundFile("loud/voice02.wav").samples, rendered(VoiceSelection::soloOf(1), gain));
+}
+
+// One gain scaling each file's rounding would let thirteen stems miss the
+// song by up to 14 LSB; scaled before the one rounding they add up as
+// unscaled stems do.
+TEST_F(VoicesRenderTest, NormalizedStemsStillAddUpToTheSong) {
+    const Result r = run("render -o loud.wav --rate 8000 --normalize --stems loud");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int> voices = heardOf({});
+    ASSERT_GE(voices.size(), 8u);
+    EXPECT_EQ(test::firstStemMismatch(stemsIn("loud", voices), readSoundFile("loud.wav").samples),
+              std::nullopt);
+}
+
+// Stems of voices this render does not write are the person's files: they
+// stay, and the render says they are not its own.
+TEST_F(VoicesRenderTest, EarlierStemsStayAndAreNamed) {
+    ASSERT_EQ(run("render -o all.wav --rate 8000 --stems stems").status, 0);
+    writeText("stems/voice16.flac", "an earlier render");
+    writeText("stems/notes.txt", "mine");
+    const Result r = run("render -o two.wav --rate 8000 --solo 1,2 --stems stems");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string earlier;
+    for (const int v : heardOf({})) {
+        if (v < 2) continue;
+        earlier += (earlier.empty() ? "" : ", ") + stemName(v);
+    }
+    EXPECT_EQ(r.err, "warning: --stems stems: not written by this render, so left as they were: " +
+                         earlier + ", voice16.flac\n");
+    EXPECT_TRUE(std::filesystem::exists("stems/voice03.wav"));
+    EXPECT_EQ(readText("stems/voice16.flac"), "an earlier render");
+
+    const Result again = run("render -o all.wav --rate 8000 --stems fresh");
+    EXPECT_EQ(again.err, "") << "a folder of this render's stems alone";
 }
 
 TEST_F(VoicesRenderTest, NormalizingSilenceLeavesSilence) {

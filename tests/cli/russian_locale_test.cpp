@@ -43,8 +43,10 @@ struct RussianRun {
 
 void PrintTo(const RussianRun& r, std::ostream* os) { *os << r.name; }
 
-class RussianRunTest : public RussianLocaleTest,
-                       public ::testing::WithParamInterface<RussianRun> {};
+class RussianRunTest : public RussianLocaleTest, public ::testing::WithParamInterface<RussianRun> {
+protected:
+    RussianRunTest() { std::filesystem::copy_file("song.mid", "song2.mid"); }
+};
 
 TEST_P(RussianRunTest, ShowsTheEnglishTextInRussian) {
     const RussianRun& r = GetParam();
@@ -87,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {"render", "song.mid", "-o", "song.wav"},
                    "expected ",
                    "ожидается "},
+        // CLI11 would say "Value 0 not in range 1 to 1000" in English.
+        RussianRun{"FitTopOutOfRange",
+                   {"fit", "song.mid", "--top", "0"},
+                   "--top: expected a whole number from 1 to 1000",
+                   "--top: ожидается целое число от 1 до 1000"},
+        RussianRun{"FitBudgetOutOfRange",
+                   {"fit", "song.mid", "--budget", "99999999999"},
+                   "--budget: expected a whole number of bytes from 0 to 2147483647",
+                   "--budget: ожидается целое число байт от 0 до 2147483647"},
+        RussianRun{"BatchJobsOutOfRange",
+                   {"convert", "song.mid", "--out-dir", "out", "--jobs", "2000"},
+                   "--jobs: expected a whole number from 1 to 1024",
+                   "--jobs: ожидается целое число от 1 до 1024"},
+        // The system's own words, in Cyrillic letters rather than Latin ones.
+        RussianRun{"SystemReason",
+                   {"convert", "song.mid", "-o", "song.mid/sub/x.asm"},
+                   "Not a directory",
+                   "Это не каталог"},
+        RussianRun{"SongAsOutput",
+                   {"convert", "song.mid", "--report=song2.mid"},
+                   "--report song2.mid: is a MIDI song, and a song is never overwritten",
+                   "--report song2.mid: это MIDI-песня, а песня никогда не перезаписывается"},
         RussianRun{"NotFormat1",
                    {"merge", "song.mid", "merged.mid"},
                    "Not a format-1 song",

@@ -284,5 +284,21 @@ TEST_F(CliTest, SavedStepTheSongDoesNotOfferFailsNamingTheFile) {
     EXPECT_EQ(savedRequest().step, 24);
 }
 
+// Open tells it in the words convert fails with, and opens at the step it
+// would choose without the file.
+TEST_F(CliTest, OpenWarnsOfASavedStepTheSongDoesNotOffer) {
+    const Result plain = run("open song.mid");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    writeText("song.chirpomat", "step = 7\n");
+    const Result r = run("open song.mid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "warning: song.chirpomat: step 7 is not offered for this song; steps: 1 2 3 4 6 8 "
+              "12 16 24 32 48 96; the song opens at step 16\n");
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_THAT(r.out, HasSubstr("\nstep: 16\n"));
+    EXPECT_EQ(readText("song.chirpomat"), "step = 7\n");
+}
+
 }  // namespace
 }  // namespace chirpomat::test
