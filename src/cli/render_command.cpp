@@ -360,15 +360,15 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
             // The folder outlives the files staged in it, so that it is empty when removed.
             std::optional<StemFolder> folder;
             if (stemFolder) folder.emplace(*stemFolder);
-            OutputSet files;
+            OutputSet soundFiles;
             for (const RenderOutput& output : outputs) {
                 SongRenderer renderer = rendererOf(output);
                 samples = renderer.totalSamples();
-                writeSoundFile(files.open(output.path), output.path, renderer, progress.pass());
+                writeSoundFile(soundFiles.open(output.path), output.path, renderer, progress.pass());
             }
             // Every file is whole before any is put in place, so that a
             // render that fails leaves the song's and every stem's as they were.
-            files.commit();
+            soundFiles.commit();
             if (folder) folder->keep();
         }
 
