@@ -215,6 +215,7 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
     const StartFiles start = readStartFiles(templates, err);
     FitRanking ranking;
     SongSurvey survey;
+    InstrumentFlags keptWhileAbsent{};  // as the settings file keeps them
     const bool searched = runShowingErrors(prompts, [&] {
         if (c.report) checkOutputPlace(optionLabel("--report", *c.report), *c.report);
         SavedRequest saved = savedRequest(start, path, c.budget.has_value());
@@ -222,6 +223,7 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
         survey = surveySong(song, showMessage);
         if (offeredSteps(survey.division).empty()) throw ConvertError("");
         fitSavedRequestToSong(saved, path, survey, false, err);
+        keptWhileAbsent = saved.keptWhileAbsent;
         ConversionRequest request = saved.request;
         if (c.budget) request.budget = *c.budget;
         SearchProgress progress(err, showProgress);
@@ -248,11 +250,13 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
             err);
     }
     if (c.apply && !ranking.candidates.empty()) {
-        written =
-            attempt(
-                [&] { writeSongSettings(path, ranking.candidates.front().request, survey.notes); },
-                reasonAlone, err) &&
-            written;
+        written = attempt(
+                      [&] {
+                          writeSongSettings(path, ranking.candidates.front().request, survey.notes,
+                                            keptWhileAbsent);
+                      },
+                      reasonAlone, err) &&
+                  written;
     }
     return written ? kExitOk : kExitFailed;
 }

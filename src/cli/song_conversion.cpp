@@ -124,7 +124,9 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
         output.write(*result.text);
         output.commit();
         result.text.reset();
-        if (settingsPath) saveSongSettings(*settingsPath, request, survey.notes, err);
+        if (settingsPath) {
+            saveSongSettings(*settingsPath, request, survey.notes, saved.keptWhileAbsent, err);
+        }
         result.summary.songPath = f.song;
         prompts.showMessage(conversionReport(result.summary));
     });

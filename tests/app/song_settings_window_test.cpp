@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, RestoredChoicesTest,
                          test::CaseName{});
 
 TEST_F(SongSettingsWindowTest,
-       AStepTheSongDoesNotOfferIsShownAsTypedAndAMissingInstrumentIsLeftOut) {
+       AStepTheSongDoesNotOfferIsShownAsTypedAndAMissingInstrumentIsKeptForItsReturn) {
     test::writeBytes("song.mid", test::smf(0, 96, {test::cat({kSong, test::kEndOfTrack})}));
     test::writeText("song.chirpomat",
                     "step = 7\n[[instrument]]\nindex = 30\nuse = false\n"
@@ -130,10 +130,22 @@ TEST_F(SongSettingsWindowTest,
     EXPECT_EQ(app.controls().stepChoice.itemIndex, -1);
     EXPECT_EQ(app.controls().stepChoice.text, "7");
     EXPECT_FALSE(app.state().instruments[70].use);
-    EXPECT_TRUE(app.state().instruments[30].use) << "not in the song: left as it was";
+    EXPECT_FALSE(app.state().instruments[30].use) << "not in the song: kept for its return";
     EXPECT_EQ(app.controls().statusText,
-              "Настройки песни восстановлены из song.chirpomat. Инструменты из файла настроек, "
-              "которых нет в песне, пропущены: Distortion Guitar");
+              "Настройки песни восстановлены из song.chirpomat. Настройки инструментов, которых "
+              "нет в песне, сохранены в файле до их возвращения: Distortion Guitar");
+
+    app.controls().stepChoice.select(0);
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    const SongSettings saved = readSongSettings("song.chirpomat");
+    EXPECT_THAT(saved.instrumentsAbsent, ElementsAre(30));
+    EXPECT_FALSE(saved.request.instruments[30].use);
+
+    // Marked absent, it is not told again.
+    Application again(prompts, midiOut);
+    openSong(again, prompts);
+    EXPECT_EQ(again.controls().statusText, "Настройки песни восстановлены из song.chirpomat");
+    EXPECT_FALSE(again.state().instruments[30].use);
 }
 
 TEST_F(SongSettingsWindowTest, AFileWithATypoIsShownAndNeverWrittenOverUntilItReadsAgain) {
