@@ -21,6 +21,7 @@
 #include "midi/midi_out.h"
 #include "picture/picture_content.h"
 #include "report/conversion_summary.h"
+#include "settings/song_settings.h"
 #include "song/converted_song.h"
 #include "state/conversion_state.h"
 
@@ -219,9 +220,11 @@ private:
     };
     std::optional<Unreadable> unreadable_;
     bool convertAsked_ = false;  // Convert was asked for since Open: a change converts again
-    // The instruments the song has played since Open: one that plays again
-    // after an edit took it out keeps its choices, any other starts afresh.
-    std::array<bool, kInstrumentCount> playedSinceOpen_{};
+    // The instruments whose choices the window keeps while the song does not
+    // play them: those it played since Open and those its settings file
+    // names. One that plays again keeps its choices, any other starts afresh;
+    // Convert saves their settings, marked absent, in the song's settings file.
+    InstrumentFlags keptChoices_{};
     // The song's notes per instrument as a read-through with the start values counts them.
     std::array<std::int32_t, kInstrumentCount> songNotes_{};
     // Open found the song's settings file unreadable: it is kept as it is.

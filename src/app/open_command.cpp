@@ -27,8 +27,8 @@ void Application::openSong() {
     MidiFile song = MidiFile::load(songPath_);
     readSong(song);
     listInstruments();
-    playedSinceOpen_.fill(false);
-    for (const std::uint8_t i : listedInstruments_) playedSinceOpen_[i] = true;
+    keptChoices_.fill(false);
+    for (const std::uint8_t i : listedInstruments_) keptChoices_[i] = true;
 
     offerSteps();
     ComboBox& steps = controls_.stepChoice;

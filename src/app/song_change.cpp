@@ -72,7 +72,7 @@ std::string Application::reopenSong(std::span<const std::uint8_t> bytes) {
     songNotes_ = survey.notes;
     const auto defaults = defaultInstruments();
     for (int i = 0; i < kInstrumentCount; ++i) {
-        if (survey.notes[i] != 0 && !playedSinceOpen_[static_cast<std::size_t>(i)]) {
+        if (survey.notes[i] != 0 && !keptChoices_[static_cast<std::size_t>(i)]) {
             takeInstrumentRequest(state_.instruments[i], defaults[static_cast<std::size_t>(i)]);
             templateNames_[static_cast<std::size_t>(i)].clear();
         }
@@ -83,7 +83,7 @@ std::string Application::reopenSong(std::span<const std::uint8_t> bytes) {
     MidiFile song(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     readSong(song);
     listInstruments();
-    for (const std::uint8_t i : listedInstruments_) playedSinceOpen_[i] = true;
+    for (const std::uint8_t i : listedInstruments_) keptChoices_[i] = true;
 
     std::vector<std::string> notes;
     std::string dropped;

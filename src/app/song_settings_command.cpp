@@ -83,21 +83,28 @@ void Application::restoreSongSettings() {
     }
     showRequest(r, shown, settings.givesBudget);
 
-    std::string dropped;
+    // An instrument the song does not play now keeps what the file gives it,
+    // for the Convert that saves the file again and for the song's return.
     for (const int i : settings.instrumentsNamed) {
-        if (std::find(listedInstruments_.begin(), listedInstruments_.end(), i) ==
-            listedInstruments_.end()) {
-            if (!dropped.empty()) dropped += ", ";
-            dropped += state_.instruments.names[i];
-            continue;
-        }
         takeInstrument(i, r.instruments[static_cast<std::size_t>(i)]);
+        keptChoices_[static_cast<std::size_t>(i)] = true;
+    }
+    const InstrumentFlags kept = keptWhileAbsent(r, songNotes_, keptChoices_);
+    const InstrumentFlags markedAbsent = instrumentFlags(settings.instrumentsAbsent);
+    std::string newlyAbsent;
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!kept[k] || markedAbsent[k]) continue;
+        if (!newlyAbsent.empty()) newlyAbsent += ", ";
+        newlyAbsent += state_.instruments.names[i];
     }
     controls_.statusText = trFormat("Настройки песни восстановлены из {}", {shownPath(path)});
-    if (!dropped.empty()) {
+    if (!newlyAbsent.empty()) {
         controls_.statusText +=
-            ". " + trFormat("Инструменты из файла настроек, которых нет в песне, пропущены: {}",
-                            {dropped});
+            ". " + trFormat(
+                       "Настройки инструментов, которых нет в песне, сохранены в файле "
+                       "до их возвращения: {}",
+                       {newlyAbsent});
     }
     for (const std::string& warning : settingsWarnings_) controls_.statusText += ". " + warning;
 }
@@ -142,7 +149,8 @@ std::string Application::saveSongSettings(const ConversionRequest& request) {
                         {shownPath(path)});
     }
     try {
-        writeSongSettings(path, request, songNotes_);
+        writeSongSettings(path, request, songNotes_,
+                          keptWhileAbsent(request, songNotes_, keptChoices_));
     } catch (const Error& e) {
         // music.asm is written; only the memory of how is lost, which the
         // status line tells.

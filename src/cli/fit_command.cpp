@@ -242,13 +242,17 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
     const StartFiles start = readStartFiles(templates, err);
     FitRanking ranking;
     SongSurvey survey;
+    InstrumentFlags keptWhileAbsent{};  // as the settings file keeps them
     const bool searched = runShowingErrors(prompts, [&] {
         if (c.report) checkOutputPlace(optionLabel("--report", *c.report), *c.report);
         SavedRequest saved = savedRequest(start, path, c.budget.has_value());
         const std::vector<std::uint8_t> song = songInOneTrack(MidiFile::load(c.song));
         survey = surveySong(song, showMessage);
         if (offeredSteps(survey.division).empty()) throw ConvertError("");
-        if (path) fitSavedRequestToSong(saved, *path, survey, false, err);
+        if (path) {
+            fitSavedRequestToSong(saved, *path, survey, false, err);
+            keptWhileAbsent = saved.keptWhileAbsent;
+        }
         ConversionRequest request = saved.request;
         if (c.budget) request.budget = *c.budget;
         SearchProgress progress(err, showProgress);
@@ -274,8 +278,8 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
                             optionLabel("--report", *c.report));
             }
             if (c.apply && path && !ranking.candidates.empty()) {
-                outputs.add(*path,
-                            songSettingsText(ranking.candidates.front().request, survey.notes));
+                outputs.add(*path, songSettingsText(ranking.candidates.front().request,
+                                                    survey.notes, keptWhileAbsent));
             }
             outputs.commit();
         },

@@ -43,7 +43,7 @@ int runSettings(const SettingsCommand& c, std::ostream& out, std::ostream& err) 
         if (!saved.request.step) {
             saved.request.step = openingStep(survey.division, survey.tempoMicros);
         }
-        text = songSettingsText(saved.request, survey.notes);
+        text = songSettingsText(saved.request, survey.notes, saved.keptWhileAbsent);
     });
     if (!shown) return kExitFailed;
     out << text;

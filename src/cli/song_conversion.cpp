@@ -162,7 +162,9 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
     // Saving set.txt only spares retyping the budget next time; a folder
     // the person may not write in must not cost the conversion.
     if (shared.wholeCommand) saveStartSettings(Settings{budgetText, db}, err);
-    if (settingsPath) saveSongSettings(*settingsPath, request, survey.notes, err);
+    if (settingsPath) {
+        saveSongSettings(*settingsPath, request, survey.notes, saved.keptWhileAbsent, err);
+    }
     prompts.showMessage(conversionReport(result.summary));
     if (done) done(result);
 

@@ -77,6 +77,7 @@ SavedRequest savedRequest(const StartFiles& start, const std::optional<fs::path>
         SongSettings settings = readSongSettings(*path, saved.request);
         saved.request = std::move(settings.request);
         saved.instrumentsNamed = std::move(settings.instrumentsNamed);
+        saved.instrumentsAbsent = std::move(settings.instrumentsAbsent);
         fileGivesBudget = settings.givesBudget;
     }
     if (fileGivesBudget) {
@@ -89,19 +90,19 @@ SavedRequest savedRequest(const StartFiles& start, const std::optional<fs::path>
 
 void fitSavedRequestToSong(SavedRequest& saved, const fs::path& path, const SongSurvey& survey,
                            bool stepGiven, std::ostream& err) {
-    std::vector<int> dropped;
-    const auto defaults = defaultInstruments();
-    for (const int index : saved.instrumentsNamed) {
+    saved.keptWhileAbsent =
+        keptWhileAbsent(saved.request, survey.notes, instrumentFlags(saved.instrumentsNamed));
+    // Told when the song stops playing them, not at every conversion after.
+    const InstrumentFlags markedAbsent = instrumentFlags(saved.instrumentsAbsent);
+    std::vector<int> newlyAbsent;
+    for (int index = 0; index < kInstrumentCount; ++index) {
         const auto i = static_cast<std::size_t>(index);
-        if (survey.notes[i] != 0) continue;
-        saved.request.instruments[i] = defaults[i];
-        dropped.push_back(index);
+        if (saved.keptWhileAbsent[i] && !markedAbsent[i]) newlyAbsent.push_back(index);
     }
-    if (!dropped.empty()) {
-        std::sort(dropped.begin(), dropped.end());
-        err << warning(trFormat("{}: the song does not play these instruments, so their "
-                                "settings are dropped: {}",
-                                {shown(path), instrumentList(dropped)}))
+    if (!newlyAbsent.empty()) {
+        err << warning(trFormat("{}: the song does not play these instruments now; their "
+                                "settings are kept for when it plays them again: {}",
+                                {shown(path), instrumentList(newlyAbsent)}))
             << '\n';
     }
     if (stepGiven || !saved.request.step) return;
@@ -110,9 +111,10 @@ void fitSavedRequestToSong(SavedRequest& saved, const fs::path& path, const Song
 }
 
 void saveSongSettings(const fs::path& path, const ConversionRequest& request,
-                      const std::array<std::int32_t, kInstrumentCount>& notes, std::ostream& err) {
+                      const std::array<std::int32_t, kInstrumentCount>& notes,
+                      const InstrumentFlags& kept, std::ostream& err) {
     try {
-        writeSongSettings(path, request, notes);
+        writeSongSettings(path, request, notes, kept);
     } catch (const Error& e) {
         err << warning(trFormat("{} was not saved: {}", {shown(path), toTerminalLines(e.what())}))
             << '\n';

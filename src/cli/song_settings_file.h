@@ -12,6 +12,7 @@
 #include "base/command_files.h"
 #include "conversion/conversion_request.h"
 #include "conversion/song_survey.h"
+#include "settings/song_settings.h"
 #include "start_files.h"
 
 namespace chirpomat::cli {
@@ -41,7 +42,12 @@ struct SavedRequest {
     // The budget as it is to be saved in set.txt: set.txt's own text unless
     // the settings file gave one.
     std::string budgetText;
-    std::vector<int> instrumentsNamed;  // by the settings file
+    std::vector<int> instrumentsNamed;   // by the settings file
+    std::vector<int> instrumentsAbsent;  // of those, the ones it marks absent
+    // The instruments the file names that the song does not play now, whose
+    // settings it keeps for when the song plays them again; set by
+    // fitSavedRequestToSong.
+    InstrumentFlags keptWhileAbsent{};
 };
 
 // Reads the settings file at `path` when there is one over set.txt's budget
@@ -51,17 +57,21 @@ struct SavedRequest {
 SavedRequest savedRequest(const StartFiles& start, const std::optional<std::filesystem::path>& path,
                           bool budgetGiven);
 
-// The instruments the settings file names that the song does not play go
-// back to their defaults, with a warning on `err` naming them; the file the
-// conversion writes leaves them out too. A step the song does not offer
-// throws Error naming the file: the song has changed since it was saved, or
-// the file was edited.
+// The instruments the settings file names that the song does not play keep
+// their settings, which the file the conversion writes keeps for them,
+// marked absent, until the song plays them again: a musician who mutes an
+// instrument for a while gets its voice lines back with it. Those the file
+// did not mark absent yet are named once in a warning on `err`. A step the
+// song does not offer throws Error naming the file: the song has changed
+// since it was saved, or the file was edited.
 void fitSavedRequestToSong(SavedRequest& saved, const std::filesystem::path& path,
                            const SongSurvey& survey, bool stepGiven, std::ostream& err);
 
-// Writes the settings a conversion used back to `path`. A file that cannot be
-// written costs no conversion, so it only earns a warning on `err`.
+// Writes the settings a conversion used back to `path`, keeping those of the
+// instruments `kept` names though the song does not play them. A file that
+// cannot be written costs no conversion, so it only earns a warning on `err`.
 void saveSongSettings(const std::filesystem::path& path, const ConversionRequest& request,
-                      const std::array<std::int32_t, kInstrumentCount>& notes, std::ostream& err);
+                      const std::array<std::int32_t, kInstrumentCount>& notes,
+                      const InstrumentFlags& kept, std::ostream& err);
 
 }  // namespace chirpomat::cli

@@ -164,33 +164,50 @@ public:
     // is one more error and watching goes on.
     void convert(bool first) {
         for (int tries = 0;;) {
-            const Attempt attempt = first ? convertOnce(c_) : convertTellingUsage();
+            const Attempt attempt = attemptNoting(first);
             if (attempt.converted) {
                 tellConverted(attempt);
                 return;
             }
             if (tries == kRetries) {
-                err_ << timeOfDay() << ' ' << oneLine(attempt.problems) << std::endl;
+                tellFailed(attempt);
                 return;
             }
             const FileWatcher::Change change = watcher_.waitForChange(kRetryPause);
             if (change.outcome == FileWatcher::Outcome::stopped) return;
             // A save meanwhile starts the count again: the song is still moving.
-            tries = change.outcome == FileWatcher::Outcome::changed ? 0 : tries + 1;
+            // What the attempt wrote itself is none.
+            const bool saved =
+                change.outcome == FileWatcher::Outcome::changed && isSave(change.files);
+            tries = saved ? 0 : tries + 1;
         }
     }
 
     // Whether a change of `files` is a save to convert: the song's, or the
-    // settings file's unless it holds what the last conversion left in it,
-    // as when that conversion wrote it.
+    // settings file's unless it holds what the last conversion read from it
+    // or left in it. Converting either again would give the same, and
+    // writing the file back is what a watch of the same song with other
+    // options would take for a save: two of them would answer each other
+    // for ever.
     bool isSave(const std::vector<fs::path>& files) const {
         for (const fs::path& file : files) {
-            if (file != settingsFile_ || contentsOf(file) != settingsLeft_) return true;
+            if (file != settingsFile_) return true;
+            const std::optional<std::string> now = contentsOf(file);
+            if (now != settingsRead_ && now != settingsLeft_) return true;
         }
         return false;
     }
 
 private:
+    // One conversion, noting what it read from the settings file and what it
+    // left there, failed or not.
+    Attempt attemptNoting(bool first) {
+        if (settingsFile_) settingsRead_ = contentsOf(*settingsFile_);
+        Attempt attempt = first ? convertOnce(c_) : convertTellingUsage();
+        if (settingsFile_) settingsLeft_ = contentsOf(*settingsFile_);
+        return attempt;
+    }
+
     Attempt convertTellingUsage() const {
         try {
             return convertOnce(c_);
@@ -207,7 +224,20 @@ private:
         // the first time only.
         if (attempt.problems != lastWarnings_) err_ << attempt.problems << std::flush;
         lastWarnings_ = attempt.problems;
-        if (settingsFile_) settingsLeft_ = contentsOf(*settingsFile_);
+    }
+
+    // Each message on a line of its own, as several come together when a
+    // full disk refuses every file; each stamped, so none reads as a line
+    // of the one before.
+    void tellFailed(const Attempt& attempt) {
+        const std::string time = timeOfDay();
+        std::string_view text = attempt.problems;
+        while (!text.empty()) {
+            const std::size_t end = std::min(text.find('\n'), text.size());
+            if (end > 0) err_ << time << ' ' << text.substr(0, end) << '\n';
+            text.remove_prefix(std::min(end + 1, text.size()));
+        }
+        err_ << std::flush;
     }
 
     const WatchCommand& c_;
@@ -215,8 +245,11 @@ private:
     std::optional<fs::path> settingsFile_;  // none with --no-settings
     std::ostream& out_;
     std::ostream& err_;
-    std::optional<std::string> settingsLeft_;  // the settings file after the last conversion
-    std::string lastWarnings_;
+    // The settings file as the last conversion found it and as it left it,
+    // whether it succeeded or not; none: not there.
+    std::optional<std::string> settingsRead_;
+    std::optional<std::string> settingsLeft_;
+    std::string lastWarnings_;  // what the last successful conversion said on standard error
 };
 
 }  // namespace

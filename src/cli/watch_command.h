@@ -22,7 +22,8 @@ CLI::App* addWatchCommand(CLI::App& cli, WatchCommand& command);
 
 // Converts the song as `convert` does, then again whenever the song or its
 // settings file has been saved, printing one line on `out` for each
-// conversion and one on `err` for each that fails; rendering the result too
+// conversion and, for each that fails, its messages on `err`, each on a line
+// of its own stamped with the time; rendering the result too
 // when asked. It goes on until the process is interrupted, which the
 // interrupt cleanup turns into the usual end of an interrupted command.
 // Returns only when watching cannot begin, with the exit status: an output

@@ -21,8 +21,6 @@ void SongFileWatcher::watch(const QString& path) {
         watcher_.removePaths(watched);
     }
     path_ = QFileInfo(path).absoluteFilePath();
-    if (path_.isEmpty()) return;
-    watcher_.addPath(QFileInfo(path_).absolutePath());
     rearm();
 }
 
@@ -34,8 +32,20 @@ void SongFileWatcher::noticeChange() {
 }
 
 void SongFileWatcher::rearm() {
-    if (path_.isEmpty() || watcher_.files().contains(path_)) return;
-    if (QFileInfo::exists(path_)) watcher_.addPath(path_);
+    if (path_.isEmpty()) return;
+    // A folder that goes away leaves the watch: the nearest folder above it
+    // that is there tells when it is made anew, and it is watched again.
+    QString folder = QFileInfo(path_).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString above = QFileInfo(folder).absolutePath();
+        if (above == folder) break;
+        folder = above;
+    }
+    if (const QStringList folders = watcher_.directories(); folders != QStringList{folder}) {
+        if (!folders.isEmpty()) watcher_.removePaths(folders);
+        watcher_.addPath(folder);
+    }
+    if (!watcher_.files().contains(path_) && QFileInfo::exists(path_)) watcher_.addPath(path_);
 }
 
 }  // namespace chirpomat::gui

@@ -16,7 +16,9 @@ inline constexpr std::chrono::milliseconds kQuietTime{300};
 
 // Tells when one file may have changed on disk, once it has been quiet for
 // kQuietTime. Its folder is watched too, so the file is still followed after
-// an editor renames a new one over it, or deletes it and writes it again.
+// an editor renames a new one over it, or deletes it and writes it again;
+// and while the folder is gone, the nearest one above it, so the file is
+// followed again once its folder is made anew.
 class SongFileWatcher final : public QObject {
     Q_OBJECT
 
@@ -32,7 +34,8 @@ public:
 
 private:
     void noticeChange();
-    // A file replaced by another leaves the watch; the new one takes its place.
+    // A file replaced by another leaves the watch, and so does a folder that
+    // went away: the new ones take their places.
     void rearm();
 
     std::function<void()> changed_;

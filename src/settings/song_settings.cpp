@@ -36,7 +36,8 @@ constexpr std::string_view kHeader =
     "# Opening the song in the window and `chirpomat convert` start from them,\n"
     "# and every successful conversion writes them anew. A key left out takes\n"
     "# its default. Each of an instrument's lines starts one voice for each of\n"
-    "# its notes: shift.minvel.pitchbyte.delay.maxlen.\n";
+    "# its notes: shift.minvel.pitchbyte.delay.maxlen. An instrument marked\n"
+    "# absent is one the song does not play now, kept for when it does again.\n";
 
 std::string directivesName(ByteDirectives directives) {
     return directives == ByteDirectives::db ? "db" : ".byte";
@@ -285,6 +286,10 @@ private:
                 instrument.lines = voiceLines(*node);
             } else if (name == "template") {
                 instrument.templateName = text(*node, name);
+            } else if (name == "absent") {
+                // Whether the song plays it is the song's to say; the mark
+                // only tells that it did not when the file was written.
+                if (boolean(*node, name)) settings_.instrumentsAbsent.push_back(index);
             } else {
                 unknownKey(*key);
             }
@@ -343,8 +348,26 @@ SongSettings readSongSettings(const fs::path& path, const ConversionRequest& sta
     return parseSongSettings(text, path, start);
 }
 
+InstrumentFlags keptWhileAbsent(const ConversionRequest& request,
+                                const std::array<std::int32_t, kInstrumentCount>& notes,
+                                const InstrumentFlags& candidates) {
+    const auto defaults = defaultInstruments();
+    InstrumentFlags kept{};
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        kept[i] = candidates[i] && notes[i] == 0 && request.instruments[i] != defaults[i];
+    }
+    return kept;
+}
+
+InstrumentFlags instrumentFlags(std::span<const int> indices) {
+    InstrumentFlags flags{};
+    for (const int index : indices) flags[static_cast<std::size_t>(index)] = true;
+    return flags;
+}
+
 std::string songSettingsText(const ConversionRequest& request,
-                             const std::array<std::int32_t, kInstrumentCount>& notes) {
+                             const std::array<std::int32_t, kInstrumentCount>& notes,
+                             const InstrumentFlags& kept) {
     std::string out(kHeader);
     out += "format = " + std::to_string(kSongSettingsFormat) + "\n";
     if (request.step) out += "step = " + std::to_string(*request.step) + "\n";
@@ -358,11 +381,13 @@ std::string songSettingsText(const ConversionRequest& request,
     out += std::string("takeover = ") + boolText(request.takeover) + "\n";
     for (int index = 0; index < kInstrumentCount; ++index) {
         const auto i = static_cast<std::size_t>(index);
-        if (notes[i] == 0) continue;
+        const bool absent = notes[i] == 0;
+        if (absent && !kept[i]) continue;
         const InstrumentRequest& instrument = request.instruments[i];
         out += "\n[[instrument]]\n";
         out += "index = " + std::to_string(index) + "\n";
         out += "name = " + tomlString(instrumentName(index)) + "\n";
+        if (absent) out += "absent = true\n";
         out += std::string("use = ") + boolText(instrument.use) + "\n";
         out += "lines = " + linesValue(instrument.lines) + "\n";
         out += "template = " + tomlString(instrument.templateName) + "\n";
@@ -371,8 +396,9 @@ std::string songSettingsText(const ConversionRequest& request,
 }
 
 void writeSongSettings(const fs::path& path, const ConversionRequest& request,
-                       const std::array<std::int32_t, kInstrumentCount>& notes) {
-    writeFileAtomically(path, songSettingsText(request, notes));
+                       const std::array<std::int32_t, kInstrumentCount>& notes,
+                       const InstrumentFlags& kept) {
+    writeFileAtomically(path, songSettingsText(request, notes, kept));
 }
 
 }  // namespace chirpomat

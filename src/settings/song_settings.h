@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ public:
 // NAME.chirpomat beside NAME.mid: the song's extension replaced.
 std::filesystem::path songSettingsPathFor(const std::filesystem::path& song);
 
+// Instruments by list index: whether each is one of a kind.
+using InstrumentFlags = std::array<bool, kInstrumentCount>;
+
 // What a settings file holds.
 struct SongSettings {
     // The request read from: every setting the file gives, and what it
@@ -37,6 +41,9 @@ struct SongSettings {
     ConversionRequest request;
     // The list indices of the instruments the file names, in its order.
     std::vector<int> instrumentsNamed;
+    // Those of them it marks `absent = true`: the song did not play them
+    // when the file was written, and their settings wait for its return.
+    std::vector<int> instrumentsAbsent;
     // Whether the file gives the budget: set.txt keeps one as well, which
     // counts only when the file gives none.
     bool givesBudget = false;
@@ -56,14 +63,28 @@ SongSettings parseSongSettings(std::string_view text, const std::filesystem::pat
 SongSettings readSongSettings(const std::filesystem::path& path,
                               const ConversionRequest& start = {});
 
+// Of the instruments `candidates` marks, as those a settings file names, the
+// ones whose settings a file keeps while the song does not play them
+// (`notes` 0), for when it plays them again: those `request` gives other
+// settings than their defaults, as an instrument left at them loses nothing.
+InstrumentFlags keptWhileAbsent(const ConversionRequest& request,
+                                const std::array<std::int32_t, kInstrumentCount>& notes,
+                                const InstrumentFlags& candidates);
+
+// The instruments `indices` lists, as flags.
+InstrumentFlags instrumentFlags(std::span<const int> indices);
+
 // The file's text for `request`. Instruments are listed where `notes` (the
-// song's notes per instrument, as SongSurvey counts them) is not 0.
+// song's notes per instrument, as SongSurvey counts them) is not 0, and
+// marked `absent = true` where `kept` keeps one the song does not play.
 std::string songSettingsText(const ConversionRequest& request,
-                             const std::array<std::int32_t, kInstrumentCount>& notes);
+                             const std::array<std::int32_t, kInstrumentCount>& notes,
+                             const InstrumentFlags& kept);
 
 // Writes songSettingsText to `path` atomically: a failed write leaves the
 // file that was there.
 void writeSongSettings(const std::filesystem::path& path, const ConversionRequest& request,
-                       const std::array<std::int32_t, kInstrumentCount>& notes);
+                       const std::array<std::int32_t, kInstrumentCount>& notes,
+                       const InstrumentFlags& kept);
 
 }  // namespace chirpomat

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 #include "base/errors.h"
 
@@ -26,9 +28,24 @@ constexpr std::uint32_t kFolderEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
 // Events that concern the folder rather than a name in it.
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-std::filesystem::path folderOf(const std::filesystem::path& file) {
-    const std::filesystem::path folder = file.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
+namespace fs = std::filesystem;
+
+// How often a file no folder above it could be watched for, as when the
+// system's watches ran out, is tried again.
+constexpr std::chrono::milliseconds kRearmRetry{1000};
+constexpr int kRearmRounds = 3;
+
+fs::path folderOf(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// `folder` absolute and without "." or "..", so that walking up from it
+// passes through every folder above it.
+fs::path absoluteFolder(const fs::path& folder) {
+    fs::path normal = fs::absolute(folder).lexically_normal();
+    if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
+    return normal;
 }
 
 // Milliseconds from now until `until`, rounded up so that a wait never
@@ -40,31 +57,62 @@ int millisecondsUntil(Clock::time_point until) {
 
 }  // namespace
 
-FileWatcher::FileWatcher(std::vector<std::filesystem::path> files, std::chrono::milliseconds settle)
+FileWatcher::FileWatcher(std::vector<fs::path> files, std::chrono::milliseconds settle)
     : settle_(settle),
       inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
       stop_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (!inotify_.valid()) throw IoError::fromErrno(errno, "inotify");
     if (!stop_.valid()) throw IoError::fromErrno(errno, "eventfd");
-    for (std::filesystem::path& file : files) {
-        const std::filesystem::path folder = folderOf(file);
+    for (fs::path& file : files) {
+        const fs::path folder = folderOf(file);
         // Adding a folder already watched gives back the watch it has.
         const int watch = ::inotify_add_watch(inotify_.get(), folder.c_str(), kFolderEvents);
         if (watch < 0) throw IoError::fromErrno(errno, folder);
-        std::string name = file.filename().string();
-        watched_.push_back({std::move(file), watch, std::move(name)});
+        Watched w;
+        w.folder = absoluteFolder(folder);
+        w.armedAt = w.folder;
+        w.watch = watch;
+        w.awaited = file.filename().string();
+        w.file = std::move(file);
+        watched_.push_back(std::move(w));
+    }
+}
+
+void FileWatcher::disarm(Watched& w) {
+    const int watch = std::exchange(w.watch, -1);
+    if (watch < 0) return;
+    const bool shared = std::any_of(watched_.begin(), watched_.end(),
+                                    [&](const Watched& other) { return other.watch == watch; });
+    // A watch whose folder has gone is ended already; the error says so.
+    if (!shared) ::inotify_rm_watch(inotify_.get(), watch);
+}
+
+bool FileWatcher::arm(Watched& w) {
+    // A folder made just after it was found missing would bring no event to
+    // the folder above, watched a moment later: it is looked for once that
+    // folder is watched, a few times over should it keep coming and going.
+    for (int round = 0;; ++round) {
+        disarm(w);
+        for (fs::path at = w.folder; w.watch < 0; at = at.parent_path()) {
+            w.watch = ::inotify_add_watch(inotify_.get(), at.c_str(), kFolderEvents);
+            w.armedAt = at;
+            if (w.watch < 0 && (at == at.root_path() || !at.has_parent_path())) return false;
+        }
+        std::error_code ec;
+        if (w.armedAt == w.folder) {
+            w.awaited = w.file.filename().string();
+            return fs::exists(w.folder / w.awaited, ec);
+        }
+        w.awaited = w.folder.lexically_relative(w.armedAt).begin()->string();
+        if (round == kRearmRounds || !fs::exists(w.armedAt / w.awaited, ec)) return false;
     }
 }
 
 bool FileWatcher::takeEvents(std::vector<bool>& changed) {
     bool any = false;
-    const auto mark = [&](auto&& concerns) {
-        for (std::size_t i = 0; i < watched_.size(); ++i) {
-            if (concerns(watched_[i])) {
-                changed[i] = true;
-                any = true;
-            }
-        }
+    const auto mark = [&](std::size_t i) {
+        changed[i] = true;
+        any = true;
     };
     alignas(inotify_event) std::array<char, 16 * 1024> buffer{};
     for (;;) {
@@ -77,14 +125,40 @@ bool FileWatcher::takeEvents(std::vector<bool>& changed) {
             const std::string_view name =
                 event.len > 0 ? std::string_view(buffer.data() + at + sizeof event) : "";
             at += sizeof event + event.len;
-            if ((event.mask & IN_Q_OVERFLOW) != 0) {
-                // Events were lost, so any of the files may have changed.
-                mark([](const Watched&) { return true; });
-            } else if ((event.mask & kFolderGone) != 0) {
-                mark([&](const Watched& w) { return w.folderWatch == event.wd; });
-            } else {
-                mark([&](const Watched& w) { return w.folderWatch == event.wd && w.name == name; });
+            for (std::size_t i = 0; i < watched_.size(); ++i) {
+                Watched& w = watched_[i];
+                if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                    // Events were lost, a folder's going among them perhaps,
+                    // so any of the files may have changed.
+                    arm(w);
+                    mark(i);
+                } else if (w.watch != event.wd) {
+                    continue;
+                } else if ((event.mask & kFolderGone) != 0) {
+                    // Its folder, or one above it, has gone: the file with it.
+                    arm(w);
+                    mark(i);
+                } else if (name != w.awaited) {
+                    continue;
+                } else if (w.armedAt == w.folder) {
+                    mark(i);
+                } else if (arm(w)) {
+                    // Its folder is back, with the file in it already.
+                    mark(i);
+                }
             }
+        }
+    }
+    return any;
+}
+
+bool FileWatcher::rearmUnwatched(std::vector<bool>& changed) {
+    bool any = false;
+    for (std::size_t i = 0; i < watched_.size(); ++i) {
+        if (watched_[i].watch >= 0) continue;
+        if (arm(watched_[i])) {
+            changed[i] = true;
+            any = true;
         }
     }
     return any;
@@ -92,8 +166,8 @@ bool FileWatcher::takeEvents(std::vector<bool>& changed) {
 
 FileWatcher::Change FileWatcher::waitForChange(std::optional<std::chrono::milliseconds> limit) {
     std::vector<bool> changed(watched_.size(), false);
-    const std::optional<Clock::time_point> giveUp =
-        limit ? std::optional(Clock::now() + *limit) : std::nullopt;
+    // Used only with a limit.
+    const Clock::time_point giveUp = Clock::now() + limit.value_or(std::chrono::milliseconds{});
     std::optional<Clock::time_point> quietFrom;
     std::array<pollfd, 2> sources{pollfd{inotify_.get(), POLLIN, 0},
                                   pollfd{stop_.get(), POLLIN, 0}};
@@ -101,8 +175,13 @@ FileWatcher::Change FileWatcher::waitForChange(std::optional<std::chrono::millis
         int timeout = -1;
         if (quietFrom) {
             timeout = millisecondsUntil(*quietFrom);
-        } else if (giveUp) {
-            timeout = millisecondsUntil(*giveUp);
+        } else if (limit) {
+            timeout = millisecondsUntil(giveUp);
+        }
+        const bool unwatched = std::any_of(watched_.begin(), watched_.end(),
+                                           [](const Watched& w) { return w.watch < 0; });
+        if (unwatched && (timeout < 0 || timeout > kRearmRetry.count())) {
+            timeout = static_cast<int>(kRearmRetry.count());
         }
         const int ready = ::poll(sources.data(), sources.size(), timeout);
         if (ready < 0) {
@@ -114,6 +193,10 @@ FileWatcher::Change FileWatcher::waitForChange(std::optional<std::chrono::millis
             quietFrom = Clock::now() + settle_;
             continue;
         }
+        if (unwatched && ready == 0 && rearmUnwatched(changed)) {
+            quietFrom = Clock::now() + settle_;
+            continue;
+        }
         const auto now = Clock::now();
         if (quietFrom && now >= *quietFrom) {
             Change change{Outcome::changed, {}};
@@ -122,7 +205,7 @@ FileWatcher::Change FileWatcher::waitForChange(std::optional<std::chrono::millis
             }
             return change;
         }
-        if (!quietFrom && giveUp && now >= *giveUp) return {Outcome::timedOut, {}};
+        if (!quietFrom && limit && now >= giveUp) return {Outcome::timedOut, {}};
     }
 }
 

@@ -15,7 +15,9 @@ namespace chirpomat {
 // once the files have stayed quiet for a while. The files' folders are
 // watched rather than the files, so a file renamed over, re-created, or not
 // there yet is seen as well; a change to any other file in those folders is
-// not a change.
+// not a change. A folder that goes away is waited for from the nearest
+// folder above it that is there, so a folder deleted and made anew, as a
+// project copied back over, is followed again once it is back.
 class FileWatcher {
 public:
     // How long the files must stay quiet before a change counts: longer than
@@ -46,14 +48,29 @@ public:
 
 private:
     struct Watched {
-        std::filesystem::path file;
-        int folderWatch;   // the inotify watch on its folder
-        std::string name;  // its name in that folder
+        std::filesystem::path file;    // as given, as Change names it
+        std::filesystem::path folder;  // its folder, absolute
+        // The folder watched for it: its own, or while that is gone the
+        // nearest one above it that is there.
+        std::filesystem::path armedAt;
+        int watch = -1;  // the inotify watch on armedAt; -1: none could be set
+        // The name in armedAt whose events concern it: the file's in its own
+        // folder, else the next folder down towards it.
+        std::string awaited;
     };
 
+    // Watches `w` from its own folder or, while that is not there, from the
+    // nearest one above; returns whether its own folder is watched and the
+    // file is there, as after a folder that came back with the file in it.
+    bool arm(Watched& w);
+    // Ends `w`'s watch unless another file shares it.
+    void disarm(Watched& w);
     // Reads the events waiting and marks the files they concern; returns
     // whether any did.
     bool takeEvents(std::vector<bool>& changed);
+    // Tries again to watch the files no folder could be watched for; returns
+    // whether any of them came back.
+    bool rearmUnwatched(std::vector<bool>& changed);
 
     std::vector<Watched> watched_;
     std::chrono::milliseconds settle_;

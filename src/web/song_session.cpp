@@ -98,7 +98,8 @@ ConversionResult SongSession::convert(const ConversionRequest& request) const {
 }
 
 std::string SongSession::settingsText(const ConversionRequest& request) const {
-    return songSettingsText(request, survey_.notes);
+    // The page offers no instrument the song does not play, so it keeps none.
+    return songSettingsText(request, survey_.notes, {});
 }
 
 PageChoices SongSession::choicesFrom(std::string_view text, const std::string& name,

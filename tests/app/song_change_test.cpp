@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "settings/song_settings.h"
 #include "support/app_fixture.h"
 
 namespace chirpomat {
@@ -139,6 +140,41 @@ TEST_F(SongOnDiskTest, AnInstrumentNoLongerPlayedDropsOutAndANewOneStartsAfresh)
     replaceByRename(songFile(kFirstSong));
     changed();
     EXPECT_EQ(app.state().instruments[70].lastLine, 1);
+}
+
+// A musician mutes an instrument for a while: each Convert keeps its voice
+// lines in the settings file, and they come back with it, in this window
+// and in one opened on the song meanwhile.
+TEST_F(SongOnDiskTest, AnInstrumentTheSongStopsPlayingKeepsItsLinesInTheSettingsFile) {
+    app.editInstrument(70);
+    app.controls().voiceLinesText = {"3.0.0.0.0", "5.0.0.0.0"};
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    const std::vector<VoiceLine> lines = {{3, 0, 0, 0, 0}, {5, 0, 0, 0, 0}};
+
+    replaceByRename(songFile(kSecondSong));
+    ASSERT_TRUE(changed().converted) << lastError();
+    const SongSettings whileAbsent = readSongSettings("song.chirpomat");
+    EXPECT_THAT(whileAbsent.instrumentsAbsent, ElementsAre(70));
+    EXPECT_EQ(whileAbsent.request.instruments[70].lines, lines);
+
+    test::ScriptedPrompts otherPrompts;
+    Application other(otherPrompts, midiOut);
+    other.startUp();
+    otherPrompts.fileAnswers.push_back("song.mid");
+    other.openSong();
+    ASSERT_TRUE(other.dispatch([&] { other.convert(); })) << otherPrompts.lastError();
+    EXPECT_EQ(readSongSettings("song.chirpomat").request.instruments[70].lines, lines);
+
+    replaceByRename(songFile(kFirstSong));
+    for (Application* window : {&app, &other}) {
+        now += 1s;
+        ASSERT_TRUE(window->songChangedOnDisk(now).converted);
+        EXPECT_EQ(window->state().instruments[70].lastLine, 1);
+        EXPECT_EQ(window->state().instruments[70].lines[0].shift, 3);
+        const SongSettings back = readSongSettings("song.chirpomat");
+        EXPECT_THAT(back.instrumentsAbsent, IsEmpty());
+        EXPECT_EQ(back.request.instruments[70].lines, lines);
+    }
 }
 
 TEST_F(SongOnDiskTest, NothingIsConvertedBeforeTheFirstConvert) {

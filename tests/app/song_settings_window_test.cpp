@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, RestoredChoicesTest,
 // The step is told in the words Convert would fail with, and Open's own
 // choice stays, so that Convert converts.
 TEST_F(SongSettingsWindowTest,
-       AStepTheSongDoesNotOfferIsToldAndOpensAtItsOwnAndAMissingInstrumentIsLeftOut) {
+       AStepTheSongDoesNotOfferIsToldAndOpensAtItsOwnAndAMissingInstrumentIsKeptForItsReturn) {
     test::writeBytes("song.mid", test::smf(0, 96, {test::cat({kSong, test::kEndOfTrack})}));
     openSong();
     const std::string opening = app.controls().stepChoice.chosenText();
@@ -134,17 +134,28 @@ TEST_F(SongSettingsWindowTest,
     openSong();
     EXPECT_EQ(app.controls().stepChoice.chosenText(), opening);
     EXPECT_FALSE(app.state().instruments[70].use);
-    EXPECT_TRUE(app.state().instruments[30].use) << "not in the song: left as it was";
+    EXPECT_FALSE(app.state().instruments[30].use) << "not in the song: kept for its return";
     const std::string stepWarning =
         "song.chirpomat: step 7 is not offered for this song; steps: 1 2 3 4 6 8 12 16 24 32 48 "
         "96; the song opens at step " +
         opening;
     EXPECT_THAT(app.settingsWarnings(), ElementsAre(stepWarning));
     EXPECT_EQ(app.controls().statusText,
-              "Настройки песни восстановлены из song.chirpomat. Инструменты из файла настроек, "
-              "которых нет в песне, пропущены: Distortion Guitar. " +
+              "Настройки песни восстановлены из song.chirpomat. Настройки инструментов, которых "
+              "нет в песне, сохранены в файле до их возвращения: Distortion Guitar. " +
                   stepWarning);
-    EXPECT_TRUE(run(&Application::convert)) << lastError();
+
+    ASSERT_TRUE(run(&Application::convert)) << lastError();
+    const SongSettings saved = readSongSettings("song.chirpomat");
+    EXPECT_THAT(saved.instrumentsAbsent, ElementsAre(30));
+    EXPECT_FALSE(saved.request.instruments[30].use);
+
+    // Marked absent, it is not told again.
+    Application again(prompts, midiOut);
+    openSong(again, prompts);
+    EXPECT_FALSE(again.state().instruments[30].use);
+    EXPECT_THAT(again.controls().statusText,
+                testing::Not(testing::HasSubstr("сохранены в файле до их возвращения")));
 }
 
 TEST_F(SongSettingsWindowTest, AFileWithATypoIsShownAndNeverWrittenOverUntilItReadsAgain) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "settings/song_settings.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 
@@ -169,6 +170,18 @@ TEST_F(FitTest, ApplyThenConvertGivesTheBestCandidatesReport) {
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(readText("applied.json"), readText("best.json"));
     EXPECT_EQ(readText("applied.asm"), readText("best.asm"));
+}
+
+// --apply keeps what the file holds for an instrument the song does not play
+// now, as a conversion does.
+TEST_F(FitTest, ApplyKeepsTheSettingsOfAnInstrumentTheSongDoesNotPlay) {
+    const fs::path settings = fs::path(song_).replace_extension(".chirpomat");
+    writeText(settings, "[[instrument]]\nindex = 33\nabsent = true\nlines = [\"12.0.0.0.0\"]\n");
+    const Result fit = run("fit " + song_ + " --top 1 --apply");
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    const SongSettings applied = readSongSettings(settings);
+    EXPECT_EQ(applied.instrumentsAbsent, std::vector<int>{33});
+    EXPECT_EQ(applied.request.instruments[33].lines, (std::vector<VoiceLine>{{12, 0, 0, 0, 0}}));
 }
 
 TEST_F(FitTest, WithoutApplyWritesNoSettings) {

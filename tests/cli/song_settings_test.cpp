@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int kPiano = 0;
 constexpr int kBassDrum = 164;  // the drum list's entry for key 36
@@ -256,19 +257,55 @@ TEST_F(CliTest, SettingsOptionNamesAnotherFile) {
     EXPECT_EQ(shown.out, readText("tune.toml"));
 }
 
-TEST_F(CliTest, InstrumentsTheSongDoesNotPlayAreDroppedWithAWarning) {
-    writeText("song.chirpomat",
-              "[[instrument]]\nindex = 5\nuse = false\n"
-              "[[instrument]]\nindex = 0\nlines = [\"12.0.0.0.0\"]\n"
-              "[[instrument]]\nindex = 40\n");
-    const Result r = run("convert song.mid");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.err, HasSubstr("warning: song.chirpomat: the song does not play these "
-                                 "instruments, so their settings are dropped: 5 (Electric Piano "
-                                 "2), 40 (Violin)\n"));
-    const SongSettings saved = readSongSettings("song.chirpomat");
-    EXPECT_EQ(saved.instrumentsNamed, (std::vector<int>{kPiano, kBassDrum}));
-    EXPECT_EQ(saved.request.instruments[kPiano].lines, (std::vector<VoiceLine>{{12, 0, 0, 0, 0}}));
+// A musician mutes the piano for a while: its lines stay in the file,
+// marked absent, and come back with it. The warning comes when the song
+// stops playing it, not at every conversion after.
+TEST_F(CliTest, InstrumentsTheSongStopsPlayingKeepTheirSettingsUntilItPlaysThemAgain) {
+    const std::string file =
+        "[[instrument]]\nindex = 5\nuse = false\n"
+        "[[instrument]]\nindex = 0\nlines = [\"12.0.0.0.0\", \"0.40.0.2.3\"]\n"
+        "[[instrument]]\nindex = 40\n";
+    writeText("song.chirpomat", file);
+    ASSERT_EQ(run("convert song.mid").status, 0);
+    const std::string withLines = readText("music.asm");
+    const std::vector<VoiceLine> lines = {{12, 0, 0, 0, 0}, {0, 40, 0, 2, 3}};
+    const Bytes song = readBytes("song.mid");
+
+    // The drum alone: the piano muted.
+    writeBytes("song.mid",
+               smf(0, 96, {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x99, 0x24,
+                            0x40, 0x83, 0x00, 0x89, 0x24, 0x40, 0x00, 0xFF, 0x2F, 0x00}}));
+    writeText("song.chirpomat", file);
+    const Result muted = run("convert song.mid");
+    ASSERT_EQ(muted.status, 0) << muted.err;
+    EXPECT_THAT(muted.err, HasSubstr("warning: song.chirpomat: the song does not play these "
+                                     "instruments now; their settings are kept for when it "
+                                     "plays them again: 0 (Acoustic Grand Piano), 5 (Electric "
+                                     "Piano 2)\n"));
+    const SongSettings kept = readSongSettings("song.chirpomat");
+    EXPECT_EQ(kept.instrumentsNamed, (std::vector<int>{kPiano, 5, kBassDrum}));
+    EXPECT_EQ(kept.instrumentsAbsent, (std::vector<int>{kPiano, 5}));
+    EXPECT_EQ(kept.request.instruments[kPiano].lines, lines);
+    EXPECT_FALSE(kept.request.instruments[5].use);
+
+    const std::string keptText = readText("song.chirpomat");
+    for (const char* command : {"convert song.mid", "settings song.mid"}) {
+        const Result again = run(command);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_THAT(again.err, Not(HasSubstr("kept"))) << command;
+        EXPECT_EQ(readText("song.chirpomat"), keptText) << command;
+    }
+    EXPECT_EQ(run("settings song.mid").out, keptText);
+
+    writeBytes("song.mid", song);
+    const Result back = run("convert song.mid");
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_THAT(back.err, Not(HasSubstr("kept")));
+    EXPECT_EQ(readText("music.asm"), withLines);
+    const SongSettings played = readSongSettings("song.chirpomat");
+    EXPECT_EQ(played.instrumentsNamed, (std::vector<int>{kPiano, 5, kBassDrum}));
+    EXPECT_EQ(played.instrumentsAbsent, std::vector<int>{5}) << "still not played";
+    EXPECT_EQ(played.request.instruments[kPiano].lines, lines);
 }
 
 TEST_F(CliTest, SavedStepTheSongDoesNotOfferFailsNamingTheFile) {

@@ -16,6 +16,7 @@
 
 #include "cli_fixture.h"
 #include "program.h"
+#include "settings/song_settings.h"
 #include "support/byte_files.h"
 #include "support/midi_bytes.h"
 #include "support/saving.h"
@@ -302,6 +303,165 @@ INSTANTIATE_TEST_SUITE_P(Places, SettingsSavedTest, ::testing::Values("", "kept/
                          [](const auto& param) {
                              return std::string(*param.param == 0 ? "BesideTheSong" : "Named");
                          });
+
+// A bar of instrument 33 (Electric Bass, finger) and a bass drum; muted,
+// the bass strikes no note.
+Bytes bassAndDrum(bool bassMuted) {
+    Bytes track = cat({tempoEvent(500000), Bytes{0x00, 0xC0, 33}});
+    const Bytes bassOn = {0x00, 0x90, 0x28, 0x40};
+    const Bytes bassOff = {0x00, 0x80, 0x28, 0x40};
+    track = cat({track, bassMuted ? Bytes{} : bassOn, Bytes{0x00, 0x99, 0x24, 0x40},
+                 Bytes{0x83, 0x00, 0x89, 0x24, 0x40}, bassMuted ? Bytes{} : bassOff, kEndOfTrack});
+    return smf(0, 96, {track});
+}
+
+// The musician's lines for instrument 33 survive a save that mutes it, and
+// the next save that plays it again converts with them.
+TEST_F(WatchTest, KeepsTheLinesOfAnInstrumentMutedForAWhile) {
+    const std::string settings =
+        "[[instrument]]\nindex = 33\nlines = [\"12.0.0.0.0\", \"0.40.0.2.3\"]\n";
+    const Bytes song = bassAndDrum(false);
+    fs::create_directory("alone");
+    writeBytes("alone/song.mid", song);
+    writeText("alone/song.chirpomat", settings);
+    ASSERT_EQ(runProgram({"convert", "song.mid"}, std::nullopt, RunPlace{"alone"}).status, 0);
+    const Bytes withLines = readBytes("alone/music.asm");
+    ASSERT_NE(withLines, convertAlone(song, kNoSettings).assembler);
+
+    writeBytes("song.mid", song);
+    writeText("song.chirpomat", settings);
+    Program watch({"watch", "song.mid"});
+    ASSERT_TRUE(within(kStarting, [] { return summaries().size() == 1; })) << readText("err.txt");
+    EXPECT_EQ(contents("music.asm"), withLines);
+
+    saveFile(SaveKind::byRename, "song.mid", bassAndDrum(true));
+    ASSERT_TRUE(within(kAfterSave, [] { return summaries().size() == 2; })) << readText("err.txt");
+    const SongSettings whileMuted = readSongSettings("song.chirpomat");
+    EXPECT_EQ(whileMuted.instrumentsAbsent, std::vector<int>{33});
+    EXPECT_EQ(whileMuted.request.instruments[33].lines,
+              (std::vector<VoiceLine>{{12, 0, 0, 0, 0}, {0, 40, 0, 2, 3}}));
+
+    saveFile(SaveKind::byRename, "song.mid", song);
+    ASSERT_TRUE(within(kAfterSave, [] { return summaries().size() == 3; })) << readText("err.txt");
+    EXPECT_EQ(contents("music.asm"), withLines);
+    EXPECT_TRUE(readSongSettings("song.chirpomat").instrumentsAbsent.empty());
+    expectInterrupted(interrupt(watch));
+    EXPECT_EQ(linesOf(readText("err.txt")),
+              (std::vector<std::string>{
+                  "watching song.mid and song.chirpomat; Ctrl+C stops",
+                  "warning: song.chirpomat: the song does not play these instruments now; their "
+                  "settings are kept for when it plays them again: 33 (Electric Bass (finger))"}));
+}
+
+// The song's folder deleted and made anew, as a project copied back over:
+// the song in it is converted again, and so are its later saves.
+TEST_F(WatchTest, FollowsTheSongAgainWhenItsFolderIsMadeAnew) {
+    const Converted before = convertAlone(first, kNoSettings);
+    const Converted after = convertAlone(second, kNoSettings);
+    fs::create_directory("d");
+    writeBytes("d/song.mid", first);
+    Program watch({"watch", "d/song.mid", kNoSettings});
+    ASSERT_TRUE(within(kStarting, [&] { return contents("music.asm") == before.assembler; }))
+        << readText("err.txt");
+
+    fs::remove_all("d");
+    ASSERT_TRUE(within(kAfterSave + 2s, [] { return linesOf(readText("err.txt")).size() == 2; }))
+        << readText("err.txt");
+    EXPECT_NE(readText("err.txt").find("File not found"), std::string::npos) << readText("err.txt");
+    fs::create_directory("d");
+    writeBytes("d/song.mid", second);
+    EXPECT_TRUE(within(kAfterSave, [&] { return contents("music.asm") == after.assembler; }))
+        << readText("err.txt");
+    saveFile(SaveKind::byRename, "d/song.mid", first);
+    EXPECT_TRUE(within(kAfterSave, [&] { return contents("music.asm") == before.assembler; }))
+        << readText("err.txt");
+    EXPECT_TRUE(within(kAfterSave, [] { return summaries().size() == 3; }));
+    expectInterrupted(interrupt(watch));
+    EXPECT_EQ(summaries(),
+              (std::vector<std::string>{before.summary, after.summary, before.summary}));
+}
+
+// Two watches of one song with other options each write the settings file
+// the other reads: each converts once for what the other wrote, and then
+// both are quiet rather than answering each other for ever.
+TEST_F(WatchTest, TwoWatchesOfOneSongWithOtherOptionsSettle) {
+    writeBytes("song.mid", first);
+    fs::create_directory("a");
+    fs::create_directory("b");
+    Program watchA({"watch", "../song.mid", "--transpose", "2"}, std::nullopt, RunPlace{"a"});
+    Program watchB({"watch", "../song.mid", "--transpose", "3"}, std::nullopt, RunPlace{"b"});
+    const auto conversions = [] {
+        return linesOf(readText("a/out.txt")).size() + linesOf(readText("b/out.txt")).size();
+    };
+    ASSERT_TRUE(within(kStarting, [&] {
+        return !linesOf(readText("a/out.txt")).empty() && !linesOf(readText("b/out.txt")).empty();
+    }));
+    // Quiet for three seconds on end, within a minute: more than a loaded
+    // machine needs, and much less than two watches in a loop.
+    std::size_t seen = conversions();
+    auto quietSince = std::chrono::steady_clock::now();
+    const bool settled = within(60s, [&] {
+        if (const std::size_t now = conversions(); now != seen) {
+            seen = now;
+            quietSince = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - quietSince >= 3s;
+    });
+    EXPECT_TRUE(settled) << seen << " conversions and counting";
+    EXPECT_LE(conversions(), 6U);
+    expectInterrupted(interrupt(watchA));
+    expectInterrupted(interrupt(watchB));
+}
+
+// A settings file saved broken, then mended back to what it held: the
+// mended file converts again, so the musician sees it is read.
+TEST_F(WatchTest, ConvertsAgainWhenABrokenSettingsFileIsMendedBack) {
+    writeBytes("song.mid", first);
+    Program watch({"watch", "song.mid"});
+    ASSERT_TRUE(within(kStarting, [] { return summaries().size() == 1; })) << readText("err.txt");
+    const std::string good = readText("song.chirpomat");
+
+    saveFile(SaveKind::byRename, "song.chirpomat", ascii("step = [\n"));
+    ASSERT_TRUE(within(kAfterSave + 2s, [] { return linesOf(readText("err.txt")).size() == 2; }))
+        << readText("err.txt");
+    EXPECT_NE(readText("err.txt").find("song.chirpomat:1:"), std::string::npos)
+        << readText("err.txt");
+    saveFile(SaveKind::byRename, "song.chirpomat", Bytes(good.begin(), good.end()));
+    EXPECT_TRUE(within(kAfterSave, [] { return summaries().size() == 2; })) << readText("err.txt");
+    EXPECT_EQ(readText("song.chirpomat"), good);
+    expectInterrupted(interrupt(watch));
+}
+
+// Several messages of one failed conversion, as a full disk gives: each on
+// a line of its own, stamped with the time.
+TEST_F(WatchTest, TellsEachMessageOfAFailureOnALineOfItsOwn) {
+    writeBytes("song.mid", first);
+    // set.txt, a folder, can be neither read nor written; /dev/full takes nothing.
+    fs::create_directory("set.txt");
+    Program watch({"watch", "song.mid", "-o", "/dev/full", kNoSettings});
+    const auto told = [] { return linesOf(readText("err.txt")); };
+    ASSERT_TRUE(within(kStarting, [&] {
+        const std::vector<std::string> lines = told();
+        return !lines.empty() && lines.back().ends_with("/dev/full: No space left on device");
+    })) << readText("err.txt");
+    expectInterrupted(interrupt(watch));
+    const std::vector<std::string> lines = told();
+    ASSERT_GE(lines.size(), 3U) << readText("err.txt");
+    EXPECT_EQ(lines[0], "watching song.mid; Ctrl+C stops");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const bool timed = line.size() > 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ';
+        EXPECT_TRUE(timed) << line;
+        // A warning starts its line; a system error ends it.
+        const std::string message = timed ? line.substr(9) : line;
+        EXPECT_EQ(message.find("warning:", 1), std::string::npos) << "joined: " << line;
+        const std::size_t error = message.find("I/O error");
+        EXPECT_TRUE(error == std::string::npos ||
+                    message.find("I/O error", error + 1) == std::string::npos)
+            << "joined: " << line;
+    }
+    EXPECT_EQ(lines[1].substr(9), "warning: Not a regular file: set.txt");
+}
 
 // What cannot work however often the song is saved ends the command at once.
 TEST_F(WatchTest, RefusesAtOnceWhatNoSaveCanMend) {

@@ -66,5 +66,31 @@ TEST_F(SongWatchTest, ASongThatDisappearsIsWaitedForUntilItIsBack) {
     EXPECT_TRUE(prompts.errors.empty());
 }
 
+// The song's folder taken away and made anew, as a project copied back over:
+// the window follows the song in the new folder, and its later saves.
+TEST_F(SongWatchTest, ASongWhoseFolderIsMadeAnewIsFollowedAgain) {
+    fs::create_directory("d");
+    fs::copy_file(kSongs / "d_fdmttl.mid", "d/song.mid");
+    prompts.fileAnswers.push_back("d/song.mid");
+    click("Button2");
+    convertWithBudget("19797");
+    fs::remove("music.asm");
+    fs::remove_all("d");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status().startsWith("Песни d/song.mid нет на диске"); }, kPatienceMs))
+        << status().toStdString();
+    fs::create_directory("d");
+    fs::copy_file(kSongs / "d_fdmttl.mid", "d/song.mid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists("music.asm"); }, kPatienceMs))
+        << status().toStdString();
+    const std::string first = readText("music.asm");
+
+    fs::copy_file(kSongs / "d_map16.mid", "d/song.mid.part");
+    fs::rename("d/song.mid.part", "d/song.mid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readText("music.asm") != first; }, kPatienceMs))
+        << status().toStdString();
+    EXPECT_TRUE(prompts.errors.empty());
+}
+
 }  // namespace
 }  // namespace chirpomat::test

@@ -32,14 +32,6 @@ Notes played(std::initializer_list<int> indices) {
     return notes;
 }
 
-std::vector<int> indicesPlayed(const Notes& notes) {
-    std::vector<int> indices;
-    for (int i = 0; i < kInstrumentCount; ++i) {
-        if (notes[static_cast<std::size_t>(i)] != 0) indices.push_back(i);
-    }
-    return indices;
-}
-
 std::string errorOf(std::string_view text) {
     try {
         parseSongSettings(text, "song.chirpomat");
@@ -53,6 +45,7 @@ struct RoundTripCase {
     const char* name;
     ConversionRequest request;
     Notes notes;
+    InstrumentFlags kept{};  // instruments the song does not play, kept in the file
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
@@ -99,20 +92,27 @@ ConversionRequest templateNeedingEscapes() {
 class SongSettingsRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // What the file gives back is what was written, for every instrument it
-// lists; the others keep their defaults, as the song does not play them.
+// lists: those the song plays and those kept while it does not, which it
+// marks absent; the others keep their defaults.
 TEST_P(SongSettingsRoundTrip, GivesBackTheRequestItWasWrittenFrom) {
     const RoundTripCase& c = GetParam();
-    const std::string text = songSettingsText(c.request, c.notes);
+    const std::string text = songSettingsText(c.request, c.notes, c.kept);
     const SongSettings read = parseSongSettings(text, "song.chirpomat");
 
     ConversionRequest expected = c.request;
     const auto defaults = defaultInstruments();
+    std::vector<int> named;
+    std::vector<int> absent;
     for (std::size_t i = 0; i < kInstrumentCount; ++i) {
-        if (c.notes[i] == 0) expected.instruments[i] = defaults[i];
+        const bool playing = c.notes[i] != 0;
+        if (playing || c.kept[i]) named.push_back(static_cast<int>(i));
+        if (!playing && c.kept[i]) absent.push_back(static_cast<int>(i));
+        if (!playing && !c.kept[i]) expected.instruments[i] = defaults[i];
     }
     EXPECT_EQ(read.request, expected) << text;
-    EXPECT_EQ(read.instrumentsNamed, indicesPlayed(c.notes));
-    EXPECT_EQ(songSettingsText(read.request, c.notes), text);
+    EXPECT_EQ(read.instrumentsNamed, named);
+    EXPECT_EQ(read.instrumentsAbsent, absent);
+    EXPECT_EQ(songSettingsText(read.request, c.notes, instrumentFlags(absent)), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Extremes", extremes(), played({1, 128})},
         RoundTripCase{"DrumsOnly", drumsOnly(), played({128})},
         RoundTripCase{"TemplateNeedingEscapes", templateNeedingEscapes(), played({255})},
-        RoundTripCase{"NothingPlayed", everySettingChanged(), Notes{}}),
+        RoundTripCase{"NothingPlayed", everySettingChanged(), Notes{}},
+        RoundTripCase{"AbsentKept", everySettingChanged(), played({35}),
+                      instrumentFlags(std::vector<int>{0, 200})},
+        RoundTripCase{"NothingPlayedAllKept", everySettingChanged(), Notes{},
+                      instrumentFlags(std::vector<int>{0, 35, 200})}),
     test::CaseName{});
 
 // The file is kept beside the song and read by people, so its layout is
@@ -134,12 +138,14 @@ TEST(SongSettingsText, IsLaidOutForPeople) {
     r.instruments[0].lines = {{0, 0, 0, 0, 0}, {12, 64, 2, 1, 8}};
     r.instruments[0].templateName = "Organ";
     r.instruments[36].use = false;
-    EXPECT_EQ(songSettingsText(r, played({36, 0})),
+    r.instruments[33].lines = {{12, 0, 0, 0, 0}, {0, 40, 0, 2, 3}};
+    EXPECT_EQ(songSettingsText(r, played({36, 0}), instrumentFlags(std::vector<int>{33})),
               "# Chirpomat's settings for the song of the same name beside this file.\n"
               "# Opening the song in the window and `chirpomat convert` start from them,\n"
               "# and every successful conversion writes them anew. A key left out takes\n"
               "# its default. Each of an instrument's lines starts one voice for each of\n"
-              "# its notes: shift.minvel.pitchbyte.delay.maxlen.\n"
+              "# its notes: shift.minvel.pitchbyte.delay.maxlen. An instrument marked\n"
+              "# absent is one the song does not play now, kept for when it does again.\n"
               "format = 1\n"
               "step = 24\n"
               "transposition = 0\n"
@@ -162,6 +168,17 @@ TEST(SongSettingsText, IsLaidOutForPeople) {
               "template = \"Organ\"\n"
               "\n"
               "[[instrument]]\n"
+              "index = 33\n"
+              "name = \"Electric Bass (finger)\"\n"
+              "absent = true\n"
+              "use = true\n"
+              "lines = [\n"
+              "    \"12.0.0.0.0\",\n"
+              "    \"0.40.0.2.3\",\n"
+              "]\n"
+              "template = \"\"\n"
+              "\n"
+              "[[instrument]]\n"
               "index = 36\n"
               "name = \"" +
                   std::string(instrumentName(36)) +
@@ -174,12 +191,37 @@ TEST(SongSettingsText, IsLaidOutForPeople) {
 TEST(SongSettingsText, LeavesOutAStepNotChosenAndLinesTheEditorWouldNotKeep) {
     ConversionRequest r;
     r.instruments[5].lines.assign(kMaxVoiceLines + 4, VoiceLine{1, 2, 3, 4, 5});
-    const std::string text = songSettingsText(r, played({5}));
+    const std::string text = songSettingsText(r, played({5}), {});
     EXPECT_EQ(text.find("step"), std::string::npos);
     const SongSettings read = parseSongSettings(text, "song.chirpomat");
     EXPECT_FALSE(read.request.step);
     EXPECT_EQ(read.request.instruments[5].lines,
               std::vector<VoiceLine>(kMaxVoiceLines, VoiceLine{1, 2, 3, 4, 5}));
+}
+
+// A file keeps an instrument the song does not play only where it would
+// lose something: settings other than the instrument's defaults.
+TEST(KeptWhileAbsent, KeepsTheChangedSettingsOfNamedInstrumentsTheSongDoesNotPlay) {
+    ConversionRequest r;
+    r.instruments[1].lines = {{12, 0, 0, 0, 0}};  // named, not played, changed: kept
+    r.instruments[2].use = false;                 // named, played: listed as played
+    r.instruments[4].templateName = "Organ";      // changed, never named: not the file's
+    // 3, named, not played, at its defaults: nothing to keep
+    const InstrumentFlags kept =
+        keptWhileAbsent(r, played({2}), instrumentFlags(std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(kept, instrumentFlags(std::vector<int>{1}));
+}
+
+TEST(ParseSongSettings, ReadsTheAbsentMarkAsAMarkOnly) {
+    const SongSettings read = parseSongSettings(
+        "[[instrument]]\nindex = 33\nabsent = true\nlines = [\"12.0.0.0.0\"]\n"
+        "[[instrument]]\nindex = 34\nabsent = false\n",
+        "song.chirpomat");
+    EXPECT_EQ(read.instrumentsNamed, (std::vector<int>{33, 34}));
+    EXPECT_EQ(read.instrumentsAbsent, std::vector<int>{33});
+    EXPECT_EQ(read.request.instruments[33].lines, (std::vector<VoiceLine>{{12, 0, 0, 0, 0}}));
+    EXPECT_EQ(errorOf("[[instrument]]\nindex = 33\nabsent = 1\n"),
+              "song.chirpomat:3: \"absent\" must be true or false");
 }
 
 TEST(ParseSongSettings, TakesTheDefaultForEveryKeyLeftOut) {
@@ -402,8 +444,8 @@ TEST(SongSettingsFile, IsWrittenWholeAndReadBack) {
     const fs::path path = "songs/tune.chirpomat";
     test::writeText(path, "old and not TOML [");
     const ConversionRequest request = everySettingChanged();
-    writeSongSettings(path, request, played({0, 35}));
-    EXPECT_EQ(test::readText(path), songSettingsText(request, played({0, 35})));
+    writeSongSettings(path, request, played({0, 35}), {});
+    EXPECT_EQ(test::readText(path), songSettingsText(request, played({0, 35}), {}));
     EXPECT_EQ(readSongSettings(path).request.instruments[35], request.instruments[35]);
     EXPECT_TRUE(dir.namesOtherThan({"songs"}).empty());
     EXPECT_EQ(fs::directory_iterator("songs")->path(), path);

@@ -109,6 +109,59 @@ TEST_F(FileWatcherTest, ReportsTheFolderGoingAwayAsAChange) {
     EXPECT_EQ(change.files, std::vector<fs::path>{inFolder});
 }
 
+// A folder that goes away and comes back, as a project copied back over or
+// checked out anew: once the song is back in it, its saves are seen again.
+struct FolderCase {
+    const char* name;
+    const char* songFolder;  // under the scratch folder
+    const char* removed;     // the folder taken away with everything in it
+    bool movedAway;          // renamed elsewhere rather than deleted
+    bool backAtOnce;         // back before the watcher has seen it go
+};
+
+class FolderBackTest : public FileWatcherTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderBackTest, FollowsTheSongAgainOnceItsFolderIsBack) {
+    const FolderCase& c = GetParam();
+    const fs::path folder = dir.path() / c.songFolder;
+    const fs::path inFolder = folder / "song.mid";
+    fs::create_directories(folder);
+    writeBytes(inFolder, kEarlier);
+    FileWatcher watcher({inFolder}, kSettle);
+
+    const fs::path removed = dir.path() / c.removed;
+    if (c.movedAway) {
+        fs::rename(removed, dir.path() / "old");
+    } else {
+        fs::remove_all(removed);
+    }
+    if (!c.backAtOnce) {
+        const FileWatcher::Change gone = watcher.waitForChange(kExpected);
+        ASSERT_EQ(gone.outcome, Outcome::changed);
+        EXPECT_EQ(gone.files, std::vector<fs::path>{inFolder});
+    }
+    fs::create_directories(folder);
+    writeBytes(inFolder, kLater);
+    const FileWatcher::Change back = watcher.waitForChange(kExpected);
+    ASSERT_EQ(back.outcome, Outcome::changed);
+    EXPECT_EQ(back.files, std::vector<fs::path>{inFolder});
+
+    // Saved again, in the folder made anew.
+    saveFile(SaveKind::inPlace, inFolder, kEarlier);
+    const FileWatcher::Change saved = watcher.waitForChange(kExpected);
+    ASSERT_EQ(saved.outcome, Outcome::changed);
+    EXPECT_EQ(saved.files, std::vector<fs::path>{inFolder});
+    EXPECT_EQ(watcher.waitForChange(kQuiet).outcome, Outcome::timedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FolderBackTest,
+    ::testing::Values(FolderCase{"Deleted", "d", "d", false, false},
+                      FolderCase{"DeletedWithTheFolderAbove", "a/b", "a", false, false},
+                      FolderCase{"RenamedAway", "d", "d", true, false},
+                      FolderCase{"DeletedAndBackAtOnce", "d", "d", false, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(FileWatcherTest, StopEndsAWaitInProgressAndEveryLaterOne) {
     FileWatcher watcher({song}, kSettle);
     std::jthread stopper([&] {
