@@ -86,6 +86,7 @@ void Application::readSong(MidiFile& song) {
     // Another song's tempo does not carry over: one that sets none plays at
     // the default throughout.
     state_.song.setTempo(kDefaultTempoMicros);
+    ++songReadings_;
     readWholeSong(state_, song, wiring);
 }
 
