@@ -159,9 +159,7 @@ const TempoCase kTempos[] = {
      test::readBytes(fs::path(CHIRPOMAT_TEST_DATA) / "edge" / "test-c-major-scale.mid"), 16, 98},
     {"TheDefaultSetOutright", song96(test::cat({test::tempoEvent(500000), heldNote(2)})), 16, 98},
     {"SlowerFromTheStart", song96(test::cat({test::tempoEvent(1000000), heldNote(2)})), 8, 98},
-    {"SlowerAfterABar",
-     song96(test::cat({heldNote(1), test::tempoEvent(1000000), heldNote(1)})),
-     8,
+    {"SlowerAfterABar", song96(test::cat({heldNote(1), test::tempoEvent(1000000), heldNote(1)})), 8,
      98},
 };
 
