@@ -46,6 +46,7 @@ void takeInstrumentRequest(Instrument& inst, const InstrumentRequest& asked);
 struct FitStart {
     std::vector<std::uint8_t> song;  // the song as Convert reads it, a format-1 song merged
     ConversionRequest request;       // what Convert would convert it with
+    std::uint64_t songReading = 0;   // which of the window's song readings it is
 };
 
 // The main window without the window: every command a person can give, on
@@ -61,6 +62,9 @@ public:
     const Controls& controls() const { return controls_; }
     // The file Open chose; every pass reads it anew.
     const std::string& songPath() const { return songPath_; }
+    // Counts the songs read into the window, by Open or after a change on
+    // disk: what a search found holds only for the reading it searched.
+    std::uint64_t songReading() const { return songReadings_; }
     // The song's settings beside it, NAME.chirpomat: Open restores what it
     // holds and every successful Convert writes it anew, unless Open found
     // it unreadable.
@@ -122,9 +126,12 @@ public:
     // the request Convert would make, a bad box refused as Convert refuses
     // it. Stores the editor's lines first, as Convert does.
     FitStart fitStart();
-    // Puts `request` into every control and instrument as Open restores a
-    // song's settings file; the editor shows its instrument's new lines.
-    void applyRequest(const ConversionRequest& request);
+    // Puts `request`, found by a search of `songReading`, into every control
+    // and instrument as Open restores a song's settings file; the editor
+    // shows its instrument's new lines. Refused, with nothing changed, once
+    // another song has been read since, or when the song does not offer the
+    // request's step.
+    void applyRequest(const ConversionRequest& request, std::uint64_t songReading);
 
     // The open song's file may have changed on disk: the window calls this
     // once the file has been quiet a moment, and again when told to look
@@ -213,6 +220,7 @@ private:
     std::uint32_t previewNoteOn_ = 0;  // the last note the preview started; 0: none yet
     // The song's file as it was when last opened or looked at; none while it is missing.
     std::optional<FileStamp> songStamp_;
+    std::uint64_t songReadings_ = 0;  // songs read into the window so far
     // Since when the song's file has stood unreadable as it is now.
     struct Unreadable {
         FileStamp stamp;

@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/application.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/song_survey.h"
 #include "midi/midi_file.h"
 
 namespace chirpomat {
@@ -13,10 +18,21 @@ FitStart Application::fitStart() {
     start.request = conversionRequest();
     // Merged once here rather than once for every candidate.
     start.song = songInOneTrack(MidiFile::load(songPath_));
+    start.songReading = songReadings_;
     return start;
 }
 
-void Application::applyRequest(const ConversionRequest& request) {
+void Application::applyRequest(const ConversionRequest& request, std::uint64_t songReading) {
+    if (songReading != songReadings_) {
+        throw Error(
+            tr("Песня изменилась после подбора: его настройки не применены, "
+               "подберите их заново"));
+    }
+    const std::vector<std::int32_t> offered = offeredSteps(state_.song.division);
+    if (request.step && std::find(offered.begin(), offered.end(), *request.step) == offered.end()) {
+        throw Error(trFormat("Шаг {} не делит четверть песни: подобранные настройки не применены",
+                             {std::to_string(*request.step)}));
+    }
     showRequest(request, requestShown(), true);
     for (int i = 0; i < kInstrumentCount; ++i) {
         takeInstrument(i, request.instruments[static_cast<std::size_t>(i)]);

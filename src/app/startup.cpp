@@ -53,8 +53,7 @@ void Application::startUp() {
     }
     giveDefaultVoiceLines(state_.instruments);
     midiOut_.open();
-    state_.song.tempo = 0.0;
-    state_.song.tempoMicros = 0;
+    state_.song.setTempo(kDefaultTempoMicros);
     state_.freeAllVoices();
     nameInstruments(state_.instruments);
     clearCounters();
@@ -84,6 +83,10 @@ void Application::readSong(MidiFile& song) {
     // keeps the box as it is but must list the same instruments.
     wiring.switches.drums = true;
     wiring.onMessage = &show;
+    // Another song's tempo does not carry over: one that sets none plays at
+    // the default throughout.
+    state_.song.setTempo(kDefaultTempoMicros);
+    ++songReadings_;
     readWholeSong(state_, song, wiring);
 }
 

@@ -85,17 +85,32 @@ void FitDialog::reject() {
     QDialog::reject();
 }
 
-void FitDialog::search() {
+void FitDialog::dropSearch() {
     // An earlier search ends with the conversions it is in; what it still
     // has to tell is dropped by its number.
     stop_ = true;
     if (search_.joinable()) search_.join();
-    stop_ = false;
-    const unsigned generation = ++generation_;
+    ++generation_;
     ranking_.reset();
     shown_ = 0;
     candidates_.clear();
     apply_.setEnabled(false);
+}
+
+void FitDialog::songReplaced() {
+    dropSearch();
+    // A new search here would search the song that has gone.
+    keepSpeed_.setEnabled(false);
+    progress_.hide();
+    cancel_.setText(text(chirpomat::tr("Закрыть")));
+    status_.setText(text(chirpomat::tr(
+        "Песня изменилась, подобранные настройки к ней не относятся. Подберите их заново.")));
+}
+
+void FitDialog::search() {
+    dropSearch();
+    stop_ = false;
+    const unsigned generation = generation_;
     cancel_.setText(text(chirpomat::tr("Отмена")));
     status_.setText(text(chirpomat::tr("Идёт подбор настроек…")));
     // Busy until the search has planned its first conversions.
@@ -190,8 +205,10 @@ void FitDialog::listCandidates() {
 void FitDialog::applyChosen() {
     const int row = candidates_.indexOfTopLevelItem(candidates_.currentItem());
     if (!ranking_ || row < 0 || static_cast<std::size_t>(row) >= shown_) return;
-    applyRequest_(ranking_->candidates[static_cast<std::size_t>(row)].request);
-    accept();
+    if (applyRequest_(ranking_->candidates[static_cast<std::size_t>(row)].request,
+                      start_.songReading)) {
+        accept();
+    }
 }
 
 }  // namespace chirpomat::gui

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -19,8 +20,10 @@
 
 namespace chirpomat::gui {
 
-// Takes the settings the person chose to apply into the main window.
-using ApplyRequest = std::function<void(const ConversionRequest& request)>;
+// Takes the settings the person chose to apply, and the song reading they
+// were found for, into the main window; false when the window refused them.
+using ApplyRequest =
+    std::function<bool(const ConversionRequest& request, std::uint64_t songReading)>;
 
 // Searches for better settings for the open song and lists the best it
 // found, for the person to apply one. The search runs on a thread of its
@@ -43,11 +46,19 @@ public:
     bool searching() const { return search_.joinable(); }
     // What the search found, once it has ended; none before or when it failed.
     const std::optional<FitRanking>& ranking() const { return ranking_; }
+    // The window's song reading the search searched.
+    std::uint64_t songReading() const { return start_.songReading; }
+
+    // Another song is in the window now: stops the search, drops what it
+    // found and says so; nothing can be applied or searched again here.
+    void songReplaced();
 
     // Cancel, the window's close button and Escape: stops the search and closes.
     void reject() override;
 
 private:
+    // Stops a search still running and forgets what the last one found.
+    void dropSearch();
     // Stops a search still running and searches anew, as the switches say.
     void search();
     // Each runs on the dialog's thread, told by the search `generation`
@@ -57,7 +68,8 @@ private:
                      const QString& failure);
 
     void listCandidates();
-    // Applies the candidate of the chosen row and closes.
+    // Applies the candidate of the chosen row and closes, unless the window
+    // refused it.
     void applyChosen();
 
     const FitStart start_;  // what every search starts from

@@ -212,7 +212,12 @@ bool MainWindow::run(const std::function<void()>& command) {
     busy_ = false;
     showControls();
     watchOpenSong();
+    dropSearchOfOtherSong();
     return succeeded;
+}
+
+void MainWindow::dropSearchOfOtherSong() {
+    if (fitDialog_ && fitDialog_->songReading() != app_.songReading()) fitDialog_->songReplaced();
 }
 
 void MainWindow::watchOpenSong() {
@@ -250,6 +255,7 @@ void MainWindow::followSongOnDisk() {
     const SongChangeOutcome outcome = app_.songChangedOnDisk(std::chrono::steady_clock::now());
     busy_ = false;
     showControls();
+    dropSearchOfOtherSong();
     if (outcome.lookAgainIn) songWatcher_.lookAgainIn(*outcome.lookAgainIn);
     if (!outcome.converted) return;
     // The musician listening goes on listening, to the new song; the window
@@ -269,8 +275,8 @@ void MainWindow::fit() {
     if (!run([this, &start] { start = app_.fitStart(); })) return;
     fitDialog_ = std::make_unique<FitDialog>(
         std::move(*start),
-        [this](const ConversionRequest& request) {
-            run([this, &request] { app_.applyRequest(request); });
+        [this](const ConversionRequest& request, std::uint64_t songReading) {
+            return run([this, &request, songReading] { app_.applyRequest(request, songReading); });
         },
         this);
     fitDialog_->show();

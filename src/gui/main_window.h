@@ -54,6 +54,9 @@ private:
     void followSongOnDisk();
     // Watches the song Open chose, once it has chosen another.
     void watchOpenSong();
+    // Once another song is in the window, what a search of the old one
+    // found can no longer be applied.
+    void dropSearchOfOtherSong();
     void readWidgets();
     void showControls();
 

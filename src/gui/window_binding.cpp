@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <variant>
@@ -88,6 +89,25 @@ QString literalCaption(const std::string& text) {
     return toQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// `text` as it fits on one line `width` pixels wide: whole, or the longest
+// start that fits with "…" after it.
+QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString ellipsis(QChar(0x2026));
+    // The longest fitting start, found by halving: the widths grow with the length.
+    qsizetype fits = 0;
+    qsizetype tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = fits + (tooLong - fits) / 2;
+        if (metrics.horizontalAdvance(text.left(middle) + ellipsis) <= width) {
+            fits = middle;
+        } else {
+            tooLong = middle;
+        }
+    }
+    return text.left(fits) + ellipsis;
+}
+
 // What a widget hands back to the model; the widgets that only show or
 // run something hand back nothing.
 void readWidget(const FormWidgets& w, const TextBox& b, Controls& c) {
@@ -135,6 +155,14 @@ void showValue(FormWidgets& w, const Percent& b, const Controls& c) {
 }
 void showValue(FormWidgets& w, const Text& b, const Controls& c) {
     (w.*b.widget).setText(toQString(c.*b.value));
+}
+void showValue(FormWidgets& w, const Status& b, const Controls& c) {
+    QLabel& label = w.*b.widget;
+    const QString whole = toQString(c.*b.value);
+    const QString shown = cutToWidth(whole, label.fontMetrics(), label.contentsRect().width());
+    if (label.text() != shown) label.setText(shown);
+    // Empty, it shows none.
+    label.setToolTip(whole);
 }
 void showValue(FormWidgets& w, const Title& b, const Controls& c) {
     (w.*b.widget).setTitle(literalCaption(c.*b.value));

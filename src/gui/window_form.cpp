@@ -129,7 +129,7 @@ std::span<const FormControl> FormWidgets::controls() {
 
         // Beyond the original form, in a strip added below it.
         {"StatusLine",   {8, 312, 625, 17},   "",                             0,  normal,
-         Text{&W::statusLine_, &C::statusText}},
+         Status{&W::statusLine_, &C::statusText}},
     }};
     // clang-format on
     static_assert(namesAreUnique(kForm));

@@ -91,6 +91,12 @@ struct Text {
     QLabel FormWidgets::*widget;   // the label
     std::string Controls::*value;  // what it shows
 };
+// A one-line label for a text of the model that may be longer than the
+// label: cut short with "…" there, and whole in its tooltip.
+struct Status {
+    QLabel FormWidgets::*widget;   // the label
+    std::string Controls::*value;  // what it shows
+};
 // A group box titled with a text of the model, shown as written.
 struct Title {
     QGroupBox FormWidgets::*widget;  // the group box
@@ -104,7 +110,7 @@ struct Lines {
 
 // How one widget of the form is bound to the model.
 using Binding = std::variant<Caption, Click, WindowClick, Hold, TextBox, Switch, Option, Choice,
-                             Rows, Percent, Text, Title, Lines>;
+                             Rows, Percent, Text, Status, Title, Lines>;
 
 // How a widget departs from the window's usual look.
 enum class Look {

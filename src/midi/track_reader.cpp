@@ -138,8 +138,7 @@ private:
             const std::uint32_t b1 = midi_.readByte();
             const std::uint32_t b2 = midi_.readByte();
             const std::uint32_t b3 = midi_.readByte();
-            song_.tempoMicros = b1 * 65536 + b2 * 256 + b3;
-            song_.tempo = song_.tempoMicros / 250000.0;
+            song_.setTempo(b1 * 65536 + b2 * 256 + b3);
         } else {
             midi_.skip(static_cast<std::uint64_t>(length));
         }

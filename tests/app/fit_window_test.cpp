@@ -62,7 +62,7 @@ class AppliedCandidateTest : public FitWindowTest,
 TEST_P(AppliedCandidateTest, EveryControlShowsItAndTheNextSearchStartsFromIt) {
     ConversionRequest wanted = startRequest();
     GetParam().change(wanted);
-    app.applyRequest(wanted);
+    app.applyRequest(wanted, app.songReading());
     // The next search stores the editor first, so an editor still showing
     // the old lines would undo the candidate here.
     EXPECT_EQ(startRequest(), wanted);
@@ -103,7 +103,7 @@ TEST_F(FitWindowTest, TheEditorShowsTheAppliedLinesAndUse) {
     ConversionRequest wanted = startRequest();
     wanted.instruments[kPiano].use = false;
     wanted.instruments[kPiano].lines = {VoiceLine{.shift = 12}, VoiceLine{.shift = -12}};
-    app.applyRequest(wanted);
+    app.applyRequest(wanted, app.songReading());
     EXPECT_FALSE(app.controls().useInstrument);
     EXPECT_THAT(app.controls().voiceLinesText,
                 ElementsAre(formatVoiceLine(VoiceLine{.shift = 12}),
@@ -114,21 +114,53 @@ TEST_F(FitWindowTest, ABoxKeepsItsTextAsTypedWhenItsNumberStays) {
     app.controls().transposeText = "+0";
     ConversionRequest wanted = startRequest();
     wanted.step = 12;
-    app.applyRequest(wanted);
+    app.applyRequest(wanted, app.songReading());
     EXPECT_EQ(app.controls().transposeText, "+0");
     EXPECT_EQ(app.controls().stepChoice.chosenText(), "12");
 }
 
-TEST_F(FitWindowTest, AStepTheSongDoesNotOfferIsShownAsTypedAndConvertRefusesIt) {
+// What a search found is applied whole or not at all.
+class RefusedApplyTest : public FitWindowTest {
+protected:
+    // Applies `wanted` as found for `reading`; expects it refused with
+    // `error` and every control as it was.
+    void expectRefused(const ConversionRequest& wanted, std::uint64_t reading,
+                       const std::string& error) {
+        const ConversionRequest shown = startRequest();
+        const Controls before = app.controls();
+        EXPECT_FALSE(app.dispatch([&] { app.applyRequest(wanted, reading); }));
+        EXPECT_EQ(lastError(), error);
+        EXPECT_EQ(app.controls().stepChoice.text, before.stepChoice.text);
+        EXPECT_EQ(app.controls().transposeText, before.transposeText);
+        EXPECT_EQ(startRequest(), shown);
+        EXPECT_TRUE(run(&Application::convert)) << lastError();
+    }
+};
+
+TEST_F(RefusedApplyTest, AStepTheSongDoesNotOffer) {
     ConversionRequest wanted = startRequest();
     wanted.step = 7;
-    app.applyRequest(wanted);
-    EXPECT_EQ(app.controls().stepChoice.itemIndex, -1);
-    EXPECT_EQ(app.controls().stepChoice.text, "7");
-    EXPECT_FALSE(app.dispatch([&] { app.fitStart(); }));
-    const std::string fitError = lastError();
-    EXPECT_FALSE(run(&Application::convert));
-    EXPECT_EQ(fitError, lastError());
+    wanted.transposition = 12;
+    expectRefused(wanted, app.songReading(),
+                  "Шаг 7 не делит четверть песни: подобранные настройки не применены");
+}
+
+TEST_F(RefusedApplyTest, WhatASearchOfTheSongBeforeFound) {
+    const std::uint64_t searched = app.songReading();
+    ConversionRequest wanted = startRequest();
+    // The searched song offered step 24; the song open now, of a prime
+    // division, does not.
+    open("song.mid", 97, test::cat({test::pianoBassoonAndDrumBar(), test::newNoteEveryBar(2)}));
+    wanted.step = 24;
+    wanted.transposition = 12;
+    expectRefused(wanted, searched,
+                  "Песня изменилась после подбора: его настройки не применены, подберите их "
+                  "заново");
+    // Nor a step the new song offers: the rest was found for the other song.
+    wanted.step = 97;
+    expectRefused(wanted, searched,
+                  "Песня изменилась после подбора: его настройки не применены, подберите их "
+                  "заново");
 }
 
 // A search starts only where Convert would: the same box refused with the same words.

@@ -36,14 +36,14 @@ TEST_F(AppTest, StepListsForDivisionOneAndAPrime) {
     EXPECT_THAT(app.controls().stepChoice.items, ElementsAre("1", "89"));
 }
 
-TEST_F(AppTest, WithoutAnyTempoStepOneAndZeroPercent) {
+// A song that sets no tempo plays at 120 quarter notes a minute, whatever
+// song the window opened before it.
+TEST_F(AppTest, WithoutAnyTempoTheDefaultTempo) {
     open("a.mid", 96, kOneNote);
-    EXPECT_EQ(app.controls().stepChoice.text, "1");
-    EXPECT_EQ(app.controls().speedText, "Скорость:  0% от оригинала");
-}
-
-TEST_F(AppTest, TempoCarriesOverToASongWithout) {
-    open("a.mid", 96, test::cat({test::tempoEvent(500000), kOneNote}));
+    EXPECT_EQ(app.controls().stepChoice.text, "16");
+    EXPECT_EQ(app.controls().speedText, "Скорость:  98% от оригинала");
+    open("slow.mid", 96, test::cat({test::tempoEvent(1000000), kOneNote}));
+    EXPECT_EQ(app.controls().stepChoice.text, "8");
     open("b.mid", 96, kOneNote);
     EXPECT_EQ(app.controls().stepChoice.text, "16");
     EXPECT_EQ(app.controls().speedText, "Скорость:  98% от оригинала");

@@ -165,7 +165,8 @@ TEST_F(SongSettingsWindowTest, AFileWithATypoIsShownAndNeverWrittenOverUntilItRe
     openSong();
     EXPECT_THAT(prompts.errors, ElementsAre("song.chirpomat:3: unknown key \"budegt\""));
     EXPECT_EQ(app.controls().transposeText, "0") << "the song opens with the start values";
-    EXPECT_EQ(app.controls().stepChoice.chosenText(), "1");
+    // The step Open chooses at the default tempo, not the file's 24.
+    EXPECT_EQ(app.controls().stepChoice.chosenText(), "16");
     EXPECT_THAT(app.controls().statusText, HasSubstr("Файл настроек song.chirpomat не прочитан: "));
 
     ASSERT_TRUE(run(&Application::convert)) << lastError();

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "conversion/conversion_outcome.h"
+#include "conversion/song_survey.h"
+#include "conversion/speed.h"
 #include "report/loss_report.h"
 #include "support/app_fixture.h"
 #include "support/byte_files.h"
@@ -142,6 +144,36 @@ TEST(ConvertSongTest, TheStepOpenWouldChooseIsTheDefault) {
     EXPECT_EQ(test::outcomeOf(convertSong(song, explicitStep)), test::outcomeOf(chosen));
     EXPECT_EQ(ConversionRequest{}.step, std::nullopt);
 }
+
+struct TempoCase {
+    const char* name;
+    Bytes song;
+    std::int32_t step;     // the step Open and convert choose
+    std::int64_t percent;  // its speed against the song's own
+};
+
+// A song plays at 120 quarter notes a minute until a tempo says otherwise;
+// the speed is measured against the tempo the song ends with.
+const TempoCase kTempos[] = {
+    {"NoTempoAtAll",
+     test::readBytes(fs::path(CHIRPOMAT_TEST_DATA) / "edge" / "test-c-major-scale.mid"), 16, 98},
+    {"TheDefaultSetOutright", song96(test::cat({test::tempoEvent(500000), heldNote(2)})), 16, 98},
+    {"SlowerFromTheStart", song96(test::cat({test::tempoEvent(1000000), heldNote(2)})), 8, 98},
+    {"SlowerAfterABar", song96(test::cat({heldNote(1), test::tempoEvent(1000000), heldNote(1)})), 8,
+     98},
+};
+
+class SongTempoTest : public ::testing::TestWithParam<TempoCase> {};
+
+TEST_P(SongTempoTest, ChoosesTheStepClosestToTheSongsSpeed) {
+    const TempoCase& c = GetParam();
+    const SongSurvey survey = surveySong(c.song);
+    EXPECT_EQ(openingStep(survey.division, survey.tempoMicros), c.step);
+    EXPECT_EQ(speedPercent(survey.tempoMicros, survey.division, c.step), c.percent);
+    EXPECT_EQ(convertSong(c.song, ConversionRequest{}).pass.step, c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, SongTempoTest, ::testing::ValuesIn(kTempos), test::CaseName{});
 
 TEST(ConvertSongTest, KeepsAndPassesOnTheReadersMessages) {
     Bytes song = song96(heldNote(1));

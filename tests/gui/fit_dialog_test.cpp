@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -136,6 +138,59 @@ TEST_F(FitDialogTest, ClosingTheWindowDuringASearchStopsIt) {
     startSearch();
     // The fixture's window goes now, and the dialog with it, while the
     // search still runs and its counts wait to be shown.
+}
+
+// The window follows a save that replaces the song while the dialog is
+// open: what the search of the old song found no longer applies.
+class ReplacedSongTest : public FitDialogTest {
+protected:
+    // Saves a song of another division over the open one, by rename as an
+    // editor does, and waits for the window to follow it.
+    void replaceSong() {
+        const std::uint64_t before = window.application().songReading();
+        std::filesystem::copy_file(kSong.parent_path() / "d_map19.mid", "next.mid");
+        std::filesystem::rename("next.mid", kSong.filename());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.application().songReading() != before; },
+                                    kFollowBoundMs));
+    }
+
+    // Nothing of the old song's search is left to apply, nor can a search
+    // of it start again here.
+    void expectNothingToApply(gui::FitDialog& dialog) {
+        EXPECT_FALSE(dialog.searching());
+        EXPECT_FALSE(dialog.ranking().has_value());
+        EXPECT_EQ(test::control<QTreeWidget>(dialog, "FitCandidates").topLevelItemCount(), 0);
+        EXPECT_FALSE(test::control<QPushButton>(dialog, "FitApply").isEnabled());
+        EXPECT_FALSE(test::control<QCheckBox>(dialog, "FitKeepSpeed").isEnabled());
+        EXPECT_EQ(test::control<QLabel>(dialog, "FitStatus").text().toStdString(),
+                  "Песня изменилась, подобранные настройки к ней не относятся. Подберите их "
+                  "заново.");
+        // The step Open chooses for the new song, and the box as typed.
+        EXPECT_EQ(control<QComboBox>("ComboBox2").currentText().toStdString(), "1");
+        EXPECT_EQ(control<QLineEdit>("Edit3").text(), QStringLiteral("-24"));
+        EXPECT_TRUE(prompts.errors.empty()) << prompts.errors.front();
+    }
+
+    // Far beyond the window's quiet time before it follows a save.
+    static constexpr int kFollowBoundMs = 10'000;
+};
+
+TEST_F(ReplacedSongTest, AListOfTheOldSongIsDropped) {
+    gui::FitDialog& dialog = startSearch();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_GT(test::control<QTreeWidget>(dialog, "FitCandidates").topLevelItemCount(), 0);
+    replaceSong();
+    expectNothingToApply(dialog);
+    EXPECT_TRUE(dialog.isVisible()) << "the person is told, not left wondering";
+}
+
+TEST_F(ReplacedSongTest, ASearchStillRunningIsStopped) {
+    gui::FitDialog& dialog = startSearch();
+    replaceSong();
+    expectNothingToApply(dialog);
+    // What the stopped search still had to tell never shows.
+    QTest::qWait(200);
+    expectNothingToApply(dialog);
 }
 
 TEST(FitWithoutSong, AsksForASongAndOpensNoDialog) {

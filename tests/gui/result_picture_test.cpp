@@ -285,7 +285,8 @@ int playheadPixels(const QImage& image, int x) {
 }
 
 TEST_F(ResultPictureTest, ThePictureIsDrawnAndThePlayheadFollowsThePlaying) {
-    convertSong(newNoteEveryBar(8));
+    // So slow a tempo that Open chooses step 1: 384 rows a bar, as laid out.
+    convertSong(cat({tempoEvent(8'000'000), newNoteEveryBar(8)}));
     QImage still = view().viewport()->grab().toImage();
     ASSERT_FALSE(still.isNull());
     // Mostly the picture's white page, not the window's grey.

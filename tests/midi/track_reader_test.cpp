@@ -177,9 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 
 TEST_F(TrackReaderTest, TempoEventSetsSecondsPerBarAndMicroseconds) {
-    read(test::cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack}));
-    EXPECT_EQ(state.song.tempo, 2.0);
-    EXPECT_EQ(state.song.tempoMicros, 500000u);
+    // Not the default a song starts from, so the event is seen to set it.
+    read(test::cat({{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}, kEndOfTrack}));
+    EXPECT_EQ(state.song.tempo, 4.0);
+    EXPECT_EQ(state.song.tempoMicros, 1000000u);
 }
 
 TEST_F(TrackReaderTest, ProgramChangeSetsTheChannelsInstrument) {
