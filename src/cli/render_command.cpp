@@ -364,7 +364,8 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
             for (const RenderOutput& output : outputs) {
                 SongRenderer renderer = rendererOf(output);
                 samples = renderer.totalSamples();
-                writeSoundFile(soundFiles.open(output.path), output.path, renderer, progress.pass());
+                writeSoundFile(soundFiles.open(output.path), output.path, renderer,
+                               progress.pass());
             }
             // Every file is whole before any is put in place, so that a
             // render that fails leaves the song's and every stem's as they were.
