@@ -140,12 +140,14 @@ void songSettings(std::string_view file) {
     }
     std::array<std::int32_t, kInstrumentCount> notes{};
     for (const int index : read.instrumentsNamed) notes[static_cast<std::size_t>(index)] = 1;
-    const std::string written = songSettingsText(read.request, notes);
+    // Every instrument named is played, so none is kept as absent.
+    const InstrumentFlags absent{};
+    const std::string written = songSettingsText(read.request, notes, absent);
     const SongSettings back = parseSongSettings(written, "song.chirpomat");
     require(back.instrumentsNamed == read.instrumentsNamed, "settings instruments round trip");
     // Invalid UTF-8 cannot reach a name read from TOML, so nothing is replaced.
     require(back.request == read.request, "settings round trip");
-    require(songSettingsText(back.request, notes) == written, "settings text is stable");
+    require(songSettingsText(back.request, notes, absent) == written, "settings text is stable");
 }
 
 }  // namespace

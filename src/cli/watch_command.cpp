@@ -63,20 +63,6 @@ std::string timeOfDay() {
     return {text.data(), length};
 }
 
-// The lines of `text`, joined by spaces, so that each event is one line.
-std::string oneLine(std::string_view text) {
-    std::string line;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        if (end > 0) {
-            if (!line.empty()) line += ' ';
-            line += text.substr(0, end);
-        }
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return line;
-}
-
 // The report convert prints, on one line, and its summary of the notes lost.
 std::string summaryLine(const ConversionResult& result) {
     // Whether everything fitted, with its colon, then the figures.
