@@ -47,11 +47,18 @@ int TemporaryFiles::publish(const std::filesystem::path& temp,
 
 int TemporaryFiles::exchange(const std::filesystem::path& temp,
                              const std::filesystem::path& target) {
+#ifdef RENAME_EXCHANGE
     const std::lock_guard lock(mutex_);
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
         return errno;
     }
     return 0;
+#else
+    // The page's in-memory files have no swap; the caller renames instead.
+    (void)temp;
+    (void)target;
+    return ENOSYS;
+#endif
 }
 
 void TemporaryFiles::discard(const std::filesystem::path& temp) {
