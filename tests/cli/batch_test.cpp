@@ -254,14 +254,7 @@ TEST(Batch, ShowsHowFarItGotOnATerminalAndClearsTheLineAtTheEnd) {
 }
 
 // A batch refused before it reads a song or writes a file.
-struct RefusedBatch {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    const char* error;  // the first line of standard error
-};
-
-void PrintTo(const RefusedBatch& c, std::ostream* os) { *os << c.name; }
+using RefusedBatch = RefusedRun;
 
 class RefusedBatchTest : public CliTest, public ::testing::WithParamInterface<RefusedBatch> {
 protected:

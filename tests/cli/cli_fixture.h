@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +21,16 @@ inline Bytes pianoAndDrumTrack() {
     return {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40, 0x00,
             0x99, 0x24, 0x40, 0x83, 0x00, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
 }
+
+// A command line the program refuses: the status it ends with and what it says first.
+struct RefusedRun {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* error;  // the first line of standard error
+};
+
+inline void PrintTo(const RefusedRun& c, std::ostream* os) { *os << c.name; }
 
 // Names in the current directory, so a test can tell what a run left there.
 inline std::set<std::string> filesHere() {

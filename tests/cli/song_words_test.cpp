@@ -44,14 +44,7 @@ protected:
     }
 };
 
-struct GuardCase {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    const char* error;  // the first line of standard error
-};
-
-void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
+using GuardCase = RefusedRun;
 
 class SongGuardTest : public SongWordsTest, public ::testing::WithParamInterface<GuardCase> {};
 
