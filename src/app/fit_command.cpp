@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "app/application.h"
 #include "base/errors.h"
@@ -28,8 +26,7 @@ void Application::applyRequest(const ConversionRequest& request, std::uint64_t s
             tr("Песня изменилась после подбора: его настройки не применены, "
                "подберите их заново"));
     }
-    const std::vector<std::int32_t> offered = offeredSteps(state_.song.division);
-    if (request.step && std::find(offered.begin(), offered.end(), *request.step) == offered.end()) {
+    if (request.step && !offersStep(state_.song.division, *request.step)) {
         throw Error(trFormat("Шаг {} не делит четверть песни: подобранные настройки не применены",
                              {std::to_string(*request.step)}));
     }

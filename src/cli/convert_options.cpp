@@ -81,8 +81,7 @@ std::vector<VoiceLine> editorVoiceLines(std::span<const std::string> lines) {
 }
 
 std::int32_t offeredStep(const SongSurvey& survey, int step) {
-    const std::vector<std::int32_t> steps = offeredSteps(survey.division);
-    if (std::find(steps.begin(), steps.end(), step) == steps.end()) {
+    if (!offersStep(survey.division, step)) {
         throw UsageError(trFormat("--step {} is not offered for this song; steps: {}",
                                   {std::to_string(step), offeredStepsText(survey.division)}));
     }
