@@ -3,9 +3,9 @@
 #include "app/application.h"
 #include "app/conversion_display.h"
 #include "app/settings.h"
+#include "base/atomic_file.h"
 #include "base/command_files.h"
 #include "base/errors.h"
-#include "base/files.h"
 #include "base/translation.h"
 #include "midi/midi_file.h"
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
-#include "base/files.h"
 #include "base/translation.h"
 #include "midi/format1_converter.h"
 #include "midi/midi_file.h"

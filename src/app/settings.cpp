@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "base/files.h"
+#include "base/atomic_file.h"
 #include "base/text_file.h"
 
 namespace chirpomat {

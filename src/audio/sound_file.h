@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "audio/song_renderer.h"
-#include "base/files.h"
+#include "base/atomic_file.h"
 
 namespace chirpomat {
 

@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "base/command_files.h"
 #include "base/errors.h"
-#include "base/files.h"
+#include "base/output_set.h"
 #include "base/translation.h"
 #include "base/utf8.h"
 #include "batch_conversion.h"

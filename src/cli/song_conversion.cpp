@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "base/command_files.h"
 #include "base/errors.h"
-#include "base/files.h"
+#include "base/output_set.h"
 #include "base/translation.h"
 #include "cli_prompts.h"
 #include "command_steps.h"

@@ -11,7 +11,7 @@
 
 #include "app/settings.h"
 #include "base/command_files.h"
-#include "base/files.h"
+#include "base/output_set.h"
 #include "conversion/convert_song.h"
 #include "convert_options.h"
 #include "song_settings_file.h"

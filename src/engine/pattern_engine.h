@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/files.h"
+#include "base/atomic_file.h"
 #include "state/conversion_state.h"
 
 namespace chirpomat {

@@ -7,8 +7,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/atomic_file.h"
 #include "base/errors.h"
-#include "base/files.h"
 #include "base/translation.h"
 #include "picture/cairo_handles.h"
 

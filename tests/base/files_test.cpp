@@ -12,6 +12,7 @@
 
 #include "base/command_files.h"
 #include "base/errors.h"
+#include "base/output_set.h"
 #include "support/byte_files.h"
 #include "support/midi_bytes.h"
 #include "support/scratch_dir.h"
