@@ -14,7 +14,7 @@ namespace {
 
 using test::Bytes;
 
-// The weights the README gives a lost voice line.
+// The weights the manual page gives a lost voice line.
 constexpr std::int64_t kMelodyLine = 4;
 constexpr std::int64_t kDrumHit = 1;
 
