@@ -211,7 +211,8 @@ PictureContent pictureContentOf(const ConversionResult& result) {
 }
 
 std::vector<std::uint8_t> songInOneTrack(MidiFile song) {
-    song.rewind();
+    mergeTracksIntoOne(song);
+    // Read for its checks alone: a song whose header breaks off is refused here.
     SongState header;
     readHeader(header, song);
     return std::vector<std::uint8_t>(song.bytes().begin(), song.bytes().end());
