@@ -122,7 +122,7 @@ PassResult readPass(MidiFile& song, bool converting, NoteSwitches switches) {
     CheckingListener listener(state, switches);
     PassResult result;
     try {
-        song.rewind();
+        mergeTracksIntoOne(song);
         readHeader(state.song, song);
         result.division = state.song.division;
         require(readTrackEvents(state.song, state.pass.converting, song, listener) ==

@@ -512,6 +512,7 @@ std::optional<std::string> write(PatternEngine& engine, ConversionState& state, 
             }
         }
         engine.finishSampling();
+        engine.writeText();
     } catch (const LimitError& e) {
         return e.what();
     }
@@ -538,7 +539,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.pass.wordDirective = song.byteForm ? ".word" : "dw";
     state.pass.barLimit.reset();
     state.pass.budget = kNoMemLimit;
-    PatternEngine engine = PatternEngine::withoutFile(state);
+    PatternEngine engine(state);
     const std::optional<std::string> refusal = write(engine, state, song);
 
     if (expected.refusal) {

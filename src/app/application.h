@@ -139,7 +139,7 @@ public:
     // holds and, once Convert has been asked for since Open, converted again;
     // statusText says what happened. A song that cannot be read yet is
     // looked at again later; once it has stayed unreadable and unchanged for
-    // kSongSettleTime its error is shown as Open would show it.
+    // kUnreadablePatience its error is shown as Open would show it.
     SongChangeOutcome songChangedOnDisk(std::chrono::steady_clock::time_point now);
 
     // Stores what the editor shows into its instrument, then shows the

@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/conversion_display.h"
 #include "base/errors.h"
+#include "base/save_timing.h"
 #include "base/translation.h"
 #include "conversion/song_survey.h"
 #include "midi/midi_file.h"
@@ -160,9 +161,9 @@ SongChangeOutcome Application::songChangedOnDisk(std::chrono::steady_clock::time
         surveySong(bytes);
     } catch (const std::exception& e) {
         if (!unreadable_ || unreadable_->stamp != *stamp) unreadable_ = Unreadable{*stamp, now};
-        if (now - unreadable_->since < kSongSettleTime) {
+        if (now - unreadable_->since < kUnreadablePatience) {
             controls_.statusText = tr("Песня изменилась на диске и ещё записывается");
-            return {.converted = false, .lookAgainIn = kSongRetryDelay};
+            return {.converted = false, .lookAgainIn = kUnreadableRetry};
         }
         unreadable_.reset();
         songStamp_ = stamp;

@@ -7,12 +7,6 @@
 
 namespace chirpomat {
 
-// How long a song that cannot be read must stay as it is before its error is
-// shown: an editor writing it in steps is done well within this.
-inline constexpr std::chrono::milliseconds kSongSettleTime{2000};
-// How soon a song that cannot be read yet is looked at again.
-inline constexpr std::chrono::milliseconds kSongRetryDelay{250};
-
 // What tells one version of a file from the next without reading it: a file
 // written in place changes its size or times, one renamed over it its inode.
 struct FileStamp {

@@ -31,14 +31,12 @@ namespace chirpomat::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // A song that fails to convert just after a save may still be being written
 // by a program that pauses longer than the settle time between its writes.
-// It is tried again after each pause, and only an error that stays through
-// all of them is told.
-constexpr auto kRetryPause = 250ms;
-constexpr int kRetries = 4;
+// It is tried again after each kUnreadableRetry, as the window does, and
+// only an error that stays through kUnreadablePatience is told.
+constexpr int kRetries = static_cast<int>(kUnreadablePatience / kUnreadableRetry);
 
 // The files watch writes, as its messages name them; the settings file
 // beside the song aside, as convert does not need its folder writable.
@@ -159,7 +157,7 @@ public:
                 tellFailed(attempt);
                 return;
             }
-            const FileWatcher::Change change = watcher_.waitForChange(kRetryPause);
+            const FileWatcher::Change change = watcher_.waitForChange(kUnreadableRetry);
             if (change.outcome == FileWatcher::Outcome::stopped) return;
             // A save meanwhile starts the count again: the song is still moving.
             // What the attempt wrote itself is none.

@@ -149,7 +149,7 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     st.beginPass(settings);
     // The first pass's text is thrown away when a second pass follows, so
     // only the pass that is the result writes it.
-    PatternEngine engine = PatternEngine::withTextOnRequest(st);
+    PatternEngine engine(st);
     runPass(st, midi, engine, request, outputs, result);
     for (int i = 0; i < kInstrumentCount; ++i) {
         result.instruments[static_cast<std::size_t>(i)] = InstrumentCounts{
@@ -211,7 +211,8 @@ PictureContent pictureContentOf(const ConversionResult& result) {
 }
 
 std::vector<std::uint8_t> songInOneTrack(MidiFile song) {
-    song.rewind();
+    mergeTracksIntoOne(song);
+    // Read for its checks alone: a song whose header breaks off is refused here.
     SongState header;
     readHeader(header, song);
     return std::vector<std::uint8_t>(song.bytes().begin(), song.bytes().end());

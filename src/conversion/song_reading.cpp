@@ -36,7 +36,7 @@ private:
 }  // namespace
 
 void readWholeSong(ConversionState& state, MidiFile& song, const PassWiring& wiring) {
-    song.rewind();
+    mergeTracksIntoOne(song);
     readHeader(state.song, song);
     WiredListener listener(state, wiring);
     readTrackEvents(state.song, state.pass.converting, song, listener);

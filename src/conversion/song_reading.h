@@ -24,6 +24,7 @@ struct PassWiring {
 };
 
 // Reads `song` from its start, header first, in the pass `state.pass` describes.
+// A format-1 song is merged into one track first, and `song` keeps the merge.
 void readWholeSong(ConversionState& state, MidiFile& song, const PassWiring& wiring);
 
 }  // namespace chirpomat

@@ -36,20 +36,6 @@ char* decimal(char* out, std::int64_t value) {
 
 }  // namespace
 
-PatternEngine::PatternEngine(ConversionState& state, std::filesystem::path output)
-    : state_(state), outputPath_(std::move(output)) {}
-
-PatternEngine::PatternEngine(ConversionState& state, NoFile, bool textAtFinish)
-    : state_(state), textAtFinish_(textAtFinish) {}
-
-PatternEngine PatternEngine::withoutFile(ConversionState& state) {
-    return PatternEngine(state, NoFile{}, true);
-}
-
-PatternEngine PatternEngine::withTextOnRequest(ConversionState& state) {
-    return PatternEngine(state, NoFile{}, false);
-}
-
 void PatternEngine::beginSampling() {
     ConversionState& st = state_;
     checkStep(st.pass.step, st.pass.rowsPerBar);
@@ -57,7 +43,6 @@ void PatternEngine::beginSampling() {
     st.store.restart(st.pass);
     for (auto& rows : st.store.barBuffers) rows.assign(st.pass.rowsPerBar, RowSample{});
     st.store.chargedBytes = kOrderTerminatorBytes;
-    if (outputPath_) outfile_ = std::make_unique<AtomicFile>(*outputPath_);
     text_.clear();
     lastValid_.fill(false);
     barLimitReached_ = false;
@@ -331,12 +316,6 @@ void PatternEngine::finishSampling() {
 
     for (auto& order : st.store.order) order.resize(st.store.barsKept);
     for (auto& rows : st.store.barBuffers) std::vector<RowSample>().swap(rows);
-    if (textAtFinish_) writeText();
-    if (outfile_) {
-        outfile_->write(text_);
-        outfile_->commit();
-        outfile_.reset();
-    }
 }
 
 void PatternEngine::writeText() {

@@ -2,30 +2,22 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/atomic_file.h"
 #include "state/conversion_state.h"
 
 namespace chirpomat {
 
 // Samples the voice slots into rows, keeps each distinct bar once with the
-// byte budget, and writes the assembler file at the end of the pass. The
-// file only replaces an earlier one when the pass completes.
+// byte budget, and writes the assembler text of a finished pass when asked.
+// It makes no file: whoever keeps the text puts it in one.
 class PatternEngine {
 public:
-    explicit PatternEngine(ConversionState& state, std::filesystem::path output = "music.asm");
-    // The same pass with the text kept in text() alone: no file is made.
-    static PatternEngine withoutFile(ConversionState& state);
-    // No file, and no text until writeText() asks for it: a pass whose text
-    // may be thrown away does not write it.
-    static PatternEngine withTextOnRequest(ConversionState& state);
+    explicit PatternEngine(ConversionState& state) : state_(state) {}
 
     // Start of a conversion pass.
     void beginSampling();
@@ -42,23 +34,21 @@ public:
     void recordBar();
 
     // Writes the finished pass's text from the store as finishSampling left
-    // it, for an engine whose text waits to be asked for.
+    // it. Only asked for: a pass whose text may be thrown away, as the first
+    // of two is, does not write it.
     void writeText();
-    // Text written so far in this pass; without a file, the only copy.
+    // The text writeText() wrote in this pass; empty until then.
     const std::string& text() const { return text_; }
     // The text, handed over; the engine keeps none.
     std::string takeText() { return std::move(text_); }
 
 private:
-    struct NoFile {};
-
     // The stored pattern equal to `bar` (the first rowsPerBar rows), or a new
     // one. Returns the pattern's id.
     std::int32_t findOrAddPattern(std::span<const RowSample> bar);
     // Charges `n` bytes to the budget; the bar at which it runs out is noted
     // in a pass that checks for it.
     void addbytes(std::int32_t n);
-    PatternEngine(ConversionState& state, NoFile, bool textAtFinish);
 
     void sampleRow();
     // While bars are being dropped, whole bars in which no voice starts
@@ -79,10 +69,7 @@ private:
     void number(std::int64_t value);
 
     ConversionState& state_;
-    std::optional<std::filesystem::path> outputPath_;  // none: no file
-    std::unique_ptr<AtomicFile> outfile_;
-    std::string text_;
-    bool textAtFinish_ = true;  // finishSampling writes the text; false: writeText() does
+    std::string text_;  // the pass's assembler text, once writeText() has run
     // A voice's note rarely changes between rows: remember the last period.
     std::array<double, kVoiceCount> lastX_{};
     std::array<std::int32_t, kVoiceCount> lastPeriod_{};

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/save_timing.h"
 #include "base/translation.h"
 #include "gui/caption_width.h"
 
@@ -223,7 +224,7 @@ void MainWindow::dropSearchOfOtherSong() {
 void MainWindow::watchOpenSong() {
     if (app_.songPath() == watchedSong_) return;
     watchedSong_ = app_.songPath();
-    songWatcher_.watch(QString::fromStdString(watchedSong_));
+    songWatcher_.watch(watchedSong_);
 }
 
 void MainWindow::convert() {
@@ -247,7 +248,7 @@ bool MainWindow::showConvertedSong() {
 void MainWindow::followSongOnDisk() {
     if (busy_) {
         // After the command, whose dialog may still be waiting for an answer.
-        songWatcher_.lookAgainIn(kQuietTime);
+        songWatcher_.lookAgainIn(kSaveSettle);
         return;
     }
     readWidgets();

@@ -1,51 +1,56 @@
 #include "gui/song_file_watcher.h"
 
-#include <QFileInfo>
+#include <algorithm>
+
+#include "base/errors.h"
 
 namespace chirpomat::gui {
 
 SongFileWatcher::SongFileWatcher(std::function<void()> changed, QObject* parent)
     : QObject(parent), changed_(std::move(changed)) {
-    quiet_.setSingleShot(true);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &SongFileWatcher::noticeChange);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &SongFileWatcher::noticeChange);
-    connect(&quiet_, &QTimer::timeout, this, [this] {
-        rearm();
-        changed_();
-    });
+    due_.setSingleShot(true);
+    tell_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &SongFileWatcher::update);
+    connect(&tell_, &QTimer::timeout, this, [this] { changed_(); });
 }
 
-void SongFileWatcher::watch(const QString& path) {
-    quiet_.stop();
-    if (const QStringList watched = watcher_.files() + watcher_.directories(); !watched.isEmpty()) {
-        watcher_.removePaths(watched);
+void SongFileWatcher::watch(const std::filesystem::path& path) {
+    due_.stop();
+    tell_.stop();
+    events_.reset();
+    watcher_.reset();
+    if (path.empty()) return;
+    try {
+        watcher_.emplace(std::vector<std::filesystem::path>{path});
+    } catch (const IoError&) {
+        // The song stays open; only its saves go unseen, as they would
+        // anywhere the system refuses a watch.
+        return;
     }
-    path_ = QFileInfo(path).absoluteFilePath();
-    rearm();
+    events_.emplace(watcher_->eventSource(), QSocketNotifier::Read);
+    connect(&*events_, &QSocketNotifier::activated, this, &SongFileWatcher::update);
 }
 
-void SongFileWatcher::lookAgainIn(std::chrono::milliseconds delay) { quiet_.start(delay); }
+void SongFileWatcher::lookAgainIn(std::chrono::milliseconds delay) { tell_.start(delay); }
 
-void SongFileWatcher::noticeChange() {
-    rearm();
-    quiet_.start(kQuietTime);
-}
-
-void SongFileWatcher::rearm() {
-    if (path_.isEmpty()) return;
-    // A folder that goes away leaves the watch: the nearest folder above it
-    // that is there tells when it is made anew, and it is watched again.
-    QString folder = QFileInfo(path_).absolutePath();
-    while (!QFileInfo(folder).isDir()) {
-        const QString above = QFileInfo(folder).absolutePath();
-        if (above == folder) break;
-        folder = above;
+void SongFileWatcher::update() {
+    if (!watcher_) return;
+    const FileWatcher::Clock::time_point now = FileWatcher::Clock::now();
+    if (watcher_->update(now)) {
+        // Told from the event loop, not from within the notifier's signal:
+        // what the window does then may open another song, and so end the
+        // notifier.
+        tell_.start(std::chrono::milliseconds{0});
+    } else if (watcher_->settling()) {
+        // The change seen tells of itself once the song is quiet.
+        tell_.stop();
     }
-    if (const QStringList folders = watcher_.directories(); folders != QStringList{folder}) {
-        if (!folders.isEmpty()) watcher_.removePaths(folders);
-        watcher_.addPath(folder);
+    if (const auto due = watcher_->dueAt()) {
+        due_.start(std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - now),
+                            std::chrono::milliseconds{0}));
+    } else {
+        due_.stop();
     }
-    if (!watcher_.files().contains(path_) && QFileInfo::exists(path_)) watcher_.addPath(path_);
 }
 
 }  // namespace chirpomat::gui

@@ -1,47 +1,47 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QObject>
-#include <QString>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
+
+#include "watch/file_watcher.h"
 
 namespace chirpomat::gui {
 
-// How long a file must stay quiet before a change counts: an editor that
-// writes in several steps, or a temporary file it renames over the old one,
-// is one change.
-inline constexpr std::chrono::milliseconds kQuietTime{300};
-
-// Tells when one file may have changed on disk, once it has been quiet for
-// kQuietTime. Its folder is watched too, so the file is still followed after
-// an editor renames a new one over it, or deletes it and writes it again;
-// and while the folder is gone, the nearest one above it, so the file is
-// followed again once its folder is made anew.
+// Tells the window when its song has been saved, through the same watcher
+// and timings as watch: once the song has stayed quiet for the settle time,
+// after a save in place, by rename or by delete and write, or its folder
+// going away or coming back. The watcher is waited on in the window's own
+// event loop, so the window is told on its own thread.
 class SongFileWatcher final : public QObject {
     Q_OBJECT
 
 public:
-    // `changed` runs after each quiet change; it may be a false alarm (another
-    // file of the folder changed), which whoever is told finds out.
+    // `changed` runs after each quiet change; whoever is told looks at the
+    // song to see what became of it.
     explicit SongFileWatcher(std::function<void()> changed, QObject* parent = nullptr);
 
-    // Follows the file at `path` from now on, no longer the one before.
-    void watch(const QString& path);
+    // Follows the file at `path` from now on, no longer the one before; an
+    // empty path, or one whose folder cannot be watched, follows none.
+    void watch(const std::filesystem::path& path);
     // Tells again after `delay`, unless the file changes before.
     void lookAgainIn(std::chrono::milliseconds delay);
 
 private:
-    void noticeChange();
-    // A file replaced by another leaves the watch, and so does a folder that
-    // went away: the new ones take their places.
-    void rearm();
+    // Hands what the watcher has seen by now on, and waits for what is due next.
+    void update();
 
     std::function<void()> changed_;
-    QString path_;
-    QFileSystemWatcher watcher_;
-    QTimer quiet_;
+    // Declared before events_, which must go before the descriptor it waits on.
+    std::optional<FileWatcher> watcher_;     // none: no song followed
+    std::optional<QSocketNotifier> events_;  // readable: the watcher has events
+    QTimer due_;                             // the watcher's next settle end or retry
+    // When the window is told next: at once after a change, or lookAgainIn's delay.
+    QTimer tell_;
 };
 
 }  // namespace chirpomat::gui

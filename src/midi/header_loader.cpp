@@ -5,9 +5,7 @@
 namespace chirpomat {
 namespace {
 
-// Chunk type, header length and the two format bytes.
-constexpr int kBytesBeforeTrackCount = 10;
-
+// Chunk type, header length and the high format byte.
 void skipToFormatLow(MidiFile& midi) {
     for (int i = 0; i < 8; ++i) midi.readChar();
     midi.readByte();
@@ -15,15 +13,21 @@ void skipToFormatLow(MidiFile& midi) {
 
 }  // namespace
 
-void readHeader(SongState& song, MidiFile& midi) {
+void mergeTracksIntoOne(MidiFile& midi) {
+    midi.rewind();
     skipToFormatLow(midi);
-    const std::uint8_t formatLow = midi.readByte();
-    if (formatLow == 1) {
+    if (midi.readByte() == 1) {
         // The merge is done on the song as it is in memory, so no file is
         // created, and none that the user owns can be lost.
         midi.replace(mergeToFormat0(midi.bytes()));
-        midi.skip(kBytesBeforeTrackCount);
+    } else {
+        midi.rewind();
     }
+}
+
+void readHeader(SongState& song, MidiFile& midi) {
+    skipToFormatLow(midi);
+    midi.readByte();
     midi.readByte();
     midi.readByte();
     const int high = midi.readByte();

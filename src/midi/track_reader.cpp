@@ -154,9 +154,9 @@ private:
 
 }  // namespace
 
-std::int32_t phaseFor(std::int32_t step, int sliderPosition) {
+std::int32_t phaseFor(std::int32_t step, int offsetPercent) {
     if (step <= 0) return 0;
-    const auto rounded = roundHalfEven(std::int64_t{step} * sliderPosition, 100);
+    const auto rounded = roundHalfEven(std::int64_t{step} * offsetPercent, 100);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(rounded, 0, step - 1));
 }
 

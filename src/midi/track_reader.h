@@ -6,10 +6,10 @@
 
 namespace chirpomat {
 
-// The sampling offset for a slider position 0-99: step * position / 100 to
-// the nearest integer (half to even), kept below step so that some tick of
-// every step still samples.
-std::int32_t phaseFor(std::int32_t step, int sliderPosition);
+// The tick within a step at which a row is sampled, for an offset in percent
+// of the step, 0-99: step * offsetPercent / 100 to the nearest integer (half
+// to even), kept below step so that some tick of every step still samples.
+std::int32_t phaseFor(std::int32_t step, int offsetPercent);
 
 enum class TrackEnd { endOfTrack, barLimit };
 

@@ -17,8 +17,6 @@
 namespace chirpomat {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Every way a save can touch a file in its folder, and the folder itself
 // going away, after which nothing in it would be seen again.
 constexpr std::uint32_t kFolderEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE |
@@ -48,11 +46,11 @@ fs::path absoluteFolder(const fs::path& folder) {
     return normal;
 }
 
-// Milliseconds from now until `until`, rounded up so that a wait never
+// Milliseconds from `now` until `until`, rounded up so that a wait never
 // wakes just short of it; 0 once it has passed.
-int millisecondsUntil(Clock::time_point until) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+int millisecondsUntil(FileWatcher::Clock::time_point until, FileWatcher::Clock::time_point now) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT32_MAX));
 }
 
 }  // namespace
@@ -76,6 +74,7 @@ FileWatcher::FileWatcher(std::vector<fs::path> files, std::chrono::milliseconds 
         w.file = std::move(file);
         watched_.push_back(std::move(w));
     }
+    changed_.assign(watched_.size(), false);
 }
 
 void FileWatcher::disarm(Watched& w) {
@@ -164,48 +163,57 @@ bool FileWatcher::rearmUnwatched(std::vector<bool>& changed) {
     return any;
 }
 
+bool FileWatcher::anyUnwatched() const {
+    return std::any_of(watched_.begin(), watched_.end(),
+                       [](const Watched& w) { return w.watch < 0; });
+}
+
+std::optional<std::vector<fs::path>> FileWatcher::update(Clock::time_point now) {
+    if (takeEvents(changed_)) quietFrom_ = now + settle_;
+    if (!anyUnwatched()) {
+        nextRearm_.reset();
+    } else if (!nextRearm_) {
+        nextRearm_ = now + kRearmRetry;
+    } else if (now >= *nextRearm_) {
+        if (rearmUnwatched(changed_)) quietFrom_ = now + settle_;
+        nextRearm_ = now + kRearmRetry;
+    }
+    if (!quietFrom_ || now < *quietFrom_) return std::nullopt;
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < watched_.size(); ++i) {
+        if (changed_[i]) files.push_back(watched_[i].file);
+    }
+    changed_.assign(watched_.size(), false);
+    quietFrom_.reset();
+    return files;
+}
+
+std::optional<FileWatcher::Clock::time_point> FileWatcher::dueAt() const {
+    if (quietFrom_ && nextRearm_) return std::min(*quietFrom_, *nextRearm_);
+    return quietFrom_ ? quietFrom_ : nextRearm_;
+}
+
 FileWatcher::Change FileWatcher::waitForChange(std::optional<std::chrono::milliseconds> limit) {
-    std::vector<bool> changed(watched_.size(), false);
-    // Used only with a limit.
-    const Clock::time_point giveUp = Clock::now() + limit.value_or(std::chrono::milliseconds{});
-    std::optional<Clock::time_point> quietFrom;
+    std::optional<Clock::time_point> giveUp;
+    if (limit) giveUp = Clock::now() + *limit;
     std::array<pollfd, 2> sources{pollfd{inotify_.get(), POLLIN, 0},
                                   pollfd{stop_.get(), POLLIN, 0}};
     for (;;) {
-        int timeout = -1;
-        if (quietFrom) {
-            timeout = millisecondsUntil(*quietFrom);
-        } else if (limit) {
-            timeout = millisecondsUntil(giveUp);
-        }
-        const bool unwatched = std::any_of(watched_.begin(), watched_.end(),
-                                           [](const Watched& w) { return w.watch < 0; });
-        if (unwatched && (timeout < 0 || timeout > kRearmRetry.count())) {
-            timeout = static_cast<int>(kRearmRetry.count());
-        }
+        // The limit bounds the wait for the first change only.
+        std::optional<Clock::time_point> until = dueAt();
+        if (giveUp && !quietFrom_) until = until ? std::min(*until, *giveUp) : giveUp;
+        const int timeout = until ? millisecondsUntil(*until, Clock::now()) : -1;
         const int ready = ::poll(sources.data(), sources.size(), timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw IoError::fromErrno(errno, "inotify");
         }
         if (sources[1].revents != 0) return {Outcome::stopped, {}};
-        if (sources[0].revents != 0 && takeEvents(changed)) {
-            quietFrom = Clock::now() + settle_;
-            continue;
+        const Clock::time_point now = Clock::now();
+        if (std::optional<std::vector<fs::path>> files = update(now)) {
+            return {Outcome::changed, std::move(*files)};
         }
-        if (unwatched && ready == 0 && rearmUnwatched(changed)) {
-            quietFrom = Clock::now() + settle_;
-            continue;
-        }
-        const auto now = Clock::now();
-        if (quietFrom && now >= *quietFrom) {
-            Change change{Outcome::changed, {}};
-            for (std::size_t i = 0; i < watched_.size(); ++i) {
-                if (changed[i]) change.files.push_back(watched_[i].file);
-            }
-            return change;
-        }
-        if (!quietFrom && limit && now >= giveUp) return {Outcome::timedOut, {}};
+        if (giveUp && !quietFrom_ && now >= *giveUp) return {Outcome::timedOut, {}};
     }
 }
 

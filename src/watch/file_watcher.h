@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/save_timing.h"
 #include "watch/unique_fd.h"
 
 namespace chirpomat {
@@ -18,17 +19,18 @@ namespace chirpomat {
 // not a change. A folder that goes away is waited for from the nearest
 // folder above it that is there, so a folder deleted and made anew, as a
 // project copied back over, is followed again once it is back.
+//
+// Whoever waits may block in waitForChange(), as watch does, or wait in an
+// event loop of its own, as the window does: for eventSource() to become
+// readable or for dueAt(), then call update().
 class FileWatcher {
 public:
-    // How long the files must stay quiet before a change counts: longer than
-    // the pauses between the writes of one save, shorter than a person's
-    // next save.
-    static constexpr std::chrono::milliseconds kDefaultSettle{200};
+    using Clock = std::chrono::steady_clock;
 
     // Watches `files`, whose folders must exist; the files need not. Throws
     // IoError naming the folder when the system refuses to watch it.
     explicit FileWatcher(std::vector<std::filesystem::path> files,
-                         std::chrono::milliseconds settle = kDefaultSettle);
+                         std::chrono::milliseconds settle = kSaveSettle);
 
     enum class Outcome { changed, timedOut, stopped };
     struct Change {
@@ -45,6 +47,20 @@ public:
     // Ends the wait in progress, and every later one, with Outcome::stopped.
     // Any thread may call it, and so may a signal handler.
     void stop() const;
+
+    // Readable while events wait for update().
+    int eventSource() const { return inotify_.get(); }
+    // Takes the events waiting, as at `now`, and tries again to watch what
+    // could not be watched if its time has come. Returns the files changed,
+    // in the order given, once they have stayed quiet for the settle time by
+    // `now`; none while no change is due.
+    std::optional<std::vector<std::filesystem::path>> update(Clock::time_point now);
+    // Whether a change has been seen and waits for the files to be quiet.
+    bool settling() const { return quietFrom_.has_value(); }
+    // When update() has something to do with no event: the end of the
+    // settle time, or the next try to watch what could not be. None: only
+    // an event can bring a change.
+    std::optional<Clock::time_point> dueAt() const;
 
 private:
     struct Watched {
@@ -71,11 +87,17 @@ private:
     // Tries again to watch the files no folder could be watched for; returns
     // whether any of them came back.
     bool rearmUnwatched(std::vector<bool>& changed);
+    bool anyUnwatched() const;
 
     std::vector<Watched> watched_;
     std::chrono::milliseconds settle_;
     UniqueFd inotify_;
-    UniqueFd stop_;  // an eventfd that stop() makes readable
+    UniqueFd stop_;              // an eventfd that stop() makes readable
+    std::vector<bool> changed_;  // by watched_'s index: changed since the last report
+    // The files are quiet enough to report from then on; moved on by every event.
+    std::optional<Clock::time_point> quietFrom_;
+    // When the files no folder could be watched for are tried again; none: all are watched.
+    std::optional<Clock::time_point> nextRearm_;
 };
 
 }  // namespace chirpomat

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/save_timing.h"
 #include "settings/song_settings.h"
 #include "support/app_fixture.h"
 
@@ -219,14 +220,14 @@ TEST_F(SongOnDiskTest, ASongCaughtHalfWrittenIsTriedAgainAndConvertedOnceWhole) 
     test::writeBytes("song.mid", Bytes(whole.begin(), whole.begin() + 30));
     const SongChangeOutcome outcome = changed();
     EXPECT_FALSE(outcome.converted);
-    EXPECT_EQ(outcome.lookAgainIn, kSongRetryDelay);
+    EXPECT_EQ(outcome.lookAgainIn, kUnreadableRetry);
     EXPECT_EQ(app.controls().statusText, "Песня изменилась на диске и ещё записывается");
     EXPECT_EQ(test::readText("music.asm"), before);
     EXPECT_THAT(app.listedInstruments(), ElementsAre(5, 70, 164))
         << "nothing of the half song shows";
 
     test::writeBytes("song.mid", whole);
-    EXPECT_TRUE(changedAfter(kSongRetryDelay).converted);
+    EXPECT_TRUE(changedAfter(kUnreadableRetry).converted);
     EXPECT_THAT(prompts.errors, IsEmpty());
 }
 
@@ -244,7 +245,7 @@ TEST_F(SongOnDiskTest, ASongThatStaysUnreadableIsReportedOnceAsOpenWouldReportIt
         prompts.errors.clear();
         replaceByRename(c.file);
         EXPECT_TRUE(changed().lookAgainIn);
-        EXPECT_TRUE(changedAfter(kSongSettleTime - 1ms).lookAgainIn);
+        EXPECT_TRUE(changedAfter(kUnreadablePatience - 1ms).lookAgainIn);
         EXPECT_THAT(prompts.errors, IsEmpty());
         const SongChangeOutcome settled = changedAfter(1ms);
         EXPECT_FALSE(settled.lookAgainIn);

@@ -3,14 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
-#include <utility>
+#include <tuple>
 
 #include "base/errors.h"
-#include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/sampling_state.h"
-#include "support/scratch_dir.h"
 #include "support/texts.h"
 
 namespace chirpomat {
@@ -29,9 +28,12 @@ protected:
 
     // `voice` sounding in `slot`, for instrument 0's line 0 unless it says otherwise.
     void play(int slot, const VoiceSlot& voice) { state.voices[slot] = voice; }
-    std::vector<std::string> output() { return splitCrlf(test::readText("music.asm")); }
+    // The finished pass's text, as the program would write it to music.asm.
+    std::vector<std::string> output() {
+        engine.writeText();
+        return splitCrlf(engine.text());
+    }
 
-    test::ScratchDir dir;
     ConversionState state;
     PatternEngine engine{state};
 };
@@ -156,28 +158,24 @@ TEST_F(PatternEngineTest, NoRecordedBarWritesOnlyEmptyOrderLists) {
     EXPECT_EQ(state.store.chargedBytes, 32);
 }
 
-// A pass whose text waits to be asked for charges the same bytes and, once
-// asked, writes the same text, order lists cut to the budget included.
-TEST_F(PatternEngineTest, TextWrittenOnRequestIsTheTextWrittenAtTheEnd) {
-    const auto run = [this](PatternEngine& pass) {
-        state.pass.checkBudget = true;
-        state.pass.budget = 170;
-        pass.beginSampling();
-        for (int note : {40, 50, 60}) {
-            play(0, {.note = note});
-            pass.advanceTicks(4);
-        }
-        pass.finishSampling();
-        return std::pair{state.store.chargedBytes, state.store.barsKept};
-    };
-    PatternEngine atTheEnd = PatternEngine::withoutFile(state);
-    const auto figures = run(atTheEnd);
-    PatternEngine onRequest = PatternEngine::withTextOnRequest(state);
-    EXPECT_EQ(run(onRequest), figures);
-    EXPECT_EQ(onRequest.text(), "") << "nothing written before it is asked for";
-    onRequest.writeText();
-    EXPECT_EQ(onRequest.text(), atTheEnd.text());
-    EXPECT_THAT(onRequest.text(), ::testing::HasSubstr("fpat"));
+// The text is written only when asked for, and then from the store as the
+// pass left it: the order lists cut to the budget.
+TEST_F(PatternEngineTest, TextWrittenOnRequestHoldsTheListsCutToTheBudget) {
+    state.pass.checkBudget = true;
+    state.pass.budget = 170;
+    engine.beginSampling();
+    for (int note : {40, 50, 60}) {
+        play(0, {.note = note});
+        engine.advanceTicks(4);
+    }
+    engine.finishSampling();
+    EXPECT_EQ(engine.text(), "") << "nothing written before it is asked for";
+    const std::vector<std::string> lines = output();
+    const auto ch1 = std::ranges::find(lines, "ch1:");
+    const auto ch2 = std::ranges::find(lines, "ch2:");
+    ASSERT_LT(ch1, ch2);
+    EXPECT_LT(state.store.barsKept, 3) << "the budget cut the lists";
+    EXPECT_EQ(ch2 - ch1 - 2, state.store.barsKept) << "entries of voice 1 before its terminator";
 }
 
 TEST_F(PatternEngineTest, UnfinishedLastBarEndsInNote255AndIsRecordedWhileSkipping) {
@@ -200,13 +198,6 @@ TEST_F(PatternEngineTest, SongEndingOnABarLineAddsNoBar) {
     engine.advanceTicks(4);
     engine.finishSampling();
     EXPECT_EQ(state.store.barsKept, 1);
-}
-
-TEST_F(PatternEngineTest, FailedPassLeavesTheEarlierFileAlone) {
-    test::writeBytes("music.asm", {'o', 'l', 'd'});
-    engine.beginSampling();
-    engine.advanceTicks(4);
-    EXPECT_EQ(test::readText("music.asm"), "old");
 }
 
 TEST_F(PatternEngineTest, MoreThan1500BarsIsRefused) {
@@ -328,7 +319,6 @@ namespace {
 // Dropping bars in one step must leave exactly what sampling every row does.
 TEST(SkippingBars, InOneStepMatchesRowByRow) {
     const auto convert = [](bool oneStep) {
-        test::ScratchDir dir;
         ConversionState state;
         test::readyToSample(state, 3);
         state.pass.phase = 1;
@@ -362,10 +352,10 @@ TEST(SkippingBars, InOneStepMatchesRowByRow) {
             }
         }
         engine.finishSampling();
-        return std::tuple(test::readText("music.asm"), state.store.barsSampled,
-                          state.store.barsToDrop, state.store.tick, state.voices[0].life,
-                          state.voices[4].wait, state.store.barsKept, state.instruments[0].sounding,
-                          buffers);
+        engine.writeText();
+        return std::tuple(engine.text(), state.store.barsSampled, state.store.barsToDrop,
+                          state.store.tick, state.voices[0].life, state.voices[4].wait,
+                          state.store.barsKept, state.instruments[0].sounding, buffers);
     };
     EXPECT_EQ(convert(true), convert(false));
 }

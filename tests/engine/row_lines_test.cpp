@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,7 +27,6 @@ namespace {
 
 using test::splitCrlf;
 using ::testing::Contains;
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr std::int32_t kPeriod = 1000;  // 232,3,0 on a line
@@ -43,7 +41,6 @@ protected:
         for (std::int32_t r = from; r < to; ++r) state.store.barBuffers[slot][r] = row;
     }
 
-    test::ScratchDir dir;
     ConversionState state;
 };
 
@@ -63,12 +60,13 @@ class LongRun : public BarBuffersTest, public ::testing::WithParamInterface<Spli
 TEST_P(LongRun, GoesOutInLinesOfAtMost255Rows) {
     const SplitCase& c = GetParam();
     state.pass.rowsPerBar = c.barRows;
-    PatternEngine engine = PatternEngine::withoutFile(state);
+    PatternEngine engine(state);
     engine.beginSampling();
     fill(0, 0, c.runRows, RowSample{.period = kPeriod});
     fill(0, c.runRows, c.barRows, RowSample{.period = kPeriod + 1});
     engine.recordBar();
     engine.finishSampling();
+    engine.writeText();
 
     std::vector<int> written;
     const std::vector<std::string> lines = splitCrlf(engine.text());
@@ -114,8 +112,9 @@ TEST_F(BarBuffersTest, SplitLinesCarryThePitchByteAndNoteOfTheirOwnEnds) {
             RowSample{.period = 29091, .note = r * 7 % 256, .pitchbyte = r % 256};
     engine.recordBar();
     engine.finishSampling();
+    engine.writeText();
 
-    const std::vector<std::string> lines = splitCrlf(test::readText("music.asm"));
+    const std::vector<std::string> lines = splitCrlf(engine.text());
     const std::vector<std::string> pattern0 = {"fpat0:;0",
                                                "   db 163,113,0,0,255,242",
                                                "   db 163,113,0,255,255,235",
@@ -166,31 +165,25 @@ protected:
         fieldOf(state.store.barBuffers[2][c.row], c.field) = c.value;
         engine.recordBar();
         engine.finishSampling();
+        engine.writeText();
     }
 };
 
 class RefusedValue : public ValueOnARow {};
 
-TEST_P(RefusedValue, StopsTheConversionAndKeepsTheOldFile) {
-    const test::Bytes old = {'o', 'l', 'd', '\r', '\n'};
-    test::writeBytes("music.asm", old);
+// The refusal comes before the pass ends, so no text is ever written for
+// the file; that the old music.asm then stays is ConvertRefusal's below.
+TEST_P(RefusedValue, StopsTheConversion) {
     std::optional<std::string> error;
-    {
-        PatternEngine engine(state);
-        try {
-            recordBars(engine);
-        } catch (const LimitError& e) {
-            error = e.what();
-        }
+    PatternEngine engine(state);
+    try {
+        recordBars(engine);
+    } catch (const LimitError& e) {
+        error = e.what();
     }
     ASSERT_TRUE(error.has_value()) << "accepted";
     EXPECT_EQ(*error, GetParam().expected);
-    EXPECT_EQ(test::readBytes("music.asm"), old);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_THAT(names, ElementsAre("music.asm")) << "no temporary file is left behind";
+    EXPECT_EQ(engine.text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 class AcceptedValue : public ValueOnARow {};
 
 TEST_P(AcceptedValue, IsWrittenAsItIs) {
-    PatternEngine engine = PatternEngine::withoutFile(state);
+    PatternEngine engine(state);
     ASSERT_NO_THROW(recordBars(engine));
     EXPECT_THAT(splitCrlf(engine.text()), Contains(GetParam().expected));
 }
@@ -343,13 +336,14 @@ INSTANTIATE_TEST_SUITE_P(Engine, AcceptedValue,
 // its own pitch bytes and notes never reach the file.
 TEST_F(BarBuffersTest, BarReusingAStoredPatternKeepsItsNumbers) {
     state.pass.rowsPerBar = 4;
-    PatternEngine engine = PatternEngine::withoutFile(state);
+    PatternEngine engine(state);
     engine.beginSampling();
     fill(0, 0, 4, RowSample{.period = kPeriod, .note = 5, .pitchbyte = 7});
     engine.recordBar();
     fill(0, 0, 4, RowSample{.period = kPeriod, .note = 300, .pitchbyte = -200});
     ASSERT_NO_THROW(engine.recordBar());
     engine.finishSampling();
+    engine.writeText();
     EXPECT_EQ(state.store.order[0][1], state.store.order[0][0]);
     EXPECT_THAT(splitCrlf(engine.text()), Contains("   db 232,3,0,7,4,5"));
 }

@@ -36,6 +36,7 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
             test::RecordingListener listener;
             try {
                 MidiFile midi = MidiFile::load(file);
+                mergeTracksIntoOne(midi);
                 readHeader(state.song, midi);
                 EXPECT_EQ(readTrackEvents(state.song, state.pass.converting, midi, listener),
                           TrackEnd::endOfTrack)

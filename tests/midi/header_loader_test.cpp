@@ -28,6 +28,7 @@ class HeaderLoaderTest : public ::testing::Test {
 protected:
     void load(const Bytes& file) {
         midi = MidiFile(file);
+        mergeTracksIntoOne(midi);
         readHeader(state.song, midi);
     }
 
@@ -66,7 +67,7 @@ TEST_F(HeaderLoaderTest, Format1IsMergedInMemory) {
 TEST_F(HeaderLoaderTest, MergedSongIsNotMergedAgainOnTheNextPass) {
     load(test::smf(1, 96, {kTrack, kTrack}));
     const Bytes merged(midi.bytes().begin(), midi.bytes().end());
-    midi.rewind();
+    mergeTracksIntoOne(midi);
     readHeader(state.song, midi);
     EXPECT_TRUE(std::ranges::equal(midi.bytes(), merged));
     EXPECT_EQ(midi.position(), 14u);
@@ -117,6 +118,7 @@ TEST_F(SongFileTest, Format1SongLeavesTheFolderAsItWas) {
         test::writeBytes(songName, song);
         ConversionState state;
         MidiFile midi = MidiFile::load(songName);
+        mergeTracksIntoOne(midi);
         readHeader(state.song, midi);
         EXPECT_EQ(state.song.division, 96);
         EXPECT_EQ(test::readBytes(songName), song);
@@ -165,6 +167,7 @@ TEST_F(SongFileTest, TypeAloneReadsBeyondEnd) {
     MidiFile midi = MidiFile::load("song.mid");
     ConversionState state;
     try {
+        mergeTracksIntoOne(midi);
         readHeader(state.song, midi);
         FAIL() << "expected an I/O error";
     } catch (const IoError& e) {

@@ -190,21 +190,22 @@ TEST_F(TrackReaderTest, ProgramChangeSetsTheChannelsInstrument) {
 
 struct PhaseCase {
     std::int32_t step;
-    int position;
+    int offsetPercent;  // of the step
     std::int32_t phase;
 };
 
 TEST(PhaseFor, RoundsHalfToEvenAndStaysBelowTheStep) {
-    for (const PhaseCase& c : {PhaseCase{.step = 16, .position = 50, .phase = 8},
-                               PhaseCase{.step = 5, .position = 50, .phase = 2},
-                               PhaseCase{.step = 7, .position = 50, .phase = 4},
-                               PhaseCase{.step = 3, .position = 50, .phase = 2},
-                               PhaseCase{.step = 1, .position = 51, .phase = 0},
-                               PhaseCase{.step = 10, .position = 99, .phase = 9},
-                               PhaseCase{.step = 40, .position = 99, .phase = 39},
-                               PhaseCase{.step = 96, .position = 0, .phase = 0},
-                               PhaseCase{.step = 0, .position = 50, .phase = 0}}) {
-        EXPECT_EQ(phaseFor(c.step, c.position), c.phase) << c.step << " at " << c.position;
+    for (const PhaseCase& c : {PhaseCase{.step = 16, .offsetPercent = 50, .phase = 8},
+                               PhaseCase{.step = 5, .offsetPercent = 50, .phase = 2},
+                               PhaseCase{.step = 7, .offsetPercent = 50, .phase = 4},
+                               PhaseCase{.step = 3, .offsetPercent = 50, .phase = 2},
+                               PhaseCase{.step = 1, .offsetPercent = 51, .phase = 0},
+                               PhaseCase{.step = 10, .offsetPercent = 99, .phase = 9},
+                               PhaseCase{.step = 40, .offsetPercent = 99, .phase = 39},
+                               PhaseCase{.step = 96, .offsetPercent = 0, .phase = 0},
+                               PhaseCase{.step = 0, .offsetPercent = 50, .phase = 0}}) {
+        EXPECT_EQ(phaseFor(c.step, c.offsetPercent), c.phase)
+            << c.step << " at " << c.offsetPercent;
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/errors.h"
 #include "support/byte_files.h"
@@ -161,6 +163,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"RenamedAway", "d", "d", true, false},
                       FolderCase{"DeletedAndBackAtOnce", "d", "d", false, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Told the time by its caller, as the window's event loop does, the watcher
+// counts the settle from the last event it took: two saves close together
+// are one change, told once, and not a moment before the files are quiet.
+TEST_F(FileWatcherTest, CountsTheSettleFromTheLastEventAtTheTimeItIsTold) {
+    writeBytes(song, kEarlier);
+    FileWatcher watcher({song, settings}, kSettle);
+    const FileWatcher::Clock::time_point start{std::chrono::hours(1)};
+    EXPECT_EQ(watcher.update(start), std::nullopt) << "nothing saved yet";
+    EXPECT_EQ(watcher.dueAt(), std::nullopt) << "only an event brings a change";
+
+    saveFile(SaveKind::inPlace, song, kLater);
+    EXPECT_EQ(watcher.update(start), std::nullopt);
+    EXPECT_TRUE(watcher.settling());
+    EXPECT_EQ(watcher.dueAt(), start + kSettle);
+
+    saveFile(SaveKind::byRename, settings, kLater);
+    const auto second = start + kSettle - 1ms;
+    EXPECT_EQ(watcher.update(second), std::nullopt) << "the second save moves the quiet on";
+    EXPECT_EQ(watcher.update(second + kSettle - 1ms), std::nullopt);
+    EXPECT_EQ(watcher.update(second + kSettle), (std::vector<fs::path>{song, settings}));
+    EXPECT_FALSE(watcher.settling());
+    EXPECT_EQ(watcher.update(second + 10 * kSettle), std::nullopt) << "told once";
+}
 
 TEST_F(FileWatcherTest, StopEndsAWaitInProgressAndEveryLaterOne) {
     FileWatcher watcher({song}, kSettle);
