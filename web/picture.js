@@ -26,12 +26,15 @@ function boxOf(l, p, first, end, pitch) {
   return [left, top, right - left, bottom - top];
 }
 
-// The mark of a lost note: one shape per reason, ringed in white.
-function markLoss(cx, reasonName, x, y, size, colour) {
+// The mark of a lost note in the shape the core names by number (MarkShape
+// in src/state/loss_reasons.h), ringed in white; shape 0 has no mark.
+function markLoss(cx, shape, x, y, size, colour) {
   const h = size / 2;
   cx.beginPath();
-  switch (reasonName) {
-    case 'no-free-voice': {
+  switch (shape) {
+    case 0:
+      return;
+    case 1: {
       const w = h / 2.5;
       const points = [[-h, -h + w], [-h + w, -h], [0, -w], [h - w, -h], [h, -h + w], [w, 0],
         [h, h - w], [h - w, h], [0, w], [-h + w, h], [-h, h - w], [-w, 0]];
@@ -39,16 +42,16 @@ function markLoss(cx, reasonName, x, y, size, colour) {
       cx.closePath();
       break;
     }
-    case 'taken-over':
+    case 2:
       cx.rect(x - h, y - h, size, size);
       break;
-    case 'below-velocity':
+    case 3:
       cx.moveTo(x - h, y - h); cx.lineTo(x + h, y - h); cx.lineTo(x, y + h); cx.closePath();
       break;
-    case 'out-of-range':
+    case 4:
       cx.moveTo(x - h, y + h); cx.lineTo(x + h, y + h); cx.lineTo(x, y - h); cx.closePath();
       break;
-    case 'already-sounding':
+    case 5:
       cx.moveTo(x, y - h); cx.lineTo(x + h, y); cx.lineTo(x, y + h); cx.lineTo(x - h, y); cx.closePath();
       break;
     default:
@@ -125,7 +128,7 @@ function drawNotes(cx, p, l) {
   const size = Math.max(7, p.pixelsPerSemitone * 1.6);
   const lost = p.losses;
   for (let i = 0; i < lost.length; i += 3) {
-    markLoss(cx, p.reasons[lost[i + 2]], l.xOfRow(lost[i] + 0.5),
+    markLoss(cx, lost[i + 2], l.xOfRow(lost[i] + 0.5),
       l.yOfPitch(lost[i + 1]) + p.pixelsPerSemitone / 2, size, p.lossColour);
   }
 }
@@ -171,12 +174,11 @@ function drawLegend(cx, p) {
   cx.fillStyle = 'rgb(51, 51, 51)';
   cx.fillText(p.repeatLabel, x + 20, y);
   x += 20 + cx.measureText(p.repeatLabel).width + 14;
-  p.reasons.forEach((reason, r) => {
-    if (reason === 'after-cut') return;
-    markLoss(cx, reason, x + 5, y - 4, 9, p.lossColour);
+  p.lossLegend.forEach(({ shape, label }) => {
+    markLoss(cx, shape, x + 5, y - 4, 9, p.lossColour);
     cx.fillStyle = 'rgb(51, 51, 51)';
-    cx.fillText(p.reasonLabels[r], x + 13, y);
-    x += 13 + cx.measureText(p.reasonLabels[r]).width + 14;
+    cx.fillText(label, x + 13, y);
+    x += 13 + cx.measureText(label).width + 14;
   });
 }
 

@@ -1,7 +1,5 @@
 #include "fit/candidate_changes.h"
 
-#include "fit/ranking_order.h"
-
 namespace chirpomat {
 
 std::vector<FitChange> changesBetween(const ConversionRequest& start,
@@ -42,11 +40,6 @@ ConversionRequest withLinesShifted(ConversionRequest request, int instrument,
 ConversionRequest withInstrumentOff(ConversionRequest request, int instrument) {
     request.instruments[static_cast<std::size_t>(instrument)].use = false;
     return request;
-}
-
-bool ranksBefore(const FitCandidate& a, const FitCandidate& b) {
-    return std::make_tuple(outcomeKey(a.outcome), a.changes.size(), a.order) <
-           std::make_tuple(outcomeKey(b.outcome), b.changes.size(), b.order);
 }
 
 }  // namespace chirpomat

@@ -4,28 +4,10 @@
 #include "conversion/convert_song.h"
 #include "conversion/speed.h"
 #include "fit/candidate_changes.h"
+#include "fit/ranking_order.h"
 #include "instruments/instrument_table.h"
 
 namespace chirpomat {
-namespace {
-
-bool isDrum(int instrument) { return instrument >= kFirstDrumInstrument; }
-
-std::int64_t lineWeight(int instrument) {
-    return isDrum(instrument) ? kDrumLineWeight : kMelodyLineWeight;
-}
-
-// Losses no change the search makes can win back: a velocity under a line's
-// threshold, an instrument the musician turned off. Such a line stays lost
-// whatever the transposition, takeover or other instruments (perhaps for
-// another reason), so they bound from below what a step's branch can lose. A
-// note already sounding is not one: whether it still sounds depends on
-// which voices were free or taken over.
-bool isFixedLoss(LossReason reason) {
-    return reason == LossReason::belowVelocity || reason == LossReason::instrumentOff;
-}
-
-}  // namespace
 
 Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& request) {
     Evaluation e;
@@ -64,8 +46,7 @@ Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& 
         for (const AskedNote& asked : result.askedNotes) {
             if (asked.struck.keptBar < result.summary.bars) continue;
             ++o.linesAfterCut;
-            o.weightedLoss +=
-                asked.channel == kDrumChannel + 1 ? kDrumLineWeight : kMelodyLineWeight;
+            o.weightedLoss += lineWeight(asked.instrument);
         }
     }
     for (int i = 0; i < kInstrumentCount; ++i) {

@@ -21,7 +21,7 @@ struct PreparedSong {
 // changes are worth trying.
 struct Evaluation {
     FitOutcome outcome;
-    // Weighted, the losses no change the search makes can win back.
+    // Weighted, the losses no change the search makes can win back (isFixedLoss).
     std::int64_t fixedLoss = 0;
     // Instruments with lines below range, each with the octaves up that
     // bring its lowest line into range.

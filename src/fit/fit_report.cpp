@@ -57,9 +57,8 @@ std::string fitRankingJson(std::string_view song, const FitRanking& ranking,
         one["speedPercent"] = o.speed;
         one["weightedLoss"] = o.weightedLoss;
         nlohmann::ordered_json lost;
-        for (int r = 0; r < kLossReasonCount; ++r) {
-            lost[std::string(lossReasonName(static_cast<LossReason>(r)))] =
-                o.lost[static_cast<std::size_t>(r)];
+        for (const LossReason reason : kLossReasonsInReportOrder) {
+            lost[std::string(lossReasonName(reason))] = o.lost[static_cast<std::size_t>(reason)];
         }
         one["lost"] = std::move(lost);
         one["linesAfterCut"] = o.linesAfterCut;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
-#include <tuple>
 
 #include "base/ordered_jobs.h"
 #include "conversion/convert_song.h"
@@ -247,9 +246,7 @@ private:
         const auto fixed = firstOfStep_.find(step);
         if (fixed == firstOfStep_.end()) return false;  // refused, or never reached
         if (!cutoff_) return true;
-        const auto bound = std::make_tuple(false, std::int64_t{0}, fixed->second,
-                                           speedDistance(stepSpeed(step)), std::int64_t{0});
-        return !(outcomeKey(*cutoff_) < bound);
+        return !(outcomeKey(*cutoff_) < bestPossibleKey(fixed->second, stepSpeed(step)));
     }
 
     void updateCutoff() {

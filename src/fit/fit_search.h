@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,14 +9,9 @@
 #include <vector>
 
 #include "conversion/conversion_request.h"
-#include "state/loss_record.h"
+#include "fit/ranking_order.h"
 
 namespace chirpomat {
-
-// What a lost voice line costs a candidate. A melody line missing is heard at
-// once; a drum hit missing among many is heard far less, so it counts for less.
-inline constexpr std::int64_t kMelodyLineWeight = 4;
-inline constexpr std::int64_t kDrumLineWeight = 1;
 
 // The speeds a search that keeps the song's speed tries, in percent of the
 // song's own: a song played more than twice as fast or half as fast may fit
@@ -39,26 +33,6 @@ struct FitChange {
     std::int32_t value = 0;
 
     friend bool operator==(const FitChange&, const FitChange&) = default;
-};
-
-// What one candidate's conversion gave, as the ranking weighs it.
-struct FitOutcome {
-    bool fits = false;       // the whole song fitted the budget
-    std::int32_t bars = 0;   // bars music.asm holds
-    std::int64_t bytes = 0;  // bytes music.asm holds once assembled
-    std::int64_t speed = 0;  // playing speed against the song's tempo, in percent
-    // Voice lines lost, by reason, as the loss record counts them.
-    std::array<std::int64_t, kLossReasonCount> lost{};
-    // Voice lines the notes past a cut asked for (the loss record counts the notes).
-    std::int64_t linesAfterCut = 0;
-    // Voice lines that sounded, but below the lowest note the player has, so
-    // at that note instead of their own.
-    std::int64_t linesBelowRange = 0;
-    // The lost lines, those past the cut and those below range, each weighed
-    // as kMelodyLineWeight or kDrumLineWeight says.
-    std::int64_t weightedLoss = 0;
-
-    friend bool operator==(const FitOutcome&, const FitOutcome&) = default;
 };
 
 // One candidate the search converted.

@@ -54,11 +54,11 @@ std::string fitLossText(const FitOutcome& outcome) {
         text += ' ';
         text += std::to_string(count);
     };
-    for (int r = 0; r < kLossReasonCount; ++r) {
-        const auto reason = static_cast<LossReason>(r);
-        // Counted in lines below, as everything else here is.
-        if (reason == LossReason::afterCut) continue;
-        add(lossReasonName(reason), outcome.lost[static_cast<std::size_t>(r)]);
+    for (const LossReason reason : kLossReasonsInReportOrder) {
+        // Everything here is counted in voice lines; the lines of the notes
+        // past the cut follow below.
+        if (lossReasonRow(reason).unit != LossUnit::voiceLine) continue;
+        add(lossReasonName(reason), outcome.lost[static_cast<std::size_t>(reason)]);
     }
     add("after-cut-lines", outcome.linesAfterCut);
     add("below-range", outcome.linesBelowRange);

@@ -75,7 +75,7 @@ constexpr std::array<VoiceLine, 4> kDrumLines = {{
 }  // namespace
 
 std::vector<VoiceLine> defaultVoiceLines(int index) {
-    if (index < kFirstDrumInstrument) return {VoiceLine{}};
+    if (!isDrumInstrument(index)) return {VoiceLine{}};
     return {kDrumLines.begin(), kDrumLines.end()};
 }
 
@@ -84,7 +84,7 @@ void giveDefaultVoiceLines(InstrumentSet& instruments) {
         Instrument& inst = instruments[i];
         inst.notes = inst.sounding = inst.peak = inst.voiced = inst.belowRange = 0;
         inst.lowestPitch = kNoPitch;
-        if (i < kFirstDrumInstrument) inst.use = true;
+        if (!isDrumInstrument(i)) inst.use = true;
         const std::vector<VoiceLine> lines = defaultVoiceLines(i);
         inst.lastLine = static_cast<int>(lines.size()) - 1;
         std::copy(lines.begin(), lines.end(), inst.lines.begin());
@@ -92,7 +92,7 @@ void giveDefaultVoiceLines(InstrumentSet& instruments) {
 }
 
 std::string_view instrumentName(int index) {
-    if (index < kFirstDrumInstrument) return kProgramNames[static_cast<std::size_t>(index)];
+    if (!isDrumInstrument(index)) return kProgramNames[static_cast<std::size_t>(index)];
     if (index == kInstrumentCount - 1) return kAllDrumsName;
     const int key = index - kFirstDrumInstrument - kFirstNamedDrumKey;
     if (key < 0 || key >= static_cast<int>(kDrumNames.size())) return {};

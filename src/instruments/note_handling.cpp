@@ -125,7 +125,8 @@ void strikeLines(ConversionState& state, int channel, int songKey, std::uint8_t 
     for (std::size_t line = 0; line < lines; ++line) {
         pitches[line] = linePitch(state, inst, static_cast<int>(line), playedNote);
     }
-    state.asked.strike(placeNow(state), channel, songKey, std::span(pitches).first(lines));
+    state.asked.strike(placeNow(state), channel, songKey, instrument,
+                       std::span(pitches).first(lines));
 }
 
 bool isRepeat(const ConversionState& state, const NoteOn& on) {

@@ -17,7 +17,7 @@ constexpr std::uint32_t shortMessage(std::uint32_t status, std::uint32_t d1, std
 
 PreviewMessages previewMessages(int instrument) {
     const auto b = static_cast<std::uint32_t>(instrument);
-    if (b < kFirstDrumInstrument) {
+    if (!isDrumInstrument(instrument)) {
         return {shortMessage(kProgramChangeStatus, b, 0),
                 shortMessage(kNoteOnStatus, kMelodicKey, kVelocity)};
     }

@@ -68,12 +68,14 @@ double textWidth(cairo_t* cr, const std::string& text) {
     return extents.x_advance;
 }
 
-// The mark of a lost note: one shape per reason, filled in the loss colour
-// and ringed in white, so it shows on any voice's colour.
-void markLoss(cairo_t* cr, LossReason reason, double cx, double cy, double size) {
+// The mark of a lost note in the shape its reason gives it, filled in the
+// loss colour and ringed in white, so it shows on any voice's colour.
+void markLoss(cairo_t* cr, MarkShape shape, double cx, double cy, double size) {
     const double h = size / 2;
-    switch (reason) {
-        case LossReason::noFreeVoice: {
+    switch (shape) {
+        case MarkShape::none:
+            return;
+        case MarkShape::cross: {
             const double w = h / 2.5;
             cairo_move_to(cr, cx - h, cy - h + w);
             cairo_line_to(cr, cx - h + w, cy - h);
@@ -90,30 +92,29 @@ void markLoss(cairo_t* cr, LossReason reason, double cx, double cy, double size)
             cairo_close_path(cr);
             break;
         }
-        case LossReason::takenOver:
+        case MarkShape::square:
             cairo_rectangle(cr, cx - h, cy - h, size, size);
             break;
-        case LossReason::belowVelocity:
+        case MarkShape::triangleDown:
             cairo_move_to(cr, cx - h, cy - h);
             cairo_line_to(cr, cx + h, cy - h);
             cairo_line_to(cr, cx, cy + h);
             cairo_close_path(cr);
             break;
-        case LossReason::outOfRange:
+        case MarkShape::triangleUp:
             cairo_move_to(cr, cx - h, cy + h);
             cairo_line_to(cr, cx + h, cy + h);
             cairo_line_to(cr, cx, cy - h);
             cairo_close_path(cr);
             break;
-        case LossReason::alreadySounding:
+        case MarkShape::diamond:
             cairo_move_to(cr, cx, cy - h);
             cairo_line_to(cr, cx + h, cy);
             cairo_line_to(cr, cx, cy + h);
             cairo_line_to(cr, cx - h, cy);
             cairo_close_path(cr);
             break;
-        case LossReason::instrumentOff:
-        case LossReason::afterCut:
+        case MarkShape::circle:
             cairo_new_sub_path(cr);
             cairo_arc(cr, cx, cy, h, 0, 2 * std::numbers::pi);
             break;
@@ -277,7 +278,7 @@ void SongPicture::drawLosses(cairo_t* cr, const PictureLayout& layout, std::int6
     for (const LostNote& lost : content_.lost) {
         const std::int64_t row = rowOf(lost.place, content_.rowsPerBar);
         if (row < firstRow - 2 || row >= endRow + 2) continue;
-        markLoss(cr, lost.reason, layout.xOfRow(static_cast<double>(row) + 0.5),
+        markLoss(cr, markShapeOf(lost.reason), layout.xOfRow(static_cast<double>(row) + 0.5),
                  layout.yOfPitch(lost.pitch) + pitchHeight / 2, size);
     }
 }
@@ -336,12 +337,11 @@ void SongPicture::drawLegend(cairo_t* cr, const PictureLayout& layout) const {
     const std::string repeat = tr("repeat");
     showText(cr, x + 20, y, repeat);
     x += 20 + textWidth(cr, repeat) + 14;
-    for (int r = 0; r < kLossReasonCount; ++r) {
-        const auto reason = static_cast<LossReason>(r);
-        if (reason == LossReason::afterCut) continue;
-        markLoss(cr, reason, x + 5, y - 4, 9);
-        // The names come from string literals, so they end in a null.
-        const std::string name = tr(lossReasonName(reason).data());
+    for (const LossReason reason : kLossReasonsInReportOrder) {
+        const MarkShape shape = markShapeOf(reason);
+        if (shape == MarkShape::none) continue;
+        markLoss(cr, shape, x + 5, y - 4, 9);
+        const std::string name = tr(lossReasonRow(reason).name);
         cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
         showText(cr, x + 13, y, name);
         x += 13 + textWidth(cr, name) + 14;

@@ -6,25 +6,7 @@
 
 namespace chirpomat {
 
-std::string lossReasonText(LossReason reason) {
-    switch (reason) {
-        case LossReason::noFreeVoice:
-            return tr("нет свободного голоса");
-        case LossReason::takenOver:
-            return tr("голос занят другой нотой");
-        case LossReason::belowVelocity:
-            return tr("тише порога");
-        case LossReason::instrumentOff:
-            return tr("инструмент выключен");
-        case LossReason::outOfRange:
-            return tr("вне диапазона");
-        case LossReason::alreadySounding:
-            return tr("нота уже звучит");
-        case LossReason::afterCut:
-            return tr("после обрезки");
-    }
-    return {};
-}
+std::string lossReasonText(LossReason reason) { return tr(lossReasonRow(reason).text); }
 
 std::string noteNameText(int note) {
     static constexpr std::array<const char*, 12> kNames{"C",  "C#", "D",  "D#", "E",  "F",

@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::size_t kBarsInSummary = 5;
 
-// The reasons in the order a report lists them.
-constexpr LossReason kReportOrder[] = {
-    LossReason::noFreeVoice,   LossReason::takenOver,  LossReason::belowVelocity,
-    LossReason::instrumentOff, LossReason::outOfRange, LossReason::alreadySounding,
-    LossReason::afterCut,
-};
-
 using Json = nlohmann::ordered_json;
 
 // The conversion's figures, in the order the report gives them.
@@ -48,7 +41,7 @@ Json reportJson(const LossReportHeader& header, const LossRecord& losses) {
     Json& lost = report["lost"] = Json::array();
     for (const LostNote& l : losses.lost()) lost.push_back(lostNoteJson(l));
     Json& byReason = report["lostByReason"] = Json::object();
-    for (const LossReason reason : kReportOrder) {
+    for (const LossReason reason : kLossReasonsInReportOrder) {
         byReason[std::string(lossReasonName(reason))] = losses.count(reason);
     }
     return report;
@@ -87,7 +80,7 @@ std::string lossSummaryLine(const LossRecord& losses) {
     // The reasons keep the names the JSON report gives them, so a person can
     // look one up there whatever the language.
     std::string reasons;
-    for (const LossReason reason : kReportOrder) {
+    for (const LossReason reason : kLossReasonsInReportOrder) {
         const std::int64_t n = losses.count(reason);
         if (n == 0) continue;
         if (!reasons.empty()) reasons += ", ";

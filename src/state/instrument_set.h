@@ -10,6 +10,10 @@ namespace chirpomat {
 // The 128 General MIDI programs, then one entry for each drum key.
 inline constexpr int kFirstDrumInstrument = 128;
 
+// Whether `instrument` is a drum key's entry rather than a program's: the
+// one test of "a drum" for an instrument, whatever channel brought it.
+constexpr bool isDrumInstrument(int instrument) { return instrument >= kFirstDrumInstrument; }
+
 // Every instrument the song can name, with its voice lines. The editor writes
 // `use` and the lines; the note handling counts notes, sounding voices and
 // the peak.

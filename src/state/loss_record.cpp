@@ -3,32 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "base/translation.h"
-
 namespace chirpomat {
-
-// The names stay as they are in the JSON report and the summary line, where a
-// person or a script may look them up; the picture's legend shows them in the
-// reader's language, so they are in the catalogue too.
-std::string_view lossReasonName(LossReason reason) {
-    switch (reason) {
-        case LossReason::noFreeVoice:
-            return trLater("no-free-voice");
-        case LossReason::takenOver:
-            return trLater("taken-over");
-        case LossReason::belowVelocity:
-            return trLater("below-velocity");
-        case LossReason::instrumentOff:
-            return trLater("instrument-off");
-        case LossReason::outOfRange:
-            return trLater("out-of-range");
-        case LossReason::alreadySounding:
-            return trLater("already-sounding");
-        case LossReason::afterCut:
-            return trLater("after-cut");
-    }
-    return "unknown";
-}
 
 void LossRecord::clear() {
     lost_.clear();

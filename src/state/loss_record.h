@@ -2,25 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
+#include "state/loss_reasons.h"
+
 namespace chirpomat {
-
-// Why a struck note, or one of its voice lines, was not heard as written.
-enum class LossReason {
-    noFreeVoice,      // all sixteen voices were busy and no takeover was allowed
-    takenOver,        // a later note took this note's voice
-    belowVelocity,    // the velocity did not exceed the voice line's threshold
-    instrumentOff,    // the instrument is not used, or the drum boxes leave its channel out
-    outOfRange,       // the transposition took the note below the lowest one
-    alreadySounding,  // the same note was already held on its channel
-    afterCut,         // it lies in a bar after the budget cut the song
-};
-inline constexpr int kLossReasonCount = 7;
-
-// The name a report gives a reason, e.g. "no-free-voice".
-std::string_view lossReasonName(LossReason reason);
 
 // Where in the song a note came, as the sampler stood when it arrived.
 struct NotePlace {
@@ -62,7 +48,7 @@ public:
     std::int64_t notesFrom(std::int32_t keptBar) const;
     // Every loss in song order; the notes after a cut are only counted.
     const std::vector<LostNote>& lost() const { return lost_; }
-    // How many voice lines were lost for `reason`.
+    // How many were lost for `reason`, counted as its row's unit says.
     std::int64_t count(LossReason reason) const { return counts_[static_cast<int>(reason)]; }
     // Losses of every reason together.
     std::int64_t total() const;

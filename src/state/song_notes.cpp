@@ -7,14 +7,14 @@ void SongNotes::clear() {
     for (auto& waiting : held_) waiting.clear();
 }
 
-void SongNotes::strike(const NotePlace& place, int channel, int key,
+void SongNotes::strike(const NotePlace& place, int channel, int key, int instrument,
                        std::span<const std::int32_t> pitches) {
     if (!keeping_ || channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
     auto& waiting = held_[static_cast<std::size_t>(channel * kKeys + key)];
     int line = 0;
     for (const std::int32_t pitch : pitches) {
         waiting.push_back(notes_.size());
-        notes_.push_back(AskedNote{place, place, true, pitch, channel + 1, line++});
+        notes_.push_back(AskedNote{place, place, true, pitch, channel + 1, line++, instrument});
     }
 }
 

@@ -19,6 +19,8 @@ struct AskedNote {
         0;            // the line's note after transposition and shift, as the sampler numbers it
     int channel = 0;  // MIDI channel from 1
     int line = 0;     // which of its note's voice lines, from 0
+    // Chirpomat's instrument index the note went to, 0-255, as LostNote numbers it.
+    int instrument = 0;
 };
 
 // What the song asked the voices to play in the conversion pass, voice line by
@@ -31,9 +33,9 @@ public:
     // Whether strike() and release() keep anything: a conversion nobody draws
     // need not gather the song's notes. Kept across clear().
     void keep(bool keeping) { keeping_ = keeping; }
-    // A note `key` came on `channel` (from 0) at `place`; one asked note for
-    // each pitch its instrument's voice lines give it.
-    void strike(const NotePlace& place, int channel, int key,
+    // A note `key` came on `channel` (from 0) at `place` for `instrument`;
+    // one asked note for each pitch the instrument's voice lines give it.
+    void strike(const NotePlace& place, int channel, int key, int instrument,
                 std::span<const std::int32_t> pitches);
     // The note-off of `key` on `channel` (from 0) came at `place`: every held
     // line of that key ends there.

@@ -173,7 +173,7 @@ val pictureOf(const PictureContent& content) {
         const std::int64_t row =
             std::int64_t{note.place.keptBar} * content.rowsPerBar + note.place.row;
         lost.insert(lost.end(), {static_cast<std::int32_t>(row), note.pitch,
-                                 static_cast<std::int32_t>(note.reason)});
+                                 static_cast<std::int32_t>(markShapeOf(note.reason))});
     }
     picture.set("losses", typedArray("Int32Array", lost));
     picture.set("repeatOf", typedArray("Int32Array", repeatedBars(content)));
@@ -195,16 +195,15 @@ val pictureOf(const PictureContent& content) {
     picture.set("background", colourOf(kPictureBackground));
     picture.set("repeatShade", colourOf(kPictureRepeatShade));
     picture.set("lossColour", colourOf(kPictureLossColour));
-    val reasons = val::array();
-    val reasonLabels = val::array();
-    for (int r = 0; r < kLossReasonCount; ++r) {
-        const std::string_view name = lossReasonName(static_cast<LossReason>(r));
-        reasons.call<void>("push", std::string(name));
-        // The names come from string literals, so they end in a null.
-        reasonLabels.call<void>("push", std::string(tr(name.data())));
+    val legend = val::array();
+    for (const LossReason reason : kLossReasonsInReportOrder) {
+        if (markShapeOf(reason) == MarkShape::none) continue;
+        val entry = val::object();
+        entry.set("shape", static_cast<std::int32_t>(markShapeOf(reason)));
+        entry.set("label", std::string(tr(lossReasonRow(reason).name)));
+        legend.call<void>("push", entry);
     }
-    picture.set("reasons", reasons);
-    picture.set("reasonLabels", reasonLabels);
+    picture.set("lossLegend", legend);
     picture.set("voicesLabel", std::string(tr("voices")));
     picture.set("askedLabel", std::string(tr("asked")));
     picture.set("repeatLabel", std::string(tr("repeat")));
