@@ -88,8 +88,8 @@ struct SceneItem {
 // Where a picture's rows and pitches lie, for a viewer to map its points
 // back to them and to keep the axis and the legend in view.
 struct SceneGeometry {
-    double width = 0;              // the whole picture's size in pixels
-    double height = 0;             //
+    double width = 0;              // the whole picture's width in pixels
+    double height = 0;             // the whole picture's height in pixels
     double notesLeft = 0;          // the left edge of row 0; the pitch axis lies left of it
     double pixelsPerRow = 1;       // how far right each row lies from the one before
     double highestTop = 0;         // the top edge of the highest pitch's band
