@@ -134,10 +134,17 @@ class SceneWriter {
 public:
     explicit SceneWriter(PictureScene& scene);
 
+    // Makes room for `items` more items holding `numbers` more numbers.
+    void reserve(std::size_t items, std::size_t numbers);
+    // The index of `colour` among the scene's colours, added if new.
+    std::uint32_t colourIndex(const SceneColour& colour);
+
     void paint(SceneRole role, const SceneColour& colour);
-    // Starts an item of `kind` that rect() adds rectangles to.
+    // Starts an item of `kind` that rect() adds rectangles to, in `colour`,
+    // or in colour number `colour` of the scene.
     void startRects(SceneKind kind, SceneRole role, const SceneColour& colour,
                     double lineWidth = 0);
+    void startRects(SceneKind kind, SceneRole role, std::uint32_t colour, double lineWidth = 0);
     void rect(double x, double y, double width, double height);
     // How many rectangles the last item started holds.
     std::uint32_t rectsInItem() const { return scene_.items.back().count / 4; }
@@ -150,8 +157,7 @@ public:
               double y, double size);
 
 private:
-    void start(SceneKind kind, SceneRole role, const SceneColour& colour, double lineWidth);
-    std::uint32_t colourIndex(const SceneColour& colour);
+    void start(SceneKind kind, SceneRole role, std::uint32_t colour, double lineWidth);
 
     PictureScene& scene_;
 };

@@ -1,6 +1,7 @@
 #include "picture/song_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -138,6 +139,15 @@ PictureScene SongPicture::scene(const PictureLayout& layout, const PictureArea& 
         layout.rowCount());
     scene.firstBar = scene.firstRow / rowsPerBar;
     scene.endBar = (scene.endRow + rowsPerBar - 1) / rowsPerBar;
+    // Room for about the notes in view, each a rectangle, so that a long
+    // song's scene grows without copying itself over and over.
+    const double share = layout.rowCount() > 0
+                             ? static_cast<double>(scene.endRow - scene.firstRow) /
+                                   static_cast<double>(layout.rowCount())
+                             : 1.0;
+    const auto voices = static_cast<std::size_t>(share * voiceSpans_.spans.size());
+    const auto asked = static_cast<std::size_t>(share * askedSpans_.spans.size());
+    scene.write.reserve(voices + asked / kOutlinesPerStroke, 4 * (voices + asked));
 
     writeBackground(scene);
     writeBarLines(scene);
@@ -202,10 +212,15 @@ void SongPicture::writeBarLines(Scene& scene) const {
 }
 
 void SongPicture::writeVoices(Scene& scene) const {
+    std::array<std::uint32_t, kVoiceCount> colours{};
+    for (int voice = 0; voice < kVoiceCount; ++voice) {
+        colours[static_cast<std::size_t>(voice)] =
+            scene.write.colourIndex(sceneColour(voiceColour(voice)));
+    }
     voiceSpans_.visit(scene.firstRow, scene.endRow, [&](const PitchSpan& span) {
         const PixelBox box = boxOf(scene.layout, span.first, span.end, span.pitch);
         scene.write.startRects(SceneKind::fillRects, SceneRole::voiceNote,
-                               sceneColour(voiceColour(span.voice)));
+                               colours[static_cast<std::size_t>(span.voice) % colours.size()]);
         scene.write.rect(box.left, box.top, box.width, box.height);
     });
 }
