@@ -8,6 +8,7 @@
 #include "bench_support.h"
 #include "picture/cairo_handles.h"
 #include "picture/picture_file.h"
+#include "picture/scene_drawing.h"
 
 namespace chirpomat::bench {
 namespace {
@@ -84,9 +85,8 @@ void drawWindowView(benchmark::State& state, const std::filesystem::path& path) 
     const double left = layout.width() / 2;
     cairo_translate(cr.get(), -left, 0);
     for (auto _ : state) {
-        picture.draw(
-            cr.get(), layout,
-            PictureArea{.x = left, .y = 0, .width = kWindowWidth, .height = kWindowHeight});
+        drawPicture(cr.get(), picture, layout,
+                    PictureArea{.x = left, .y = 0, .width = kWindowWidth, .height = kWindowHeight});
         cairo_surface_flush(surface.get());
     }
 }

@@ -1,7 +1,7 @@
 // The page: opens a song in the browser's memory, converts it with the core
 // compiled to WebAssembly, shows and plays the result. Nothing leaves the page.
 import createChirpomat from './chirpomat-core.mjs';
-import { drawPicture, xOfRow } from './picture.js';
+import { PictureView, textMeasure } from './picture.js';
 
 const $ = (id) => document.getElementById(id);
 const SAMPLE_RATE = 44100;     // as `chirpomat render` renders by default
@@ -17,6 +17,7 @@ const state = {
   chosen: -1,       // the instrument in the editor, as an index into `instruments`
   result: null,     // the last conversion
   playing: null,    // {context, node, player, fed, firstRow, rate, rowRate}
+  picture: null,    // the PictureView that shows the last conversion's picture
 };
 
 function showError(text) {
@@ -210,10 +211,7 @@ function showLosses(groups) {
 }
 
 function scrollPictureTo(keptBar) {
-  const picture = state.result?.picture;
-  if (!picture) return;
-  const frame = $('picture-frame');
-  frame.scrollLeft = Math.max(xOfRow(picture, keptBar * picture.rowsPerBar) - 60, 0);
+  if (state.result) state.picture.revealBar(keptBar);
 }
 
 function convert() {
@@ -234,8 +232,13 @@ function convert() {
   $('report').textContent = result.report.replaceAll('\r\n', '\n');
   note(result.messages.join('\n'));
   showLosses(result.losses);
-  drawPicture($('picture'), result.picture);
-  $('playhead').style.height = `${Math.ceil(result.picture.height)}px`;
+  const picture = state.song.picture(textMeasure($('picture')));
+  if (picture.error) {
+    showError(picture.error);
+    return;
+  }
+  state.picture.show(picture.scene);
+  $('playhead').style.height = `${Math.ceil(state.picture.notesBottom())}px`;
   $('result').hidden = false;
   $('play').disabled = false;
 }
@@ -257,11 +260,10 @@ function feed(playing, upTo) {
 }
 
 function showPlayhead(playing, played) {
-  const picture = state.result.picture;
   const row = playing.firstRow + (played * playing.rowRate) / playing.rate;
   const head = $('playhead');
   head.hidden = false;
-  const x = xOfRow(picture, row);
+  const x = state.picture.xOfRow(row);
   head.style.left = `${x}px`;
   const frame = $('picture-frame');
   if (x < frame.scrollLeft || x > frame.scrollLeft + frame.clientWidth - 20) {
@@ -431,6 +433,7 @@ function wire() {
 
 async function start() {
   wire();
+  state.picture = new PictureView($('picture-frame'), $('picture-space'), $('picture'));
   state.core = await createChirpomat();
   await useLanguage(state.core);
   $('page').setAttribute('aria-busy', 'false');

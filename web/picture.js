@@ -1,202 +1,187 @@
-// Draws the picture of a conversion on a canvas as the programs draw it with
-// cairo (src/picture/song_picture.cpp), from the content, layout and colours
-// the core hands over.
+// Replays the core's scene of a conversion's picture (src/picture/
+// picture_scene.h, handed over by src/web/page_picture.cpp) on the page's
+// canvas. What goes where, in which colour, shape and words is the core's, as
+// it is for the picture files and the window; this draws the part in view,
+// sharp at the screen's pixel ratio, keeping the pitch axis and the legend in
+// view while the notes scroll.
 
-const OCTAVE = 12;
-const BAR_NUMBER_ROOM = 30;
-const FONT = '10px "DejaVu Sans", sans-serif';
+const fontOf = ({ family, size }) => `${size}px "${family}", sans-serif`;
 
-const rgb = ([r, g, b], alpha = 1) => `rgba(${r}, ${g}, ${b}, ${alpha})`;
-
-function layoutOf(p) {
-  const xOfRow = (row) => p.leftMargin + row * p.pixelsPerRow;
-  const yOfPitch = (pitch) => {
-    const clamped = Math.min(Math.max(pitch, p.lowPitch), p.highPitch);
-    return p.topMargin + (p.highPitch - clamped) * p.pixelsPerSemitone;
-  };
-  return { xOfRow, yOfPitch, bottom: yOfPitch(p.lowPitch) + p.pixelsPerSemitone, top: yOfPitch(p.highPitch) };
+function colourOf(scene, index) {
+  const [r, g, b, a] = scene.colours.subarray(4 * index, 4 * index + 4);
+  return `rgba(${Math.round(r * 255)}, ${Math.round(g * 255)}, ${Math.round(b * 255)}, ${a})`;
 }
 
-// A span's box on whole pixels, at least one wide, as the programs place it.
-function boxOf(l, p, first, end, pitch) {
-  const left = Math.round(l.xOfRow(first));
-  const right = Math.max(Math.round(l.xOfRow(end)), left + 1);
-  const top = Math.round(l.yOfPitch(pitch));
-  const bottom = Math.max(Math.round(l.yOfPitch(pitch) + p.pixelsPerSemitone), top + 1);
-  return [left, top, right - left, bottom - top];
-}
-
-// The mark of a lost note in the shape the core names by number (MarkShape
-// in src/state/loss_reasons.h), ringed in white; shape 0 has no mark.
-function markLoss(cx, shape, x, y, size, colour) {
-  const h = size / 2;
-  cx.beginPath();
-  switch (shape) {
-    case 0:
-      return;
-    case 1: {
-      const w = h / 2.5;
-      const points = [[-h, -h + w], [-h + w, -h], [0, -w], [h - w, -h], [h, -h + w], [w, 0],
-        [h, h - w], [h - w, h], [0, w], [-h + w, h], [-h, h - w], [-w, 0]];
-      points.forEach(([dx, dy], i) => (i ? cx.lineTo(x + dx, y + dy) : cx.moveTo(x + dx, y + dy)));
-      cx.closePath();
-      break;
-    }
-    case 2:
-      cx.rect(x - h, y - h, size, size);
-      break;
-    case 3:
-      cx.moveTo(x - h, y - h); cx.lineTo(x + h, y - h); cx.lineTo(x, y + h); cx.closePath();
-      break;
-    case 4:
-      cx.moveTo(x - h, y + h); cx.lineTo(x + h, y + h); cx.lineTo(x, y - h); cx.closePath();
-      break;
-    case 5:
-      cx.moveTo(x, y - h); cx.lineTo(x + h, y); cx.lineTo(x, y + h); cx.lineTo(x - h, y); cx.closePath();
-      break;
-    default:
-      cx.arc(x, y, h, 0, 2 * Math.PI);
-  }
-  cx.strokeStyle = '#fff';
-  cx.lineWidth = 1.5;
-  cx.stroke();
-  cx.fillStyle = rgb(colour);
-  cx.fill();
-}
-
-function drawBackground(cx, p, l) {
-  cx.fillStyle = rgb(p.background);
-  cx.fillRect(0, 0, p.width, p.height);
-  cx.fillStyle = rgb(p.repeatShade);
-  for (let bar = 0; bar < p.repeatOf.length; ++bar) {
-    if (p.repeatOf[bar] < 0) continue;
-    const left = l.xOfRow(bar * p.rowsPerBar);
-    cx.fillRect(left, l.top, l.xOfRow((bar + 1) * p.rowsPerBar) - left, l.bottom - l.top);
-  }
-  const left = l.xOfRow(0);
-  const right = l.xOfRow(p.rowCount);
-  cx.lineWidth = 1;
-  for (let pitch = p.lowPitch; pitch <= p.highPitch; pitch += OCTAVE) {
-    const y = Math.round(l.yOfPitch(pitch) + p.pixelsPerSemitone) - 0.5;
-    cx.strokeStyle = 'rgb(209, 209, 209)';
-    cx.beginPath(); cx.moveTo(left, y); cx.lineTo(right, y); cx.stroke();
-    cx.fillStyle = 'rgb(89, 89, 89)';
-    cx.fillText(`C${Math.floor(pitch / OCTAVE) - 1}`, 6, y - 1);
-  }
-}
-
-function drawBarLines(cx, p, l) {
-  const barWidth = p.pixelsPerRow * p.rowsPerBar;
-  let every = 1;
-  for (const step of [1, 2, 4, 5, 10, 20, 50, 100, 200, 500, 1000]) {
-    every = step;
-    if (barWidth * step >= BAR_NUMBER_ROOM) break;
-  }
-  cx.lineWidth = 1;
-  for (let bar = 0; bar <= p.bars; ++bar) {
-    const x = Math.round(l.xOfRow(bar * p.rowsPerBar)) + 0.5;
-    cx.strokeStyle = 'rgb(158, 158, 158)';
-    cx.beginPath(); cx.moveTo(x, l.top); cx.lineTo(x, l.bottom); cx.stroke();
-    if (bar === p.bars) break;
-    const number = p.firstBarNumber + bar;
-    if (number % every !== 0 && bar !== 0) continue;
-    cx.fillStyle = 'rgb(51, 51, 51)';
-    cx.fillText(String(number), x + 2, 12);
-    const earlier = p.repeatOf[bar];
-    if (earlier >= 0 && barWidth >= BAR_NUMBER_ROOM) {
-      cx.fillStyle = 'rgb(89, 107, 153)';
-      cx.fillText(`=${p.firstBarNumber + earlier}`, x + 2, 25);
-    }
-  }
-}
-
-function drawNotes(cx, p, l) {
-  const spans = p.voiceSpans;
-  for (let i = 0; i < spans.length; i += 4) {
-    cx.fillStyle = rgb(p.voiceColours[spans[i + 3]]);
-    cx.fillRect(...boxOf(l, p, spans[i], spans[i + 1], spans[i + 2]));
-  }
-  const asked = p.askedSpans;
-  cx.strokeStyle = 'rgba(0, 0, 0, 0.45)';
-  cx.lineWidth = 1;
-  cx.beginPath();
-  for (let i = 0; i < asked.length; i += 3) {
-    const [x, y, w, h] = boxOf(l, p, asked[i], asked[i + 1], asked[i + 2]);
-    cx.rect(x + 0.5, y + 0.5, Math.max(w - 1, 0), Math.max(h - 1, 0));
-  }
-  cx.stroke();
-  const size = Math.max(7, p.pixelsPerSemitone * 1.6);
-  const lost = p.losses;
-  for (let i = 0; i < lost.length; i += 3) {
-    markLoss(cx, lost[i + 2], l.xOfRow(lost[i] + 0.5),
-      l.yOfPitch(lost[i + 1]) + p.pixelsPerSemitone / 2, size, p.lossColour);
-  }
-}
-
-function drawCut(cx, p, l) {
-  if (!p.cut) return;
-  const left = l.xOfRow(p.cut.keptBar * p.rowsPerBar);
-  const right = l.xOfRow(p.rowCount);
-  cx.fillStyle = 'rgba(89, 89, 89, 0.5)';
-  cx.fillRect(left, 0, Math.max(right - left, 0), l.bottom);
-  cx.strokeStyle = 'rgb(26, 26, 26)';
-  cx.lineWidth = 2;
-  cx.beginPath(); cx.moveTo(left, 0); cx.lineTo(left, l.bottom); cx.stroke();
-  cx.fillStyle = '#fff';
-  cx.fillText(p.cut.text, left + 4, l.top + 12);
-}
-
-function drawLegend(cx, p) {
-  const top = p.legendTop;
-  let x = 6;
-  let y = top + 14;
-  cx.fillStyle = 'rgb(51, 51, 51)';
-  cx.fillText(p.voicesLabel, x, y);
-  x += 46;
-  p.voiceColours.forEach((colour, voice) => {
-    cx.fillStyle = rgb(colour);
-    cx.fillRect(x, y - 9, 10, 10);
-    cx.fillStyle = 'rgb(51, 51, 51)';
-    const number = String(voice + 1);
-    cx.fillText(number, x + 12, y);
-    x += 16 + cx.measureText(number).width + 4;
-  });
-  x = 6;
-  y = top + 36;
-  cx.strokeStyle = 'rgba(0, 0, 0, 0.45)';
-  cx.lineWidth = 1;
-  cx.strokeRect(x + 0.5, y - 8.5, 16, 8);
-  cx.fillStyle = 'rgb(51, 51, 51)';
-  cx.fillText(p.askedLabel, x + 20, y);
-  x += 20 + cx.measureText(p.askedLabel).width + 14;
-  cx.fillStyle = rgb(p.repeatShade);
-  cx.fillRect(x, y - 9, 16, 10);
-  cx.fillStyle = 'rgb(51, 51, 51)';
-  cx.fillText(p.repeatLabel, x + 20, y);
-  x += 20 + cx.measureText(p.repeatLabel).width + 14;
-  p.lossLegend.forEach(({ shape, label }) => {
-    markLoss(cx, shape, x + 5, y - 4, 9, p.lossColour);
-    cx.fillStyle = 'rgb(51, 51, 51)';
-    cx.fillText(label, x + 13, y);
-    x += 13 + cx.measureText(label).width + 14;
-  });
-}
-
-// Draws picture `p` onto `canvas`, sized to it.
-export function drawPicture(canvas, p) {
-  canvas.width = Math.ceil(p.width);
-  canvas.height = Math.ceil(p.height);
+// How wide the canvas writes a text, for the core to lay the legend out by.
+export function textMeasure(canvas) {
   const cx = canvas.getContext('2d');
-  cx.font = FONT;
-  const l = layoutOf(p);
-  drawBackground(cx, p, l);
-  drawBarLines(cx, p, l);
-  drawNotes(cx, p, l);
-  drawCut(cx, p, l);
-  drawLegend(cx, p);
+  return (text, family, size) => {
+    cx.font = fontOf({ family, size });
+    return cx.measureText(text).width;
+  };
 }
 
-// Where row `row` (counted from the first bar drawn) lies across the picture.
-export function xOfRow(p, row) {
-  return layoutOf(p).xOfRow(row);
+// The outline of mark shape `shape` centred on (x, y), `size` across.
+function traceMark(cx, scene, shape, x, y, size) {
+  const h = size / 2;
+  const { moveTo, lineTo, close, rectangle, circle } = scene.steps;
+  for (const [step, a, b, c, d] of scene.markOutlines[shape]) {
+    if (step === moveTo) cx.moveTo(x + a * h, y + b * h);
+    else if (step === lineTo) cx.lineTo(x + a * h, y + b * h);
+    else if (step === close) cx.closePath();
+    else if (step === rectangle) cx.rect(x + a * h, y + b * h, c * h, d * h);
+    else if (step === circle) { cx.moveTo(x + a * h + c * h, y + b * h); cx.arc(x + a * h, y + b * h, c * h, 0, 2 * Math.PI); }
+  }
+}
+
+// Draws item `i` of `scene`, unless it lies wholly outside picture x `left` to `right`.
+function drawItem(cx, scene, i, left, right) {
+  const { items, kinds, numbers: n } = scene;
+  const first = items.first[i];
+  const count = items.count[i];
+  const colour = colourOf(scene, items.colour[i]);
+  cx.lineWidth = items.lineWidth[i];
+  switch (items.kind[i]) {
+    case kinds.fillRects:
+    case kinds.strokeRects: {
+      cx.beginPath();
+      for (let at = first; at < first + count; at += 4) {
+        if (n[at] <= right && n[at] + n[at + 2] >= left) cx.rect(n[at], n[at + 1], n[at + 2], n[at + 3]);
+      }
+      if (items.kind[i] === kinds.fillRects) {
+        cx.fillStyle = colour;
+        cx.fill();
+      } else {
+        cx.strokeStyle = colour;
+        cx.stroke();
+      }
+      break;
+    }
+    case kinds.line:
+      if (Math.min(n[first], n[first + 2]) > right || Math.max(n[first], n[first + 2]) < left) break;
+      cx.strokeStyle = colour;
+      cx.beginPath();
+      cx.moveTo(n[first], n[first + 1]);
+      cx.lineTo(n[first + 2], n[first + 3]);
+      cx.stroke();
+      break;
+    case kinds.text:
+      // A text runs rightwards from its start, however wide the font makes it.
+      if (n[first] > right) break;
+      cx.fillStyle = colour;
+      cx.fillText(scene.texts[items.shapeOrText[i]], n[first], n[first + 1]);
+      break;
+    case kinds.mark: {
+      const [x, y, size] = [n[first], n[first + 1], n[first + 2]];
+      if (x - size > right || x + size < left) break;
+      cx.beginPath();
+      traceMark(cx, scene, items.shapeOrText[i], x, y, size);
+      cx.strokeStyle = colourOf(scene, scene.markRing);
+      cx.stroke();
+      cx.fillStyle = colour;
+      cx.fill();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The picture in a scrolled frame: `space` gives the frame the picture's
+// size to scroll over, and `canvas`, stuck to the frame's corner, shows the
+// part in view.
+export class PictureView {
+  constructor(frame, space, canvas) {
+    this.frame = frame;
+    this.space = space;
+    this.canvas = canvas;
+    this.scene = null;
+    this.pending = false;
+    frame.addEventListener('scroll', () => this.redraw());
+    new ResizeObserver(() => this.redraw()).observe(frame);
+  }
+
+  // Shows `scene` from its start.
+  show(scene) {
+    this.scene = scene;
+    this.space.style.width = `${Math.ceil(scene.geometry.width)}px`;
+    this.space.style.height = `${Math.ceil(scene.geometry.height)}px`;
+    this.frame.scrollLeft = 0;
+    this.frame.scrollTop = 0;
+    this.redraw();
+  }
+
+  // The left edge of row `row`, counted from the first bar drawn, across the picture.
+  xOfRow(row) {
+    const { notesLeft, pixelsPerRow } = this.scene.geometry;
+    return notesLeft + row * pixelsPerRow;
+  }
+
+  // Where the notes end, above the legend.
+  notesBottom() {
+    return this.scene.geometry.notesBottom;
+  }
+
+  // Scrolls so that bar `keptBar` (from 0) starts near the left.
+  revealBar(keptBar) {
+    if (!this.scene) return;
+    this.frame.scrollLeft = Math.max(this.xOfRow(keptBar * this.scene.geometry.rowsPerBar) - 60, 0);
+  }
+
+  // Draws the part in view at the next frame, once however often asked.
+  redraw() {
+    if (this.pending || !this.scene) return;
+    this.pending = true;
+    requestAnimationFrame(() => {
+      this.pending = false;
+      this.draw();
+    });
+  }
+
+  draw() {
+    const { scene, frame, canvas } = this;
+    const g = scene.geometry;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.min(frame.clientWidth, Math.ceil(g.width));
+    const height = Math.min(frame.clientHeight, Math.ceil(g.height));
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${height}px`;
+    canvas.width = Math.round(width * ratio);
+    canvas.height = Math.round(height * ratio);
+    const cx = canvas.getContext('2d');
+    cx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    cx.font = fontOf(scene.font);
+    const left = frame.scrollLeft;
+    const top = frame.scrollTop;
+    // The legend keeps to the bottom of the view, as it is at the picture's bottom.
+    const legendShift = Math.min(height - Math.ceil(g.height), 0);
+    const legendTop = g.legendTop + legendShift;
+    const { panes } = scene;
+    this.drawPane(cx, panes.notes, [g.notesLeft, 0, width - g.notesLeft, legendTop], [-left, -top]);
+    this.drawPane(cx, panes.pitchAxis, [0, 0, g.notesLeft, legendTop], [0, -top]);
+    this.drawPane(cx, panes.legend, [0, legendTop, width, height - legendTop], [0, legendShift]);
+  }
+
+  // Draws the items of `pane` within view rectangle `clip`, moved by `shift`,
+  // over what covers the whole picture.
+  drawPane(cx, pane, clip, [dx, dy]) {
+    const { scene } = this;
+    const { items, kinds } = scene;
+    cx.save();
+    cx.beginPath();
+    cx.rect(...clip);
+    cx.clip();
+    for (let i = 0; i < items.length; ++i) {
+      if (items.kind[i] !== kinds.paint) continue;
+      cx.fillStyle = colourOf(scene, items.colour[i]);
+      cx.fillRect(...clip);
+    }
+    cx.translate(dx, dy);
+    const left = clip[0] - dx;
+    const right = clip[0] + clip[2] - dx;
+    for (let i = 0; i < items.length; ++i) {
+      if (items.pane[i] === pane && items.kind[i] !== kinds.paint) drawItem(cx, scene, i, left, right);
+    }
+    cx.restore();
+  }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "picture/cairo_handles.h"
+#include "picture/scene_drawing.h"
 
 namespace chirpomat::gui {
 namespace {
@@ -117,8 +118,8 @@ void PictureView::paintEvent(QPaintEvent*) {
             const CairoContext cr(cairo_create(surface.get()));
             cairo_scale(cr.get(), ratio, ratio);
             cairo_translate(cr.get(), -left, -top);
-            picture_->draw(
-                cr.get(), *layout_,
+            drawPicture(
+                cr.get(), *picture_, *layout_,
                 PictureArea{left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0)});
         }
         cairo_surface_flush(surface.get());

@@ -25,8 +25,8 @@ inline constexpr PictureColour kPictureRepeatShade{226, 234, 246};
 inline constexpr PictureColour kPictureLossColour{235, 0, 20};
 
 // Each voice's colour, muted enough that the loss marks stand out against
-// every one of them. Apart from the drawing, so that the web page, which
-// draws on a canvas of its own, paints the same picture.
+// every one of them. Apart from the picture, so that the window's voice
+// switches wear the same colours.
 inline constexpr std::array<PictureColour, kVoiceCount> kPictureVoiceColours{{
     {31, 119, 180},
     {44, 160, 44},

@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/translation.h"
 #include "picture/cairo_handles.h"
+#include "picture/scene_drawing.h"
 
 namespace chirpomat {
 namespace {
@@ -64,7 +65,7 @@ std::string pictureFileBytes(const SongPicture& picture, PictureFileType type) {
     {
         const CairoContext cr(cairo_create(surface.get()));
         refuseFailed(cairo_status(cr.get()));
-        picture.draw(cr.get(), layout, PictureArea{0, 0, layout.width(), layout.height()});
+        drawPicture(cr.get(), picture, layout, PictureArea{0, 0, layout.width(), layout.height()});
         refuseFailed(cairo_status(cr.get()));
     }
     if (type == PictureFileType::png) {

@@ -15,8 +15,8 @@ struct PitchSpan {
     int voice = 0;           // the voice that plays it; unused for asked notes
 };
 
-// What a picture draws, worked out once from its content, apart from the
-// drawing itself so that the web page's canvas draws the same.
+// What a picture shows, worked out once from its content, before its scene
+// puts it in place.
 
 // Each voice's notes as stretches of one pitch: runs of the same note join
 // across row lines and bar lines, as the player plays them. Voice by voice,

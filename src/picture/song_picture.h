@@ -1,21 +1,20 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "picture/picture_colours.h"
 #include "picture/picture_content.h"
 #include "picture/picture_layout.h"
+#include "picture/picture_scene.h"
 #include "picture/picture_spans.h"
 
 namespace chirpomat {
 
-// What one conversion made of a song, drawn: the song's own notes as faint
-// outlines, each voice's notes in its colour, lost notes marked, repeated bars
-// shaded and the bars past the budget's cut greyed. Any part can be drawn at
-// any scale, so that a window draws only what it shows.
+// What one conversion made of a song, as a picture: the song's own notes as
+// faint outlines, each voice's notes in its colour, lost notes marked,
+// repeated bars shaded and the bars past the budget's cut greyed. Any part
+// can be had at any scale, so that a window draws only what it shows.
 class SongPicture {
 public:
     explicit SongPicture(PictureContent content);
@@ -25,10 +24,11 @@ public:
     // For each bar, the earlier bar whose patterns it repeats in every voice, or -1.
     const std::vector<std::int32_t>& repeatOf() const { return repeatOf_; }
 
-    // Draws the part `area` of the picture laid out by `layout` onto `cr`,
-    // whose user space is the picture's pixels. Nothing outside `area` is
-    // touched.
-    void draw(cairo_t* cr, const PictureLayout& layout, const PictureArea& area) const;
+    // The part `area` of the picture laid out by `layout`, as the steps that
+    // draw it, its texts measured by `measure`. Steps wholly outside `area`
+    // may be left out.
+    PictureScene scene(const PictureLayout& layout, const PictureArea& area,
+                       const TextMeasure& measure) const;
 
     // The page the picture lies on.
     static constexpr PictureColour kBackground = kPictureBackground;
@@ -46,20 +46,20 @@ private:
         std::vector<PitchSpan> spans;
         std::int64_t longest = 0;
         void sortByFirst();
+        // The spans that sound in rows `firstRow` to before `endRow`, in order.
+        template <typename Visit>
+        void visit(std::int64_t firstRow, std::int64_t endRow, Visit visit) const;
     };
+    // The scene being written: the layout it follows and the rows and bars in view.
+    struct Scene;
 
-    void drawBackground(cairo_t* cr, const PictureLayout& layout, std::int64_t firstBar,
-                        std::int64_t endBar) const;
-    void drawBarLines(cairo_t* cr, const PictureLayout& layout, std::int64_t firstBar,
-                      std::int64_t endBar) const;
-    void drawVoices(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
-                    std::int64_t endRow) const;
-    void drawOutlines(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
-                      std::int64_t endRow) const;
-    void drawLosses(cairo_t* cr, const PictureLayout& layout, std::int64_t firstRow,
-                    std::int64_t endRow) const;
-    void drawCut(cairo_t* cr, const PictureLayout& layout) const;
-    void drawLegend(cairo_t* cr, const PictureLayout& layout) const;
+    void writeBackground(Scene& scene) const;
+    void writeBarLines(Scene& scene) const;
+    void writeVoices(Scene& scene) const;
+    void writeOutlines(Scene& scene) const;
+    void writeLosses(Scene& scene) const;
+    void writeCut(Scene& scene) const;
+    void writeLegend(Scene& scene) const;
 
     PictureContent content_;
     SpanIndex voiceSpans_;

@@ -16,10 +16,9 @@
 #include "conversion/speed.h"
 #include "instruments/instrument_table.h"
 #include "message_catalogue.h"
+#include "page_picture.h"
 #include "page_texts.h"
-#include "picture/picture_colours.h"
-#include "picture/picture_layout.h"
-#include "picture/picture_spans.h"
+#include "picture/song_picture.h"
 #include "report/loss_list_text.h"
 #include "report/loss_report.h"
 #include "song_session.h"
@@ -133,83 +132,6 @@ val lossGroups(const LossRecord& losses, const std::optional<PictureCut>& cut) {
     return groups;
 }
 
-val colourOf(const PictureColour& colour) {
-    return arrayOf(std::vector<int>{colour.red, colour.green, colour.blue});
-}
-
-// What the page's canvas draws: the picture's content laid out at the scale
-// of a picture file, as flat arrays the drawing walks through.
-val pictureOf(const PictureContent& content) {
-    const PictureLayout layout(content, PictureLayout::fileScale(content));
-    val picture = val::object();
-    picture.set("width", layout.width());
-    picture.set("height", layout.height());
-    picture.set("pixelsPerRow", layout.scale().pixelsPerRow);
-    picture.set("pixelsPerSemitone", layout.scale().pixelsPerSemitone);
-    picture.set("leftMargin", PictureLayout::kLeftMargin);
-    picture.set("topMargin", PictureLayout::kTopMargin);
-    picture.set("lowPitch", layout.lowPitch());
-    picture.set("highPitch", layout.highPitch());
-    picture.set("legendTop", layout.legendTop());
-    picture.set("rowCount", static_cast<double>(layout.rowCount()));
-    picture.set("rowsPerBar", content.rowsPerBar);
-    picture.set("firstBarNumber", content.firstBarNumber);
-    picture.set("bars", content.bars);
-
-    std::vector<std::int32_t> voices;
-    for (const PitchSpan& span : voiceSpans(content)) {
-        voices.insert(voices.end(), {static_cast<std::int32_t>(span.first),
-                                     static_cast<std::int32_t>(span.end), span.pitch, span.voice});
-    }
-    picture.set("voiceSpans", typedArray("Int32Array", voices));
-    std::vector<std::int32_t> asked;
-    for (const PitchSpan& span : askedSpans(content)) {
-        asked.insert(asked.end(), {static_cast<std::int32_t>(span.first),
-                                   static_cast<std::int32_t>(span.end), span.pitch});
-    }
-    picture.set("askedSpans", typedArray("Int32Array", asked));
-    std::vector<std::int32_t> lost;
-    for (const LostNote& note : content.lost) {
-        const std::int64_t row =
-            std::int64_t{note.place.keptBar} * content.rowsPerBar + note.place.row;
-        lost.insert(lost.end(), {static_cast<std::int32_t>(row), note.pitch,
-                                 static_cast<std::int32_t>(markShapeOf(note.reason))});
-    }
-    picture.set("losses", typedArray("Int32Array", lost));
-    picture.set("repeatOf", typedArray("Int32Array", repeatedBars(content)));
-
-    if (content.cut) {
-        val cut = val::object();
-        cut.set("keptBar", content.cut->keptBar);
-        cut.set("text", trFormat("cut here: {} bytes", {std::to_string(content.cut->bytes)}));
-        picture.set("cut", cut);
-    } else {
-        picture.set("cut", val::null());
-    }
-
-    val colours = val::array();
-    for (int voice = 0; voice < kVoiceCount; ++voice) {
-        colours.call<void>("push", colourOf(pictureVoiceColour(voice)));
-    }
-    picture.set("voiceColours", colours);
-    picture.set("background", colourOf(kPictureBackground));
-    picture.set("repeatShade", colourOf(kPictureRepeatShade));
-    picture.set("lossColour", colourOf(kPictureLossColour));
-    val legend = val::array();
-    for (const LossReason reason : kLossReasonsInReportOrder) {
-        if (markShapeOf(reason) == MarkShape::none) continue;
-        val entry = val::object();
-        entry.set("shape", static_cast<std::int32_t>(markShapeOf(reason)));
-        entry.set("label", std::string(tr(lossReasonRow(reason).name)));
-        legend.call<void>("push", entry);
-    }
-    picture.set("lossLegend", legend);
-    picture.set("voicesLabel", std::string(tr("voices")));
-    picture.set("askedLabel", std::string(tr("asked")));
-    picture.set("repeatLabel", std::string(tr("repeat")));
-    return picture;
-}
-
 // The converted song, rendered a block at a time as `render` renders it.
 class WebPlayer {
 public:
@@ -288,6 +210,7 @@ public:
     val convert(const val& choicesObject) {
         return attempt([&] {
             song_.reset();
+            picture_.reset();
             const ConversionRequest request = session_->request(choicesOf(choicesObject));
             ConversionResult result = session_->convert(request);
             result.summary.songPath = name_;
@@ -319,7 +242,7 @@ public:
             }
             out.set("counts", counts);
             out.set("losses", lossGroups(result.losses, result.cut));
-            out.set("picture", pictureOf(pictureContentOf(result)));
+            picture_.emplace(pictureContentOf(result));
             out.set("messages", arrayOf(result.messages));
             out.set("settings", session_->settingsText(request));
             song_ = std::make_shared<const ConvertedSong>(std::move(*result.song));
@@ -347,6 +270,17 @@ public:
         });
     }
 
+    // The picture of the last conversion, its texts measured with
+    // `measure(text, family, size)`; none before a conversion.
+    val picture(const val& measure) const {
+        return attempt([&] {
+            if (!picture_) throw Error("nothing converted");
+            val out = val::object();
+            out.set("scene", pictureScene(*picture_, measure));
+            return out;
+        });
+    }
+
     // Whether a conversion is there to play.
     bool converted() const { return song_ != nullptr; }
 
@@ -369,6 +303,7 @@ private:
     std::optional<SongSession> session_;
     std::string error_;
     std::shared_ptr<const ConvertedSong> song_;
+    std::optional<SongPicture> picture_;  // the last conversion's picture
 };
 
 std::string useCatalogueFrom(const val& bytes, const std::string& language) {
@@ -413,6 +348,7 @@ EMSCRIPTEN_BINDINGS(chirpomat) {
         .function("convert", &WebSong::convert)
         .function("settingsText", &WebSong::settingsText)
         .function("readSettings", &WebSong::readSettings)
+        .function("picture", &WebSong::picture)
         .function("converted", &WebSong::converted)
         .function("player", &WebSong::player);
 }

@@ -13,6 +13,7 @@
 #include "base/translation.h"
 #include "picture/cairo_handles.h"
 #include "picture/picture_file.h"
+#include "picture/scene_drawing.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/scratch_dir.h"
@@ -132,6 +133,34 @@ TEST(SongPicture, DrawsEachThingWhereItBelongs) {
     EXPECT_LT(line.red, 200);
     EXPECT_EQ(line.red, line.blue);
     EXPECT_EQ(drawn.pixel(x + 3, y), SongPicture::kBackground);
+}
+
+// The file is the scene replayed: each mark and each voice's note of the
+// scene shows in its colour where the scene puts it.
+TEST(SongPicture, FileShowsTheScenesMarksAndNotesWhereItPutsThem) {
+    const SongPicture picture(fourBars());
+    const DrawnPicture drawn{picture};
+    const CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    const CairoContext cr(cairo_create(surface.get()));
+    const PictureLayout& layout = drawn.layout();
+    const PictureScene scene = picture.scene(
+        layout, PictureArea{0, 0, layout.width(), layout.height()}, CairoTextMeasure(cr.get()));
+    int marks = 0;
+    int notes = 0;
+    for (const SceneItem& item : scene.items) {
+        const auto n = scene.numbersOf(item);
+        if (item.kind == SceneKind::mark) {
+            ++marks;
+            EXPECT_EQ(drawn.pixel(n[0], n[1]), SongPicture::kLossColour)
+                << "mark " << marks << " at " << n[0] << ", " << n[1];
+        } else if (item.role == SceneRole::voiceNote) {
+            ++notes;
+            const SceneColour colour = scene.colours[item.colour];
+            EXPECT_EQ(sceneColour(drawn.pixel(n[0] + n[2] / 2, n[1] + n[3] / 2)), colour);
+        }
+    }
+    EXPECT_EQ(marks, 1 + kLossReasonCount - 1) << "the lost note's and the legend's";
+    EXPECT_EQ(notes, 2);
 }
 
 TEST(SongPicture, GreysTheBarsPastTheCut) {

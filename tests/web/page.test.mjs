@@ -7,6 +7,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
@@ -77,8 +78,8 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-async function openPage(locale = 'en-US', init) {
-  const context = await browser.newContext({ locale, acceptDownloads: true });
+async function openPage(locale = 'en-US', init, screen = {}) {
+  const context = await browser.newContext({ locale, acceptDownloads: true, ...screen });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
@@ -224,46 +225,210 @@ test('the settings file the page saves is the one convert saves, and reads back'
   }
 });
 
+// What the page's picture shows, read in the page: the scene the core hands
+// it (a second core, converting the same song with the same choices), and
+// the canvas, scrolled so that each of `places` is in view in turn: the
+// pixels from picture point (x, y) `width` (or 1) to the right. `places` is a
+// function run in the page, given the scene.
+async function pictureOnPage(page, song, places) {
+  const bytes = [...fs.readFileSync(path.join(songsDir, song))];
+  return page.evaluate(async ({ bytes, song, places }) => {
+    const { default: create } = await import('./chirpomat-core.mjs');
+    const core = await create();
+    const opened = new core.Song(new Uint8Array(bytes), song);
+    opened.convert(opened.info().choices);
+    const measuring = document.createElement('canvas').getContext('2d');
+    const { scene } = opened.picture((text, family, size) => {
+      measuring.font = `${size}px "${family}", sans-serif`;
+      return measuring.measureText(text).width;
+    });
+    const frame = document.getElementById('picture-frame');
+    const canvas = document.getElementById('picture');
+    const ratio = window.devicePixelRatio;
+    const drawn = () => new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const seen = [];
+    for (const place of new Function('scene', `return (${places})(scene);`)(scene)) {
+      const width = frame.clientWidth - scene.geometry.notesLeft;
+      if (place.x < frame.scrollLeft + scene.geometry.notesLeft + 10 || place.x > frame.scrollLeft + frame.clientWidth - 10) {
+        frame.scrollLeft = place.x - scene.geometry.notesLeft - width / 3;
+        await drawn();
+      }
+      const x = Math.floor((place.x - frame.scrollLeft) * ratio);
+      const y = Math.floor((place.y - frame.scrollTop) * ratio);
+      const data = canvas.getContext('2d').getImageData(x, y, Math.max(Math.floor((place.width ?? 1) * ratio), 1), 1).data;
+      const pixels = [];
+      for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data[i + 2]]);
+      seen.push({ ...place, seen: pixels });
+    }
+    return seen;
+  }, { bytes, song, places: places.toString() });
+}
+
 test('the picture shows each voice in its colour where it sounds', async () => {
   const { context, page } = await openPage();
   try {
     const song = 'd_e2m1.mid';
     await openSong(page, song);
     await convertOnPage(page);
-    const bytes = [...fs.readFileSync(path.join(songsDir, song))];
-    const checked = await page.evaluate(async ({ bytes, song }) => {
-      const { default: create } = await import('./chirpomat-core.mjs');
-      const core = await create();
-      const opened = new core.Song(new Uint8Array(bytes), song);
-      const p = opened.convert(opened.info().choices).picture;
-      const cx = document.getElementById('picture').getContext('2d');
-      const found = [];
-      const perVoice = new Map();
-      const spans = p.voiceSpans;
-      for (let i = 0; i < spans.length; i += 4) {
-        const [first, end, pitch, voice] = [spans[i], spans[i + 1], spans[i + 2], spans[i + 3]];
-        if ((end - first) * p.pixelsPerRow < 6 || (perVoice.get(voice) ?? 0) >= 5) continue;
-        perVoice.set(voice, (perVoice.get(voice) ?? 0) + 1);
-        // Across the middle of the note: the song's own notes' outlines and
-        // the loss marks are drawn over the voices, but never over all of it.
-        const left = Math.ceil(p.leftMargin + first * p.pixelsPerRow) + 1;
-        const right = Math.floor(p.leftMargin + end * p.pixelsPerRow) - 1;
-        const y = Math.floor(p.topMargin + (p.highPitch - pitch + 0.5) * p.pixelsPerSemitone);
-        const row = cx.getImageData(left, y, right - left, 1).data;
-        const colour = p.voiceColours[voice];
-        let seen = 0;
-        for (let i = 0; i < row.length; i += 4) {
-          if (row[i] === colour[0] && row[i + 1] === colour[1] && row[i + 2] === colour[2]) ++seen;
+    // Five notes of each voice wide enough to see, at the middle of each.
+    // Where voices sound one pitch at once, the note drawn last hides the
+    // others in every drawing alike; those hidden are left out.
+    const places = (scene) => {
+      const { items, numbers: n, roles } = scene;
+      const hidden = (i) => {
+        const at = items.first[i];
+        for (let j = i + 1; j < items.length && items.role[j] === roles.voiceNote; ++j) {
+          const other = items.first[j];
+          if (n[other] >= n[at] + n[at + 2]) break;
+          if (n[other + 1] === n[at + 1] && n[other] + n[other + 2] > n[at]) return true;
         }
-        found.push({ voice, seen, width: right - left, colour });
+        return false;
+      };
+      const found = [];
+      const perColour = new Map();
+      for (let i = 0; i < items.length; ++i) {
+        if (items.role[i] !== roles.voiceNote) continue;
+        const at = items.first[i];
+        const colour = items.colour[i];
+        if (n[at + 2] < 6 || (perColour.get(colour) ?? 0) >= 5 || hidden(i)) continue;
+        perColour.set(colour, (perColour.get(colour) ?? 0) + 1);
+        const colours = scene.colours.subarray(4 * colour, 4 * colour + 3);
+        // Across the middle of the note, short of its edges.
+        found.push({
+          x: Math.ceil(n[at]) + 1, width: Math.floor(n[at + 2]) - 2, y: n[at + 1] + n[at + 3] / 2,
+          colour: [...colours].map((c) => Math.round(c * 255)),
+        });
       }
       return found;
-    }, { bytes, song });
+    };
+    const checked = await pictureOnPage(page, song, places);
     assert.ok(checked.length >= 20, 'too few notes to look at');
-    const matching = checked.filter(({ seen }) => seen > 0);
+    // The song's own notes' outlines and the loss marks are drawn over the
+    // voices, but never over all of it.
+    const matching = checked.filter(({ seen, colour }) => seen.some((pixel) => pixel.join() === colour.join()));
     const wrong = checked.filter((entry) => !matching.includes(entry));
     assert.ok(matching.length >= checked.length * 0.9, JSON.stringify(wrong));
-    assert.ok(new Set(matching.map(({ voice }) => voice)).size >= 2, 'one voice alone was seen');
+    assert.ok(new Set(matching.map(({ colour }) => colour.join())).size >= 2, 'one voice alone was seen');
+  } finally {
+    await context.close();
+  }
+});
+
+// The texts of a PDF that cairo wrote, each with the point it starts at in
+// the picture's pixels (cairo turns the page so that y runs down).
+function pdfTexts(bytes) {
+  const texts = [];
+  const data = bytes.toString('latin1');
+  for (const match of data.matchAll(/stream\r?\n/g)) {
+    const start = match.index + match[0].length;
+    const end = data.indexOf('endstream', start);
+    let content;
+    try {
+      content = zlib.inflateSync(bytes.subarray(start, end)).toString('latin1');
+    } catch {
+      continue;
+    }
+    for (const [, x, y, text] of content.matchAll(/[-\d.]+ [-\d.]+ [-\d.]+ [-\d.]+ ([-\d.]+) ([-\d.]+) Tm\s*\/\S+ [\d.]+ Tf\s*\((.*?)\)Tj/g)) {
+      texts.push({ text, x: Number(x), y: Number(y) });
+    }
+  }
+  return texts;
+}
+
+// Everything the page's canvas writes, with where it lands in the canvas's
+// pixels of the page (before the screen's ratio).
+function recordTexts() {
+  window.writtenTexts = [];
+  const fillText = CanvasRenderingContext2D.prototype.fillText;
+  CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+    if (this.canvas.id === 'picture') {
+      const m = this.getTransform();
+      const ratio = window.devicePixelRatio;
+      window.writtenTexts.push({ text, x: (m.a * x + m.c * y + m.e) / ratio, y: (m.b * x + m.d * y + m.f) / ratio });
+    }
+    return fillText.call(this, text, x, y, ...rest);
+  };
+}
+
+async function textsWritten(page, scroll) {
+  return page.evaluate(async (scroll) => {
+    const frame = document.getElementById('picture-frame');
+    window.writtenTexts = [];
+    if (scroll !== undefined) frame.scrollLeft = scroll;
+    // Drawn afresh even where the frame was already.
+    frame.dispatchEvent(new Event('scroll'));
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const canvas = document.getElementById('picture');
+    const sharp = canvas.width === Math.round(canvas.clientWidth * window.devicePixelRatio);
+    return { scrollLeft: frame.scrollLeft, texts: window.writtenTexts, sharp };
+  }, scroll);
+}
+
+test('the page\'s picture names the octaves, cuts and marks as convert --picture draws them', async () => {
+  const song = 'd_e2m1.mid';
+  // On a screen of two pixels to the page's one, as many phones and laptops have.
+  const { context, page, errors } = await openPage('en-US', recordTexts, { deviceScaleFactor: 2 });
+  try {
+    await openSong(page, song);
+    const step = await page.$eval('#step', (select) => select.value);
+    await convertOnPage(page);
+    const dir = fs.mkdtempSync(path.join(scratch, 'picture-'));
+    fs.copyFileSync(path.join(songsDir, song), path.join(dir, song));
+    execFileSync(cli, ['convert', song, '--no-settings', '--step', step, '-o', 'music.asm', '--picture', 'picture.pdf'],
+      { cwd: dir, stdio: 'ignore', env: { ...process.env, LANG: 'C', LC_ALL: 'C' } });
+    execFileSync(cli, ['convert', song, '--no-settings', '--step', step, '-o', 'music.asm', '--picture', 'picture.png'],
+      { cwd: dir, stdio: 'ignore', env: { ...process.env, LANG: 'C', LC_ALL: 'C' } });
+    const drawn = pdfTexts(fs.readFileSync(path.join(dir, 'picture.pdf')));
+
+    // The octave names, bottom to top, each on its line: the pitch axis,
+    // which stays in view however far the notes scroll.
+    const octaves = (texts) => texts.filter(({ text }) => /^C-?\d+$/.test(text))
+      .map(({ text, x, y }) => ({ text, x, y })).sort((a, b) => b.y - a.y);
+    const expectedOctaves = octaves(drawn);
+    assert.ok(expectedOctaves.length >= 3, JSON.stringify(drawn.slice(0, 10)));
+    const atStart = await textsWritten(page);
+    assert.ok(atStart.sharp, 'the canvas has fewer pixels than the screen shows');
+    assert.deepEqual(octaves(atStart.texts), expectedOctaves);
+    const farRight = await textsWritten(page, 2000);
+    assert.ok(farRight.scrollLeft > 1000, 'the picture did not scroll');
+    assert.deepEqual(octaves(farRight.texts), expectedOctaves);
+
+    // The cut's words, where the notes have scrolled to.
+    const cut = drawn.find(({ text }) => text.startsWith('cut here'));
+    assert.ok(cut, 'convert drew no cut');
+    const atCut = await textsWritten(page, Math.max(cut.x - 200, 0));
+    const shown = atCut.texts.find(({ text }) => text === cut.text);
+    assert.ok(shown, `the page wrote no "${cut.text}"`);
+    assert.deepEqual({ x: shown.x + atCut.scrollLeft, y: shown.y }, { x: cut.x, y: cut.y });
+
+    // Each loss's mark, in the page's canvas and in convert's PNG alike.
+    const png = [...fs.readFileSync(path.join(dir, 'picture.png'))];
+    const marks = (scene) => {
+      const { items, numbers: n, roles } = scene;
+      const found = [];
+      for (let i = 0; i < items.length; ++i) {
+        if (items.role[i] === roles.lostNote) found.push({ x: n[items.first[i]], y: n[items.first[i] + 1] });
+      }
+      return found.slice(0, 200);
+    };
+    const onPage = await pictureOnPage(page, song, marks);
+    assert.ok(onPage.length >= 10, 'too few marks to look at');
+    const inFile = await page.evaluate(async ({ png, places }) => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(png)], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const cx = canvas.getContext('2d');
+      cx.drawImage(image, 0, 0);
+      return places.map(({ x, y }) => [...cx.getImageData(Math.floor(x), Math.floor(y), 1, 1).data.subarray(0, 3)]);
+    }, { png, places: onPage });
+    // A mark's centre may lie under the white ring of a mark drawn after it,
+    // in both drawings alike.
+    const loss = [235, 0, 20].join();
+    const same = onPage.filter(({ seen: [pixel] }, i) => pixel.join() === inFile[i].join());
+    assert.ok(same.length >= onPage.length * 0.95, JSON.stringify({ onPage, inFile }));
+    assert.ok(same.filter(({ seen: [pixel] }) => pixel.join() === loss).length >= onPage.length * 0.9,
+      JSON.stringify(same));
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }
