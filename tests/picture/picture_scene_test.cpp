@@ -113,9 +113,15 @@ TEST(PictureScene, MarksEachLostNoteInTheMiddleOfItsRowAndPitchInItsReasonsShape
     const PictureContent content = sixBars();
     const Drawn drawn = wholeScene(content);
     const auto marks = itemsOf(drawn.scene, SceneRole::lostNote);
-    ASSERT_EQ(marks.size(), content.lost.size());
+    // A note past the cut is only counted: the grey shows where it went.
+    std::vector<LostNote> marked;
+    for (const LostNote& lost : content.lost) {
+        if (markShapeOf(lost.reason) != MarkShape::none) marked.push_back(lost);
+    }
+    ASSERT_LT(marked.size(), content.lost.size()) << "the fixture loses a note past the cut";
+    ASSERT_EQ(marks.size(), marked.size());
     for (std::size_t i = 0; i < marks.size(); ++i) {
-        const LostNote& lost = content.lost[i];
+        const LostNote& lost = marked[i];
         const auto n = drawn.scene.numbersOf(*marks[i]);
         const double row = lost.place.keptBar * kRowsPerBar + lost.place.row;
         EXPECT_EQ(n[0], drawn.layout.xOfRow(row + 0.5)) << lossReasonName(lost.reason);
@@ -131,10 +137,8 @@ TEST(PictureScene, MarksEachLostNoteInTheMiddleOfItsRowAndPitchInItsReasonsShape
         if (item->kind == SceneKind::mark) legendShapes.push_back(item->shape);
     }
     std::vector<MarkShape> reasonShapes;
-    for (int r = 0; r < kLossReasonCount; ++r) {
-        if (static_cast<LossReason>(r) != LossReason::afterCut) {
-            reasonShapes.push_back(markShapeOf(static_cast<LossReason>(r)));
-        }
+    for (const LossReason reason : kLossReasonsInReportOrder) {
+        if (markShapeOf(reason) != MarkShape::none) reasonShapes.push_back(markShapeOf(reason));
     }
     EXPECT_EQ(legendShapes, reasonShapes);
 }
