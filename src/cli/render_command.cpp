@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/application.h"
 #include "audio/render_peak.h"
 #include "audio/song_renderer.h"
 #include "audio/sound_file.h"
@@ -24,6 +23,7 @@
 #include "cli_prompts.h"
 #include "command_steps.h"
 #include "number_options.h"
+#include "settings/program_files.h"
 #include "song/asm_reader.h"
 #include "song/player.h"
 #include "song_guard.h"
