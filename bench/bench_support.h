@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "midi/midi_out.h"
 #include "song/converted_song.h"
 #include "state/pattern_store.h"
@@ -14,6 +13,7 @@
 #include "support/midi_bytes.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/tested_application.h"
 
 namespace chirpomat::bench {
 
@@ -28,7 +28,7 @@ public:
     explicit Session(const std::filesystem::path& song);
 
     // The program, for its controls.
-    Application& app() { return app_; }
+    chirpomat::test::TestedApplication& app() { return app_; }
     // How the last successful Convert's last pass ran, and how far it got.
     const std::optional<PassSettings>& lastPass() const { return app_.lastPass(); }
     const std::optional<PassExtent>& lastExtent() const { return app_.lastExtent(); }
@@ -52,7 +52,7 @@ public:
 private:
     test::ScriptedPrompts prompts_;
     SilentMidiOut midiOut_;
-    Application app_;
+    chirpomat::test::TestedApplication app_;
 };
 
 // One conversion benchmark for every song file in `songDir`.

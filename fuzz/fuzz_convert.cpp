@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "instruments/voice_line.h"
 #include "leftovers.h"
 #include "midi/midi_out.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/tested_application.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::vector<std::string> editedLines(std::uint8_t bits) {
     return lines;
 }
 
-void applySettings(Application& app, const std::uint8_t* h) {
+void applySettings(chirpomat::test::TestedApplication& app, const std::uint8_t* h) {
     Controls& c = app.controls();
     if (h[0] != 0) c.budgetText = std::to_string((h[0] - 1) * 64);
     if (h[1] != 0 && !c.stepChoice.items.empty()) {
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::ScriptedPrompts prompts;
     prompts.standingFileAnswer = kSong;
     SilentMidiOut midiOut;
-    Application app(prompts, midiOut);
+    chirpomat::test::TestedApplication app(prompts, midiOut);
     app.dispatch([&] { app.startUp(); });
     app.dispatch([&] { app.openSong(); });
     app.dispatch([&] { applySettings(app, header); });

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/application.h"
 #include "app/settings.h"
 #include "base/cp1251.h"
 #include "base/errors.h"
@@ -29,6 +28,7 @@
 #include "settings/song_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/tested_application.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void voiceLines(std::string_view text) {
     test::ScriptedPrompts prompts;
     prompts.standingInputAnswer = "";
     SilentMidiOut midiOut;
-    Application app(prompts, midiOut);
+    chirpomat::test::TestedApplication app(prompts, midiOut);
     app.dispatch([&] { app.startUp(); });
     app.editInstrument(0);
     app.controls().voiceLinesText = lines;
@@ -87,7 +87,7 @@ void templates(std::string_view rest) {
     test::ScriptedPrompts prompts;
     prompts.standingInputAnswer = utf8Name;
     SilentMidiOut midiOut;
-    Application app(prompts, midiOut);
+    chirpomat::test::TestedApplication app(prompts, midiOut);
     app.dispatch([&] { app.startUp(); });
     const TemplateLibrary library(kTemplatesFile);
     app.dispatch([&] { app.controls().voiceLinesText = library.load(utf8Name); });
@@ -114,7 +114,7 @@ void settings(std::string_view file) {
     test::ScriptedPrompts prompts;
     prompts.standingInputAnswer = "";
     SilentMidiOut midiOut;
-    Application app(prompts, midiOut);
+    chirpomat::test::TestedApplication app(prompts, midiOut);
     if (!app.dispatch([&] { app.startUp(); })) return;
     app.dispatch([&] { parseInteger(app.controls().budgetText); });
     const Settings shown{app.controls().budgetText,

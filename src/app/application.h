@@ -15,12 +15,14 @@
 #include "app/song_change.h"
 #include "app/user_prompts.h"
 #include "base/command_files.h"
+#include "conversion/assembler_output.h"
 #include "conversion/convert_song.h"
 #include "instruments/note_handling.h"
 #include "instruments/template_library.h"
 #include "midi/midi_out.h"
 #include "picture/picture_content.h"
 #include "report/conversion_summary.h"
+#include "settings/program_files.h"
 #include "settings/song_settings.h"
 #include "song/converted_song.h"
 #include "state/conversion_state.h"
@@ -28,14 +30,6 @@
 namespace chirpomat {
 
 class MidiFile;
-
-inline constexpr const char* kSettingsFile = "set.txt";
-inline constexpr const char* kTemplatesFile = "templates.txt";
-inline constexpr const char* kOutputFile = "music.asm";
-
-// `files` and the start files beside them, which no output may replace unless
-// the command writes set.txt itself (`settingsWritten`).
-std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten);
 
 // Puts `asked` into `inst`: whether it is used and its voice lines, as many
 // as the editor keeps.
@@ -50,14 +44,13 @@ struct FitStart {
 };
 
 // The main window without the window: every command a person can give, on
-// the values of the controls. The Qt window and the command line both drive
-// the program through this class alone.
+// the values of the controls. The Qt window drives the program through this
+// class alone; the command line converts through the core itself, and only
+// `chirpomat open` shows what this class's Open lists.
 class Application {
 public:
     Application(UserPrompts& prompts, MidiOut& midiOut);
 
-    ConversionState& state() { return state_; }
-    const ConversionState& state() const { return state_; }
     Controls& controls() { return controls_; }
     const Controls& controls() const { return controls_; }
     // The file Open chose; every pass reads it anew.
@@ -65,27 +58,12 @@ public:
     // Counts the songs read into the window, by Open or after a change on
     // disk: what a search found holds only for the reading it searched.
     std::uint64_t songReading() const { return songReadings_; }
-    // The song's settings beside it, NAME.chirpomat: Open restores what it
-    // holds and every successful Convert writes it anew, unless Open found
-    // it unreadable.
-    std::filesystem::path songSettingsPath() const;
     // What Open could not take from the song's settings file, one message
     // each, as the status line also tells it; empty when it took everything.
     const std::vector<std::string>& settingsWarnings() const { return settingsWarnings_; }
     // The instrument each row of `instrumentRows` stands for.
     const std::vector<std::uint8_t>& listedInstruments() const { return listedInstruments_; }
-    // The instrument in the editor; -1 before one is chosen.
-    int editedInstrument() const { return editedInstrument_; }
-    // Where Convert writes the assembler file: music.asm in the current folder unless chosen.
-    const std::filesystem::path& outputFile() const { return outputFile_; }
-    // Sends later Converts' assembler file to `path`, whose folder must exist.
-    void setOutputFile(std::filesystem::path path) { outputFile_ = std::move(path); }
-    // Lets Convert go on when set.txt cannot be saved, telling `warn` why;
-    // without it that failure ends Convert as any other does.
-    void setSettingsWarning(std::function<void(std::string_view reason)> warn) {
-        settingsWarning_ = std::move(warn);
-    }
-    // The song the last successful Convert wrote to outputFile(); none before one or after a
+    // The song the last successful Convert wrote to music.asm; none before one or after a
     // failed one.
     const std::optional<ConvertedSong>& convertedSong() const { return convertedSong_; }
     // The report's figures of the last Convert; none while one runs or after one failed.
@@ -94,10 +72,6 @@ public:
     const std::optional<LossRecord>& lastLosses() const { return lastLosses_; }
     // What the picture of the last successful Convert shows; none otherwise.
     const std::optional<PictureContent>& lastPicture() const { return lastPicture_; }
-    // The settings of the last successful Convert's last pass; none otherwise.
-    const std::optional<PassSettings>& lastPass() const { return lastPass_; }
-    // How far that pass got; none otherwise.
-    const std::optional<PassExtent>& lastExtent() const { return lastExtent_; }
 
     // Runs a handler as the window's event dispatcher does: an error ends the
     // handler and is shown in the error box; the program goes on.
@@ -113,8 +87,6 @@ public:
     // Asks for a song, reads it through once, lists its instruments and offers
     // the steps that divide its quarter note.
     void openSong();
-    // Offers every divisor of the division as a step.
-    void offerSteps();
     // Shows the playing speed of the step typed or chosen.
     void showStepSpeed();
 
@@ -145,9 +117,6 @@ public:
     // Stores what the editor shows into its instrument, then shows the
     // instrument of list row `row`.
     void chooseInstrument(int row);
-    // Puts instrument `index` in the editor as choosing its row would, also
-    // when the song does not list it (the command line edits any instrument).
-    void editInstrument(int index);
     // The editor's voice lines and "Использовать" back into its instrument.
     void storeEditedInstrument();
     // The chosen template's voice lines into the editor.
@@ -163,7 +132,36 @@ public:
     void startPreview();
     void stopPreview();
 
+protected:
+    // What no window shows or sets, for the tests and benchmarks that look
+    // inside through tests/support/tested_application.h.
+
+    ConversionState& state() { return state_; }
+    const ConversionState& state() const { return state_; }
+    // The instrument in the editor; -1 before one is chosen.
+    int editedInstrument() const { return editedInstrument_; }
+    // Puts instrument `index` in the editor as choosing its row would, also
+    // when the song does not list it.
+    void editInstrument(int index);
+    // Sends later Converts' assembler file to `path`, whose folder must exist.
+    void setOutputFile(std::filesystem::path path) { outputFile_ = std::move(path); }
+    // Lets Convert go on when set.txt cannot be saved, telling `warn` why;
+    // without it that failure ends Convert as any other does.
+    void setSettingsWarning(std::function<void(std::string_view reason)> warn) {
+        settingsWarning_ = std::move(warn);
+    }
+    // The settings of the last successful Convert's last pass; none otherwise.
+    const std::optional<PassSettings>& lastPass() const { return lastPass_; }
+    // How far that pass got; none otherwise.
+    const std::optional<PassExtent>& lastExtent() const { return lastExtent_; }
+
 private:
+    // The song's settings beside it, NAME.chirpomat: Open restores what it
+    // holds and every successful Convert writes it anew, unless Open found
+    // it unreadable.
+    std::filesystem::path songSettingsPath() const;
+    // Offers every divisor of the division as a step.
+    void offerSteps();
     NoteSwitches noteSwitches() const;
     // Reads `song` through from its start, counting its notes as Open does:
     // with the drums on, whatever the box says.
@@ -196,7 +194,8 @@ private:
     // The conversion the controls and the instruments ask for; a box that
     // does not hold what it should is refused.
     ConversionRequest conversionRequest() const;
-    void relabelInstrumentList(const std::array<InstrumentCounts, kInstrumentCount>& counts);
+    // The rows of the instruments Open listed, as `result` counted them.
+    void relabelInstrumentList(const ConversionRequest& request, const ConversionResult& result);
     // Refuses a Convert that would write over its song, set.txt or templates.txt.
     void refuseSharedFiles() const;
     void saveSettings();

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "app/application.h"
-#include "app/conversion_display.h"
 #include "base/errors.h"
 #include "base/save_timing.h"
 #include "base/translation.h"
+#include "conversion/conversion_display.h"
 #include "conversion/song_survey.h"
 #include "midi/midi_file.h"
 

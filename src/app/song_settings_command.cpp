@@ -6,6 +6,7 @@
 #include "base/translation.h"
 #include "conversion/song_survey.h"
 #include "conversion/speed.h"
+#include "settings/absent_instruments.h"
 #include "settings/song_settings.h"
 
 namespace chirpomat {
@@ -89,12 +90,10 @@ void Application::restoreSongSettings() {
         takeInstrument(i, r.instruments[static_cast<std::size_t>(i)]);
         keptChoices_[static_cast<std::size_t>(i)] = true;
     }
-    const InstrumentFlags kept = keptWhileAbsent(r, songNotes_, keptChoices_);
-    const InstrumentFlags markedAbsent = instrumentFlags(settings.instrumentsAbsent);
+    const AbsentInstruments absent = absentInstruments(
+        r, settings.instrumentsNamed, settings.instrumentsAbsent, songNotes_, keptChoices_);
     std::string newlyAbsent;
-    for (int i = 0; i < kInstrumentCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (!kept[k] || markedAbsent[k]) continue;
+    for (const int i : absent.newlyAbsent) {
         if (!newlyAbsent.empty()) newlyAbsent += ", ";
         newlyAbsent += state_.instruments.names[i];
     }

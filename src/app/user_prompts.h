@@ -8,7 +8,8 @@
 namespace chirpomat {
 
 // What a person answers or is shown. The window asks with dialogs; the
-// command line answers from its arguments; tests answer from a script.
+// command line answers from its arguments, and shows messages and errors on
+// standard error; tests answer from a script.
 class UserPrompts {
 public:
     virtual ~UserPrompts() = default;

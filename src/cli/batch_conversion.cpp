@@ -6,13 +6,13 @@
 #include <sstream>
 #include <thread>
 
-#include "app/application.h"
 #include "base/command_files.h"
 #include "base/errors.h"
 #include "base/ordered_jobs.h"
 #include "base/translation.h"
 #include "command_steps.h"
 #include "number_options.h"
+#include "settings/program_files.h"
 #include "song_guard.h"
 #include "song_settings_file.h"
 #include "start_files.h"

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "app/application.h"
-#include "app/merge_command.h"
 #include "base/command_files.h"
 #include "base/errors.h"
 #include "base/translation.h"
@@ -17,6 +16,7 @@
 #include "command_steps.h"
 #include "convert_command.h"
 #include "fit_command.h"
+#include "midi/merged_song_file.h"
 #include "render_command.h"
 #include "settings_command.h"
 #include "song_conversion.h"

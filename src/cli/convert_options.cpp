@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "app/application.h"
 #include "base/errors.h"
 #include "base/translation.h"
 #include "command_steps.h"
 #include "instruments/voice_line.h"
+#include "settings/program_files.h"
 #include "voices_warnings.h"
 
 namespace chirpomat::cli {

@@ -6,7 +6,6 @@
 #include <sstream>
 #include <vector>
 
-#include "app/application.h"
 #include "base/command_files.h"
 #include "base/errors.h"
 #include "base/output_set.h"
@@ -23,6 +22,7 @@
 #include "instruments/voice_line.h"
 #include "midi/midi_file.h"
 #include "number_options.h"
+#include "settings/program_files.h"
 #include "settings/song_settings.h"
 #include "song_guard.h"
 #include "start_files.h"

@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/application.h"
 #include "audio/render_peak.h"
 #include "audio/song_renderer.h"
 #include "audio/sound_file.h"
@@ -25,6 +24,7 @@
 #include "command_steps.h"
 #include "number_options.h"
 #include "render_stems.h"
+#include "settings/program_files.h"
 #include "song/asm_reader.h"
 #include "song/player.h"
 #include "song_guard.h"

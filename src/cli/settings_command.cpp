@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/application.h"
 #include "base/errors.h"
 #include "base/translation.h"
 #include "cli_prompts.h"
@@ -12,6 +11,7 @@
 #include "conversion/song_survey.h"
 #include "instruments/template_library.h"
 #include "midi/midi_file.h"
+#include "settings/program_files.h"
 #include "settings/song_settings.h"
 #include "start_files.h"
 

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/application.h"
-#include "app/conversion_display.h"
 #include "app/settings.h"
 #include "base/command_files.h"
 #include "base/errors.h"
@@ -13,12 +11,14 @@
 #include "base/translation.h"
 #include "cli_prompts.h"
 #include "command_steps.h"
+#include "conversion/assembler_output.h"
+#include "conversion/conversion_display.h"
 #include "conversion/convert_song.h"
 #include "conversion/song_survey.h"
-#include "instruments/instrument_table.h"
 #include "picture/picture_file.h"
 #include "picture/song_picture.h"
 #include "report/loss_report.h"
+#include "settings/program_files.h"
 #include "song_guard.h"
 #include "start_files.h"
 
@@ -142,15 +142,14 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
     OutputSet outputs;
     const bool converted = runShowingErrors(prompts, [&] {
         rowsPerBarFor(survey.division, *request.step);
-        // Made before the conversion, so a place that takes no file costs no conversion.
-        AtomicFile& assembler = outputs.open(f.output ? *f.output : kOutputFile);
-        result = convertSong(song, request,
-                             ConversionOutputs{.text = true,
-                                               .song = f.picture.has_value(),
-                                               .askedNotes = f.picture.has_value(),
-                                               .onMessage = showMessage,
-                                               .songAsRead = survey.song});
-        assembler.write(*result.text);
+        result =
+            convertToAssembler(song, request,
+                               ConversionOutputs{.text = true,
+                                                 .song = f.picture.has_value(),
+                                                 .askedNotes = f.picture.has_value(),
+                                                 .onMessage = showMessage,
+                                                 .songAsRead = survey.song},
+                               f.output ? std::filesystem::path(*f.output) : kOutputFile, outputs);
         result.summary.songPath = f.song;
     });
     if (!converted) return kExitFailed;
@@ -169,15 +168,8 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
     if (done) done(result);
 
     std::ostringstream rows;
-    for (int i = 0; i < kInstrumentCount; ++i) {
-        if (survey.notes[static_cast<std::size_t>(i)] == 0) continue;
-        const auto& asked = request.instruments[static_cast<std::size_t>(i)];
-        const auto lines =
-            static_cast<int>(std::min<std::size_t>(asked.lines.size(), kMaxVoiceLines));
-        rows << i << '\t'
-             << countedInstrumentRow(instrumentName(i),
-                                     result.instruments[static_cast<std::size_t>(i)], lines)
-             << '\n';
+    for (const CountedInstrumentRow& row : countedInstrumentRows(request, result, survey.notes)) {
+        rows << row.index << '\t' << row.text << '\n';
     }
     if (auto message = prompts.takeLastMessage()) rows << toTerminalLines(*message) << '\n';
     out << rows.str();

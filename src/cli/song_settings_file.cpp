@@ -9,6 +9,7 @@
 #include "command_steps.h"
 #include "convert_options.h"
 #include "instruments/instrument_table.h"
+#include "settings/absent_instruments.h"
 #include "settings/song_settings.h"
 
 namespace chirpomat::cli {
@@ -90,16 +91,10 @@ SavedRequest savedRequest(const StartFiles& start, const std::optional<fs::path>
 
 void fitSavedRequestToSong(SavedRequest& saved, const fs::path& path, const SongSurvey& survey,
                            bool stepGiven, std::ostream& err) {
-    saved.keptWhileAbsent =
-        keptWhileAbsent(saved.request, survey.notes, instrumentFlags(saved.instrumentsNamed));
-    // Told when the song stops playing them, not at every conversion after.
-    const InstrumentFlags markedAbsent = instrumentFlags(saved.instrumentsAbsent);
-    std::vector<int> newlyAbsent;
-    for (int index = 0; index < kInstrumentCount; ++index) {
-        const auto i = static_cast<std::size_t>(index);
-        if (saved.keptWhileAbsent[i] && !markedAbsent[i]) newlyAbsent.push_back(index);
-    }
-    if (!newlyAbsent.empty()) {
+    const AbsentInstruments absent = absentInstruments(saved.request, saved.instrumentsNamed,
+                                                       saved.instrumentsAbsent, survey.notes);
+    saved.keptWhileAbsent = absent.kept;
+    if (const std::vector<int>& newlyAbsent = absent.newlyAbsent; !newlyAbsent.empty()) {
         err << warning(trFormat("{}: the song does not play these instruments now; their "
                                 "settings are kept for when it plays them again: {}",
                                 {shown(path), instrumentList(newlyAbsent)}))

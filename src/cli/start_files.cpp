@@ -3,10 +3,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/application.h"
 #include "base/errors.h"
 #include "base/translation.h"
 #include "command_steps.h"
+#include "settings/program_files.h"
 
 namespace chirpomat::cli {
 namespace {

@@ -13,15 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/application.h"
-#include "app/conversion_display.h"
 #include "audio/sound_file.h"
 #include "base/command_files.h"
 #include "base/errors.h"
 #include "base/translation.h"
 #include "command_steps.h"
+#include "conversion/assembler_output.h"
+#include "conversion/conversion_display.h"
 #include "picture/picture_file.h"
 #include "report/loss_report.h"
+#include "settings/program_files.h"
 #include "song/asm_reader.h"
 #include "song_guard.h"
 #include "song_settings_file.h"

@@ -17,6 +17,11 @@ namespace {
 // not read as one.
 constexpr std::array<std::uint8_t, 4> kHeaderType = {'M', 'T', 'h', 'd'};
 
+bool startsWithHeaderType(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kHeaderType.size() &&
+           std::equal(kHeaderType.begin(), kHeaderType.end(), bytes.begin());
+}
+
 }  // namespace
 
 bool startsAsMidiFile(const std::filesystem::path& path) {
@@ -26,18 +31,22 @@ bool startsAsMidiFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::array<char, kHeaderType.size()> start{};
     if (!file.read(start.data(), start.size())) return false;
-    return std::equal(
-        kHeaderType.begin(), kHeaderType.end(), start.begin(),
-        [](std::uint8_t want, char got) { return want == static_cast<std::uint8_t>(got); });
+    std::array<std::uint8_t, kHeaderType.size()> bytes{};
+    std::transform(start.begin(), start.end(), bytes.begin(),
+                   [](char c) { return static_cast<std::uint8_t>(c); });
+    return startsWithHeaderType(bytes);
+}
+
+MidiFile MidiFile::checked(std::vector<std::uint8_t> bytes, std::string_view shownName) {
+    if (!startsWithHeaderType(bytes)) {
+        throw Error(trFormat("{}: not a MIDI file", {shownName}));
+    }
+    return MidiFile(std::move(bytes));
 }
 
 MidiFile MidiFile::load(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes = readRegularFile(path, kMaxSongBytes, FileRole::song);
-    if (bytes.size() < kHeaderType.size() ||
-        !std::equal(kHeaderType.begin(), kHeaderType.end(), bytes.begin())) {
-        throw Error(trFormat("{}: not a MIDI file", {escapeUnprintable(path.string())}));
-    }
-    return MidiFile(std::move(bytes));
+    return checked(readRegularFile(path, kMaxSongBytes, FileRole::song),
+                   escapeUnprintable(path.string()));
 }
 
 void MidiFile::replace(std::vector<std::uint8_t> bytes) {

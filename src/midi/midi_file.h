@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace chirpomat {
@@ -21,10 +22,14 @@ bool startsAsMidiFile(const std::filesystem::path& path);
 class MidiFile {
 public:
     MidiFile() = default;
-    // A song already in memory.
+    // A song already in memory, taken as it is.
     explicit MidiFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    // The song in a regular file of at most kMaxSongBytes. A file that does
-    // not start with "MThd" throws Error "NAME: not a MIDI file".
+    // A song a person handed over, named `shownName` in messages: bytes that
+    // do not start with "MThd" throw Error "NAME: not a MIDI file". Every
+    // front end refuses a song this one way, before reading anything else.
+    static MidiFile checked(std::vector<std::uint8_t> bytes, std::string_view shownName);
+    // The song in a regular file of at most kMaxSongBytes, checked as above
+    // under its path, unprintable bytes escaped.
     static MidiFile load(const std::filesystem::path& path);
 
     // The next byte as text (chunk types, text events).

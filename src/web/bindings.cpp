@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_display.h"
 #include "audio/song_renderer.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/conversion_display.h"
 #include "conversion/speed.h"
 #include "instruments/instrument_table.h"
 #include "message_catalogue.h"
@@ -228,16 +228,11 @@ public:
             out.set("seconds", static_cast<double>(result.summary.seconds));
             out.set("firstBar", result.summary.skippedBars);
             val counts = val::array();
-            for (int i = 0; i < kInstrumentCount; ++i) {
-                if (session_->survey().notes[static_cast<std::size_t>(i)] == 0) continue;
-                const auto& asked = request.instruments[static_cast<std::size_t>(i)];
-                const auto lines =
-                    static_cast<int>(std::min<std::size_t>(asked.lines.size(), kMaxVoiceLines));
+            for (const CountedInstrumentRow& row :
+                 countedInstrumentRows(request, result, session_->survey().notes)) {
                 val item = val::object();
-                item.set("index", i);
-                item.set("row", countedInstrumentRow(
-                                    instrumentName(i),
-                                    result.instruments[static_cast<std::size_t>(i)], lines));
+                item.set("index", row.index);
+                item.set("row", row.text);
                 counts.call<void>("push", item);
             }
             out.set("counts", counts);

@@ -7,12 +7,11 @@
 #include "base/translation.h"
 #include "instruments/voice_line.h"
 #include "midi/midi_file.h"
+#include "settings/absent_instruments.h"
 #include "state/pass_settings.h"
 
 namespace chirpomat::web {
 namespace {
-
-constexpr std::string_view kMidiMagic = "MThd";
 
 std::vector<std::string> editorLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -48,12 +47,7 @@ std::string editorText(std::span<const VoiceLine> lines) {
 }
 
 SongSession::SongSession(std::vector<std::uint8_t> bytes, const std::string& name) {
-    // As the command line refuses it, before reading anything else.
-    if (bytes.size() < kMidiMagic.size() ||
-        !std::equal(kMidiMagic.begin(), kMidiMagic.end(), bytes.begin())) {
-        throw Error(trFormat("{}: not a MIDI file", {name}));
-    }
-    song_ = songInOneTrack(MidiFile(std::move(bytes)));
+    song_ = songInOneTrack(MidiFile::checked(std::move(bytes), name));
     survey_ = surveySong(song_, [this](std::string_view text) { messages_.emplace_back(text); });
     steps_ = offeredSteps(survey_.division);
     // Throws as Open does for a song that offers no step.
@@ -106,13 +100,10 @@ PageChoices SongSession::choicesFrom(std::string_view text, const std::string& n
                                      std::vector<int>& dropped) const {
     SongSettings settings = parseSongSettings(text, name);
     ConversionRequest& request = settings.request;
-    for (const int index : settings.instrumentsNamed) {
-        if (survey_.notes[static_cast<std::size_t>(index)] != 0) continue;
-        dropped.push_back(index);
-        request.instruments[static_cast<std::size_t>(index)] =
-            defaultInstruments()[static_cast<std::size_t>(index)];
-    }
-    std::sort(dropped.begin(), dropped.end());
+    // The page keeps no file to hold them in for the song's return.
+    const std::vector<int> away =
+        dropAbsentInstruments(request, settings.instrumentsNamed, survey_.notes);
+    dropped.insert(dropped.end(), away.begin(), away.end());
     if (request.step && std::find(steps_.begin(), steps_.end(), *request.step) == steps_.end()) {
         std::string offered;
         for (const std::int32_t step : steps_) {

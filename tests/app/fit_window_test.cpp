@@ -189,7 +189,7 @@ TEST(FitWithoutSong, AsksForASongFirst) {
     test::ScratchDir dir;
     test::ScriptedPrompts prompts;
     test::RecordingMidiOut midiOut;
-    Application app{prompts, midiOut};
+    test::TestedApplication app{prompts, midiOut};
     app.startUp();
     EXPECT_FALSE(app.dispatch([&] { app.fitStart(); }));
     EXPECT_EQ(prompts.lastError(), "Чтобы подобрать настройки, сначала откройте песню");

@@ -9,12 +9,12 @@
 #include <string>
 #include <tuple>
 
-#include "app/application.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
 #include "support/recording_midi_out.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/tested_application.h"
 
 namespace chirpomat {
 namespace {
@@ -26,15 +26,15 @@ const char* const kSongs[] = {"d_bunny.mid", "d_dm10.mid",  "d_dm24.mid",  "d_e1
                               "d_map07.mid", "d_map16.mid", "d_map19.mid", "d_read_m.mid"};
 
 // The instrument the song strikes first in the list Open shows.
-int firstListed(const Application& app) { return app.listedInstruments().front(); }
+int firstListed(const test::TestedApplication& app) { return app.listedInstruments().front(); }
 
-void setVoiceLines(Application& app, int instrument, std::vector<std::string> lines) {
+void setVoiceLines(test::TestedApplication& app, int instrument, std::vector<std::string> lines) {
     app.editInstrument(instrument);
     app.controls().voiceLinesText = std::move(lines);
     app.storeEditedInstrument();
 }
 
-void chooseStepBeside(Application& app, int by) {
+void chooseStepBeside(test::TestedApplication& app, int by) {
     ComboBox& steps = app.controls().stepChoice;
     const int wanted =
         std::clamp(steps.itemIndex + by, 0, static_cast<int>(steps.items.size()) - 1);
@@ -43,7 +43,7 @@ void chooseStepBeside(Application& app, int by) {
 
 struct OptionSet {
     const char* name;
-    std::function<void(Application&)> apply;  // after Open, before Convert
+    std::function<void(test::TestedApplication&)> apply;  // after Open, before Convert
     // A reason the options must lose some voice lines for, in every song;
     // none: the options need lose nothing.
     std::optional<LossReason> loses;
@@ -52,65 +52,71 @@ struct OptionSet {
 void PrintTo(const OptionSet& o, std::ostream* os) { *os << o.name; }
 
 const OptionSet kOptionSets[] = {
-    {"defaults", [](Application&) {}, std::nullopt},
-    {"transposed up", [](Application& app) { app.controls().transposeText = "12"; }, std::nullopt},
+    {"defaults", [](test::TestedApplication&) {}, std::nullopt},
+    {"transposed up", [](test::TestedApplication& app) { app.controls().transposeText = "12"; },
+     std::nullopt},
     {"transposed below the lowest note",
-     [](Application& app) { app.controls().transposeText = "-40"; }, LossReason::outOfRange},
-    {"from bar 3", [](Application& app) { app.controls().startBarText = "3"; }, std::nullopt},
-    {"without drums", [](Application& app) { app.controls().drums = false; },
+     [](test::TestedApplication& app) { app.controls().transposeText = "-40"; },
+     LossReason::outOfRange},
+    {"from bar 3", [](test::TestedApplication& app) { app.controls().startBarText = "3"; },
+     std::nullopt},
+    {"without drums", [](test::TestedApplication& app) { app.controls().drums = false; },
      LossReason::instrumentOff},
-    {"drums only", [](Application& app) { app.controls().drumsOnly = true; },
+    {"drums only", [](test::TestedApplication& app) { app.controls().drumsOnly = true; },
      LossReason::instrumentOff},
-    {"takeover", [](Application& app) { app.controls().takeover = true; }, std::nullopt},
+    {"takeover", [](test::TestedApplication& app) { app.controls().takeover = true; },
+     std::nullopt},
     {"an instrument left without voice lines",
-     [](Application& app) { setVoiceLines(app, firstListed(app), {"1.2.3"}); },
+     [](test::TestedApplication& app) { setVoiceLines(app, firstListed(app), {"1.2.3"}); },
      LossReason::instrumentOff},
     {"an instrument with empty voice lines",
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          setVoiceLines(app, firstListed(app), {"", ""});
      },
      LossReason::instrumentOff},
     {"an instrument turned off",
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          app.editInstrument(firstListed(app));
          app.controls().useInstrument = false;
          app.storeEditedInstrument();
      },
      LossReason::instrumentOff},
     {"a voice line above every velocity",
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          setVoiceLines(app, firstListed(app), {"0.0.0.0.0", "12.127.0.0.0"});
      },
      LossReason::belowVelocity},
     {"sixteen voice lines",
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          setVoiceLines(app, firstListed(app), std::vector<std::string>(16, "0.0.0.0.0"));
      },
      LossReason::noFreeVoice},
     {"sixteen voice lines with takeover",
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          setVoiceLines(app, firstListed(app), std::vector<std::string>(16, "0.0.0.0.0"));
          app.controls().takeover = true;
      },
      LossReason::takenOver},
-    {"a budget cut", [](Application& app) { app.controls().budgetText = "4000"; },
+    {"a budget cut", [](test::TestedApplication& app) { app.controls().budgetText = "4000"; },
      LossReason::afterCut},
     {"a budget cut from bar 2 with takeover",
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          app.controls().budgetText = "3500";
          app.controls().startBarText = "2";
          app.controls().takeover = true;
      },
      LossReason::afterCut},
-    {"offset 50", [](Application& app) { app.controls().offsetPercent = 50; }, std::nullopt},
+    {"offset 50", [](test::TestedApplication& app) { app.controls().offsetPercent = 50; },
+     std::nullopt},
     {"offset 99 without drums",
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          app.controls().offsetPercent = 99;
          app.controls().drums = false;
      },
      LossReason::instrumentOff},
-    {"a coarser step", [](Application& app) { chooseStepBeside(app, 1); }, std::nullopt},
-    {"a finer step", [](Application& app) { chooseStepBeside(app, -1); }, std::nullopt},
+    {"a coarser step", [](test::TestedApplication& app) { chooseStepBeside(app, 1); },
+     std::nullopt},
+    {"a finer step", [](test::TestedApplication& app) { chooseStepBeside(app, -1); }, std::nullopt},
 };
 
 class LossInvariantTest : public ::testing::TestWithParam<std::tuple<const char*, OptionSet>> {
@@ -118,7 +124,7 @@ protected:
     test::ScratchDir dir;
     test::ScriptedPrompts prompts;
     test::RecordingMidiOut midiOut;
-    Application app{prompts, midiOut};
+    test::TestedApplication app{prompts, midiOut};
 };
 
 TEST_P(LossInvariantTest, EveryAskedVoiceLineSoundsOrIsLost) {

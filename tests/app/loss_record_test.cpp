@@ -26,7 +26,8 @@ Bytes repeatedNote() {
     return {0x00, 0x90, 50, kVelocity, 72, 0x90, 50, kVelocity, 0x81, 0x10, 0x80, 50, 0x40};
 }
 
-void editInstrument(Application& app, int index, const std::function<void(Controls&)>& edit) {
+void editInstrument(test::TestedApplication& app, int index,
+                    const std::function<void(Controls&)>& edit) {
     app.editInstrument(index);
     edit(app.controls());
     app.storeEditedInstrument();
@@ -35,7 +36,7 @@ void editInstrument(Application& app, int index, const std::function<void(Contro
 struct LossCase {
     std::string name;
     Bytes body;
-    std::function<void(Application&)> setUp;                  // after Open, before Convert
+    std::function<void(test::TestedApplication&)> setUp;      // after Open, before Convert
     std::vector<std::pair<LossReason, std::int64_t>> counts;  // the reasons not listed: none
     std::vector<LostNote> firstLosses;  // the first losses, in order, as listed
 };
@@ -53,7 +54,7 @@ LostNote piano(int bar, int row, int note, LossReason reason) {
 const LossCase kLossCases[] = {
     {"twenty notes at once lose four for want of voices",
      chord(20),
-     [](Application&) {},
+     [](test::TestedApplication&) {},
      {{LossReason::noFreeVoice, 4}},
      {piano(1, 0, 56, LossReason::noFreeVoice), piano(1, 0, 57, LossReason::noFreeVoice),
       piano(1, 0, 58, LossReason::noFreeVoice), piano(1, 0, 59, LossReason::noFreeVoice)}},
@@ -61,26 +62,28 @@ const LossCase kLossCases[] = {
     // first note, then each newcomer in turn but the last.
     {"twenty notes with takeover cut four short",
      chord(20),
-     [](Application& app) { app.controls().takeover = true; },
+     [](test::TestedApplication& app) { app.controls().takeover = true; },
      {{LossReason::takenOver, 4}},
      {piano(1, 0, 40, LossReason::takenOver), piano(1, 0, 56, LossReason::takenOver),
       piano(1, 0, 57, LossReason::takenOver), piano(1, 0, 58, LossReason::takenOver)}},
     {"twenty notes of an unused instrument",
      chord(20),
-     [](Application& app) { editInstrument(app, 0, [](Controls& c) { c.useInstrument = false; }); },
+     [](test::TestedApplication& app) {
+         editInstrument(app, 0, [](Controls& c) { c.useInstrument = false; });
+     },
      {{LossReason::instrumentOff, 20}},
      {piano(1, 0, 40, LossReason::instrumentOff)}},
     // Whether the editor or --voices left it so, its notes are told as lost.
     {"twenty notes of an instrument left without voice lines",
      chord(20),
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          editInstrument(app, 0, [](Controls& c) { c.voiceLinesText = {"1.2.3", ""}; });
      },
      {{LossReason::instrumentOff, 20}},
      {piano(1, 0, 40, LossReason::instrumentOff), piano(1, 0, 41, LossReason::instrumentOff)}},
     {"a velocity at a voice line's threshold",
      chord(1, 40, 0x90, 64),
-     [](Application& app) {
+     [](test::TestedApplication& app) {
          editInstrument(app, 0, [](Controls& c) {
              c.voiceLinesText = {"0.0.0.0.0", "0.64.0.0.0"};
          });
@@ -90,7 +93,7 @@ const LossCase kLossCases[] = {
     // A drum plays four voice lines, and each is lost.
     {"a drum with the drums left out",
      chord(1, 36, 0x99),
-     [](Application& app) { app.controls().drums = false; },
+     [](test::TestedApplication& app) { app.controls().drums = false; },
      {{LossReason::instrumentOff, 4}},
      {LostNote{.place = {.bar = 1, .row = 0, .keptBar = 0},
                .channel = 10,
@@ -99,38 +102,42 @@ const LossCase kLossCases[] = {
                .reason = LossReason::instrumentOff}}},
     {"a piano note with only the drums converted",
      chord(1),
-     [](Application& app) { app.controls().drumsOnly = true; },
+     [](test::TestedApplication& app) { app.controls().drumsOnly = true; },
      {{LossReason::instrumentOff, 1}},
      {piano(1, 0, 40, LossReason::instrumentOff)}},
     // The sampler counts notes 24 below MIDI.
     {"a note the transposition takes below the lowest",
      chord(1, 23),
-     [](Application&) {},
+     [](test::TestedApplication&) {},
      {{LossReason::outOfRange, 1}},
      {piano(1, 0, 23, LossReason::outOfRange)}},
-    {"the lowest note the transposition keeps", chord(1, 24), [](Application&) {}, {}, {}},
+    {"the lowest note the transposition keeps",
+     chord(1, 24),
+     [](test::TestedApplication&) {},
+     {},
+     {}},
     // Less 24, the lowest transposition would wrap round to the highest.
     {"the lowest transposition there is",
      chord(1, 127),
-     [](Application& app) { app.controls().transposeText = "-2147483648"; },
+     [](test::TestedApplication& app) { app.controls().transposeText = "-2147483648"; },
      {{LossReason::outOfRange, 1}},
      {piano(1, 0, 127, LossReason::outOfRange)}},
     {"a note struck again while it sounds",
      repeatedNote(),
-     [](Application&) {},
+     [](test::TestedApplication&) {},
      {{LossReason::alreadySounding, 1}},
      {piano(1, 3, 50, LossReason::alreadySounding)}},
     {"losses in the skipped bars are not losses",
      test::cat({chord(20), chord(1)}),
-     [](Application& app) { app.controls().startBarText = "1"; },
+     [](test::TestedApplication& app) { app.controls().startBarText = "1"; },
      {},
      {}},
     {"the bars after the budget's cut",
      test::newNoteEveryBar(20),
-     [](Application& app) { app.controls().budgetText = "600"; },
+     [](test::TestedApplication& app) { app.controls().budgetText = "600"; },
      {{LossReason::afterCut, 9}},
      {}},
-    {"a song that loses nothing", chord(16), [](Application&) {}, {}, {}},
+    {"a song that loses nothing", chord(16), [](test::TestedApplication&) {}, {}, {}},
 };
 
 class LossRecordTest : public AppTest, public ::testing::WithParamInterface<LossCase> {};

@@ -44,7 +44,7 @@ protected:
     }
 
     // Every kind of choice the window holds, the edited instrument's lines left unstored.
-    static void makeChoices(Application& a) {
+    static void makeChoices(test::TestedApplication& a) {
         Controls& c = a.controls();
         c.transposeText = "2";
         c.offsetPercent = 30;
@@ -75,7 +75,7 @@ protected:
     std::string convertedByAnotherWindow(const Bytes& bytes) {
         test::writeBytes("other.mid", bytes);
         test::ScriptedPrompts otherPrompts;
-        Application other(otherPrompts, midiOut);
+        test::TestedApplication other(otherPrompts, midiOut);
         other.startUp();
         otherPrompts.fileAnswers.push_back("other.mid");
         other.openSong();
@@ -159,7 +159,7 @@ TEST_F(SongOnDiskTest, AnInstrumentTheSongStopsPlayingKeepsItsLinesInTheSettings
     EXPECT_EQ(whileAbsent.request.instruments[70].lines, lines);
 
     test::ScriptedPrompts otherPrompts;
-    Application other(otherPrompts, midiOut);
+    test::TestedApplication other(otherPrompts, midiOut);
     other.startUp();
     otherPrompts.fileAnswers.push_back("song.mid");
     other.openSong();
@@ -167,7 +167,7 @@ TEST_F(SongOnDiskTest, AnInstrumentTheSongStopsPlayingKeepsItsLinesInTheSettings
     EXPECT_EQ(readSongSettings("song.chirpomat").request.instruments[70].lines, lines);
 
     replaceByRename(songFile(kFirstSong));
-    for (Application* window : {&app, &other}) {
+    for (test::TestedApplication* window : {&app, &other}) {
         now += 1s;
         ASSERT_TRUE(window->songChangedOnDisk(now).converted);
         EXPECT_EQ(window->state().instruments[70].lastLine, 1);

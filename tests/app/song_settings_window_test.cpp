@@ -35,12 +35,12 @@ void PrintTo(const Choices& c, std::ostream* os) { *os << c.name; }
 
 class SongSettingsWindowTest : public AppTest {
 protected:
-    void openSong(Application& a, test::ScriptedPrompts& p) {
+    void openSong(test::TestedApplication& a, test::ScriptedPrompts& p) {
         p.fileAnswers.push_back("song.mid");
         a.openSong();
     }
     void openSong() { openSong(app, prompts); }
-    static int rowOf(const Application& a, int instrument) {
+    static int rowOf(const test::TestedApplication& a, int instrument) {
         const auto& listed = a.listedInstruments();
         return static_cast<int>(std::find(listed.begin(), listed.end(), instrument) -
                                 listed.begin());
@@ -82,7 +82,7 @@ TEST_P(RestoredChoicesTest, OpenRestoresEveryControlAConvertSaved) {
     fs::remove("set.txt");
 
     test::ScriptedPrompts otherPrompts;
-    Application other(otherPrompts, midiOut);
+    test::TestedApplication other(otherPrompts, midiOut);
     other.startUp();
     openSong(other, otherPrompts);
     EXPECT_THAT(otherPrompts.errors, IsEmpty());
@@ -151,7 +151,7 @@ TEST_F(SongSettingsWindowTest,
     EXPECT_FALSE(saved.request.instruments[30].use);
 
     // Marked absent, it is not told again.
-    Application again(prompts, midiOut);
+    test::TestedApplication again(prompts, midiOut);
     openSong(again, prompts);
     EXPECT_FALSE(again.state().instruments[30].use);
     EXPECT_THAT(again.controls().statusText,

@@ -19,7 +19,7 @@ protected:
     test::ScratchDir dir;
     test::ScriptedPrompts prompts;
     test::RecordingMidiOut midiOut;
-    Application app{prompts, midiOut};
+    test::TestedApplication app{prompts, midiOut};
 };
 
 TEST_F(StartupTest, FirstRunWithoutFilesUsesTheInitialValues) {
@@ -47,7 +47,7 @@ TEST_F(StartupTest, OnlyASecondLineOfExactlyZeroChoosesDbDw) {
           Case{"100\r\n00\r\n", false}, Case{"100\r\n 0\r\n", false}, Case{"100\r\n", false}}) {
         write("set.txt", c.file);
         test::ScriptedPrompts p;
-        Application fresh{p, midiOut};
+        test::TestedApplication fresh{p, midiOut};
         fresh.startUp();
         EXPECT_EQ(fresh.controls().byteDirectives == ByteDirectives::db, c.db) << c.file;
         EXPECT_EQ(fresh.controls().budgetText, "100");
@@ -59,7 +59,7 @@ TEST_F(StartupTest, BudgetLineIsTakenAsTyped) {
     ASSERT_TRUE(start());
     EXPECT_EQ(app.controls().budgetText, "abc");
     write("set.txt", "");
-    Application fresh{prompts, midiOut};
+    test::TestedApplication fresh{prompts, midiOut};
     fresh.startUp();
     EXPECT_EQ(fresh.controls().budgetText, "");
 }

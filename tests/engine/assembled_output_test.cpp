@@ -17,7 +17,6 @@
 #include <string>
 #include <tuple>
 
-#include "app/application.h"
 #include "midi/midi_out.h"
 #include "report/loss_report.h"
 #include "state/pattern_list.h"
@@ -28,6 +27,7 @@
 #include "support/converted_songs.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/tested_application.h"
 
 namespace chirpomat {
 namespace {
@@ -144,7 +144,7 @@ protected:
     void convert(const SongCase& c, Form form) {
         test::ScriptedPrompts prompts;
         SilentMidiOut midiOut;
-        Application app(prompts, midiOut);
+        test::TestedApplication app(prompts, midiOut);
         app.startUp();
         app.controls().byteDirectives =
             form == Form::DbForPasmo ? ByteDirectives::db : ByteDirectives::dotByte;

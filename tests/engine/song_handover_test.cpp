@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "app/application.h"
 #include "midi/midi_out.h"
 #include "song/asm_reader.h"
 #include "support/app_fixture.h"
@@ -16,6 +15,7 @@
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/song_printing.h"
+#include "support/tested_application.h"
 
 namespace chirpomat {
 namespace {
@@ -55,7 +55,7 @@ protected:
     test::ScratchDir dir;
     test::ScriptedPrompts prompts;
     SilentMidiOut midiOut;
-    Application app{prompts, midiOut};
+    test::TestedApplication app{prompts, midiOut};
 };
 
 TEST_P(CorpusHandoverTest, BothDirectiveFormsReadBackAsTheSongHandedOver) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "instruments/instrument_table.h"
 #include "support/main_window_fixture.h"
 #include "support/midi_bytes.h"
 
@@ -58,7 +59,7 @@ TEST(StatusLine, ALongStatusIsCutShortAndWholeInItsTooltip) {
     const std::string& status = window.application().controls().statusText;
     EXPECT_EQ(line.toolTip().toStdString(), status);
     for (std::size_t i = 1; i < kPrograms.size(); ++i) {
-        const std::string& name = window.application().state().instruments.names[kPrograms[i]];
+        const std::string name(instrumentName(kPrograms[i]));
         EXPECT_NE(status.find(name), std::string::npos) << name;
     }
     const QString shown = line.text();

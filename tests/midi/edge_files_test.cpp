@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "midi/header_loader.h"
@@ -52,6 +53,33 @@ TEST(EdgeFiles, ReadToEndOrFailWithARuntimeError) {
         }
     }
     EXPECT_EQ(notSongs, (std::set<std::string>{"test-empty-file.mid", "test-not-a-midi-file.mid"}));
+}
+
+// A song handed over in memory, as the page hands one over, is refused as a
+// file is: only bytes that open with the header's type are a song, and the
+// name is the one the caller shows, as it gave it.
+TEST(EdgeFiles, ASongInMemoryIsCheckedAsAFileIs) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool song;
+    };
+    for (const Case& c :
+         {Case{"nothing", {}, false}, Case{"the type cut short", {'M', 'T', 'h'}, false},
+          Case{"the type in lower case", {'m', 't', 'h', 'd', 0}, false},
+          Case{"a wrapped song", {'R', 'I', 'F', 'F', 'M', 'T', 'h', 'd'}, false},
+          Case{"the type alone", {'M', 'T', 'h', 'd'}, true},
+          Case{"a header", {'M', 'T', 'h', 'd', 0, 0, 0, 6}, true}}) {
+        SCOPED_TRACE(c.what);
+        try {
+            const MidiFile midi = MidiFile::checked(c.bytes, "my song\x1b.mid");
+            EXPECT_TRUE(c.song);
+            EXPECT_EQ(midi.bytes().size(), c.bytes.size());
+        } catch (const Error& e) {
+            EXPECT_FALSE(c.song);
+            EXPECT_STREQ(e.what(), "my song\x1b.mid: not a MIDI file");
+        }
+    }
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/application.h"
 #include "support/byte_files.h"
 #include "support/midi_bytes.h"
 #include "support/recording_midi_out.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/tested_application.h"
 
 namespace chirpomat::test {
 
@@ -48,7 +48,7 @@ protected:
     ScratchDir dir;
     ScriptedPrompts prompts;
     RecordingMidiOut midiOut;
-    Application app{prompts, midiOut};
+    TestedApplication app{prompts, midiOut};
 };
 
 }  // namespace chirpomat::test

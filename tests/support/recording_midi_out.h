@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "instruments/preview.h"
+#include "midi/midi_out.h"
 
 namespace chirpomat::test {
 

@@ -1,8 +1,10 @@
-#include "app/conversion_display.h"
+#include "conversion/conversion_display.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/translation.h"
+#include "instruments/instrument_table.h"
 
 namespace chirpomat {
 namespace {
@@ -25,6 +27,25 @@ std::string countedInstrumentRow(std::string_view name, const InstrumentCounts& 
         text += formatGeneral(static_cast<double>(counts.peak) / lines);
     }
     return text;
+}
+
+std::string countedInstrumentRow(int index, const ConversionRequest& request,
+                                 const ConversionResult& result) {
+    const auto i = static_cast<std::size_t>(index);
+    const auto lines = static_cast<int>(
+        std::min<std::size_t>(request.instruments[i].lines.size(), kMaxVoiceLines));
+    return countedInstrumentRow(instrumentName(index), result.instruments[i], lines);
+}
+
+std::vector<CountedInstrumentRow> countedInstrumentRows(
+    const ConversionRequest& request, const ConversionResult& result,
+    const std::array<std::int32_t, kInstrumentCount>& notes) {
+    std::vector<CountedInstrumentRow> rows;
+    for (int i = 0; i < kInstrumentCount; ++i) {
+        if (notes[static_cast<std::size_t>(i)] == 0) continue;
+        rows.push_back({i, countedInstrumentRow(i, request, result)});
+    }
+    return rows;
 }
 
 std::string conversionReport(const ConversionSummary& summary) {

@@ -1,4 +1,4 @@
-#include "app/merge_command.h"
+#include "midi/merged_song_file.h"
 
 #include <string_view>
 

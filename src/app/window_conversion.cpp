@@ -1,12 +1,13 @@
 #include <algorithm>
 
 #include "app/application.h"
-#include "app/conversion_display.h"
 #include "app/settings.h"
 #include "base/atomic_file.h"
 #include "base/command_files.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/assembler_output.h"
+#include "conversion/conversion_display.h"
 #include "midi/midi_file.h"
 
 namespace chirpomat {
@@ -45,20 +46,12 @@ void Application::fillInstruments(ConversionRequest& request) const {
     }
 }
 
-void Application::relabelInstrumentList(
-    const std::array<InstrumentCounts, kInstrumentCount>& counts) {
+void Application::relabelInstrumentList(const ConversionRequest& request,
+                                        const ConversionResult& result) {
     auto& rows = controls_.instrumentRows.items;
     for (std::size_t i = 0; i < rows.size() && i < listedInstruments_.size(); ++i) {
-        const int b = listedInstruments_[i];
-        rows[i] = countedInstrumentRow(state_.instruments.names[b], counts[b],
-                                       state_.instruments[b].lineCount());
+        rows[i] = countedInstrumentRow(listedInstruments_[i], request, result);
     }
-}
-
-std::vector<CommandFile> withStartFiles(std::vector<CommandFile> files, bool settingsWritten) {
-    files.push_back({kSettingsFile, kSettingsFile, settingsWritten});
-    files.push_back({kTemplatesFile, kTemplatesFile, false});
-    return files;
 }
 
 void Application::refuseSharedFiles() const {
@@ -105,19 +98,19 @@ std::string Application::convertFrom(const std::vector<std::uint8_t>* songFile) 
     const std::vector<std::uint8_t> song =
         songInOneTrack(songFile ? MidiFile(*songFile) : MidiFile::load(songPath_));
     // music.asm is only replaced once the conversion has succeeded.
-    AtomicFile output(outputFile_);
-    ConversionResult result = convertSong(
+    OutputSet output;
+    ConversionResult result = convertToAssembler(
         song, request,
         ConversionOutputs{
             .text = true,
             .song = true,
             .askedNotes = true,
             .onMessage = [this](std::string_view message) { prompts_.showMessage(message); },
-            .songAsRead = std::nullopt});
-    output.write(*result.text);
+            .songAsRead = std::nullopt},
+        outputFile_, output);
     output.commit();
     std::string note = saveSongSettings(request);
-    relabelInstrumentList(result.instruments);
+    relabelInstrumentList(request, result);
 
     lastPicture_ = pictureContentOf(result);
     convertedSong_ = std::move(result.song);
