@@ -28,8 +28,10 @@ TEST(ConversionSettingsTable, EverySettingHasEveryField) {
         EXPECT_NE(setting.set, nullptr);
         EXPECT_NE(setting.caption, nullptr);
         EXPECT_FALSE(setting.options[0].name.empty());
-        if (setting.kind == SettingKind::wholeNumber) EXPECT_LE(setting.least, setting.most);
-        if (setting.kind == SettingKind::choice) EXPECT_NE(setting.fileRefusal, nullptr);
+        if (setting.kind == SettingKind::wholeNumber) {
+            EXPECT_LE(setting.least, setting.most);
+        }
+        EXPECT_EQ(setting.fileRefusal != nullptr, setting.kind == SettingKind::choice);
         // Only the step is offered from a list of the song's own.
         EXPECT_EQ(std::holds_alternative<std::monostate>(setting.box), setting.key == "step");
         for (const SettingOption& option : setting.options) {
