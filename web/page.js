@@ -11,6 +11,7 @@ const AHEAD = SAMPLE_RATE;     // samples kept queued beyond those played
 const state = {
   core: null,       // the WebAssembly module
   texts: {},        // the page's texts in the browser's language
+  boxes: [],        // the settings' boxes, {id, kind}, as the core describes them
   song: null,       // the core's Song, while one is open
   songName: '',     // the file's name, as the report names it
   instruments: [],  // {index, name, notes, use, lines, template, row}
@@ -99,17 +100,29 @@ function chooseInstrument(i) {
 
 // --- The boxes -------------------------------------------------------------
 
+// A setting's box as the core describes it ({id, kind}) shows `value`.
+function showBox({ id, kind }, value) {
+  if (kind === 'switch') {
+    $(id).checked = value;
+  } else if (kind === 'choice') {
+    document.querySelector(`input[name="${id}"][value="${value}"]`).checked = true;
+  } else {
+    $(id).value = value;
+    if (kind === 'range') $(`${id}-value`).value = value;
+  }
+}
+
+// What a setting's box holds, as the core reads it.
+function boxValue({ id, kind }) {
+  if (kind === 'switch') return $(id).checked;
+  if (kind === 'choice') return Number(document.querySelector(`input[name="${id}"]:checked`).value);
+  if (kind === 'range') return Number($(id).value);
+  return $(id).value.trim();
+}
+
 function showChoices(choices) {
   $('step').value = choices.step;
-  $('transpose').value = choices.transposition;
-  $('budget').value = choices.budget;
-  $('start-bar').value = choices.startBar;
-  $('offset').value = choices.offset;
-  $('offset-value').value = choices.offset;
-  $(choices.db ? 'db' : 'byte').checked = true;
-  $('drums').checked = choices.drums;
-  $('drums-only').checked = choices.drumsOnly;
-  $('takeover').checked = choices.takeover;
+  for (const box of state.boxes) showBox(box, choices[box.id]);
   for (const given of choices.instruments) {
     const instrument = state.instruments.find((item) => item.index === given.index);
     if (!instrument) continue;
@@ -124,18 +137,12 @@ function showChoices(choices) {
 
 function choices() {
   storeEditor();
-  return {
+  const chosen = {
     step: $('step').value,
-    transposition: $('transpose').value.trim(),
-    budget: $('budget').value.trim(),
-    startBar: $('start-bar').value.trim(),
-    offset: Number($('offset').value),
-    db: $('db').checked,
-    drums: $('drums').checked,
-    drumsOnly: $('drums-only').checked,
-    takeover: $('takeover').checked,
     instruments: state.instruments.map(({ index, use, lines, template }) => ({ index, use, lines, template })),
   };
+  for (const box of state.boxes) chosen[box.id] = boxValue(box);
+  return chosen;
 }
 
 // --- Opening ----------------------------------------------------------------
@@ -396,13 +403,9 @@ function wire() {
   $('instruments').addEventListener('change', (event) => chooseInstrument(Number(event.target.value)));
   $('use').addEventListener('change', () => { storeEditor(); listInstruments(); });
   $('voice-lines').addEventListener('change', storeEditor);
-  $('offset').addEventListener('input', () => { $('offset-value').value = $('offset').value; });
   $('drums').addEventListener('change', () => { if (!$('drums').checked) $('drums-only').checked = false; });
   $('drums-only').addEventListener('change', () => { if ($('drums-only').checked) $('drums').checked = true; });
   $('convert').addEventListener('click', convert);
-  for (const id of ['transpose', 'budget', 'start-bar']) {
-    $(id).addEventListener('keydown', (event) => { if (event.key === 'Enter') convert(); });
-  }
   $('play').addEventListener('click', play);
   $('stop').addEventListener('click', stop);
   $('download-asm').addEventListener('click', () => download('music.asm', state.result.asm, 'text/plain'));
@@ -431,10 +434,23 @@ function wire() {
   $('export-settings').addEventListener('click', exportSettings);
 }
 
+// The settings' boxes: Enter in a text box converts, a slider shows its value.
+function wireBoxes() {
+  for (const { id, kind } of state.boxes) {
+    if (kind === 'text') {
+      $(id).addEventListener('keydown', (event) => { if (event.key === 'Enter') convert(); });
+    } else if (kind === 'range') {
+      $(id).addEventListener('input', () => { $(`${id}-value`).value = $(id).value; });
+    }
+  }
+}
+
 async function start() {
   wire();
   state.picture = new PictureView($('picture-frame'), $('picture-space'), $('picture'));
   state.core = await createChirpomat();
+  state.boxes = state.core.settingBoxes();
+  wireBoxes();
   await useLanguage(state.core);
   $('page').setAttribute('aria-busy', 'false');
   document.body.dataset.ready = 'true';

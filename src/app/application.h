@@ -182,9 +182,9 @@ private:
     // The song's settings file into the controls and instruments, when there is one.
     void restoreSongSettings();
     // The settings of `r` beyond the instruments into the controls; a box
-    // keeps its text as typed where `shown` reads the same number from it.
-    // The budget only `withBudget`.
-    void showRequest(const ConversionRequest& r, const ConversionRequest& shown, bool withBudget);
+    // keeps its text as typed where it reads the same number. The budget
+    // only `withBudget`.
+    void showRequest(const ConversionRequest& r, bool withBudget);
     // `asked` into instrument `i`, with the template its lines came from.
     void takeInstrument(int i, const InstrumentRequest& asked);
     // Instrument `index` into the editor, without storing what it showed.

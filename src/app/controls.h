@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/translation.h"
-#include "conversion/conversion_request.h"
+#include "conversion/conversion_settings.h"
 
 namespace chirpomat {
 
@@ -34,20 +34,13 @@ struct ComboBox {
 };
 
 // The values of the main window's controls that the commands read and write.
-// The window shows exactly these; the commands never touch a widget. Numbers
-// stay text, as typed, until a command reads them.
-struct Controls {
-    std::string startBarText = "0";   // "Начать с такта": bars to drop
-    std::string transposeText = "0";  // "Транспонирование", in semitones
-    std::string budgetText = std::to_string(kDefaultBudget);  // "Памяти доступно", in bytes
-    ByteDirectives byteDirectives = ByteDirectives::dotByte;  // "Константы на выходе"
+// The window shows exactly these; the commands never touch a widget. The
+// conversion settings' boxes are the page's as well; numbers stay text, as
+// typed, until a command reads them.
+struct Controls : SettingBoxes {
     ComboBox stepChoice{{}, -1, tr("Скорость")};  // ticks per row, from those Open offers
-    int offsetPercent = 0;  // "Смещение выборки": where in a step a row is sampled, 0-99
     bool useInstrument = false;  // "Использовать": the edited instrument is converted
-    bool drums = true;           // "Барабаны": the drum channel is converted
-    bool drumsOnly = false;      // "Только барабаны": nothing else is
-    bool takeover = false;  // "Преодоление переполнения": a note may take a busy voice
-    ListBox instrumentRows;  // the song's instruments, each with how often it is struck
+    ListBox instrumentRows;      // the song's instruments, each with how often it is struck
     std::string speedText = tr("Скорость - ");  // the chosen step's playing speed
     std::string editedInstrumentName = tr("Обработка инструментов");  // the editor's caption
     std::vector<std::string> voiceLinesText;  // the edited instrument's voice lines, one a line

@@ -30,7 +30,7 @@ void Application::applyRequest(const ConversionRequest& request, std::uint64_t s
         throw Error(trFormat("Шаг {} не делит четверть песни: подобранные настройки не применены",
                              {std::to_string(*request.step)}));
     }
-    showRequest(request, requestShown(), true);
+    showRequest(request, true);
     for (int i = 0; i < kInstrumentCount; ++i) {
         takeInstrument(i, request.instruments[static_cast<std::size_t>(i)]);
     }

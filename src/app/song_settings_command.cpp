@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/setting_boxes.h"
 #include "conversion/song_survey.h"
 #include "conversion/speed.h"
 #include "settings/absent_instruments.h"
@@ -11,20 +12,6 @@
 
 namespace chirpomat {
 namespace {
-
-// The number a box shows, or `otherwise` when its text is not one.
-std::int32_t numberIn(const std::string& text, std::int32_t otherwise) {
-    try {
-        return parseInteger(text);
-    } catch (const ConvertError&) {
-        return otherwise;
-    }
-}
-
-// A box keeps its text as typed ("+2", "007") unless the file says another number.
-void showNumber(std::string& text, std::int32_t shown, std::int32_t wanted) {
-    if (wanted != shown) text = std::to_string(wanted);
-}
 
 std::string shownPath(const std::filesystem::path& path) {
     return escapeUnprintable(path.string());
@@ -37,15 +24,7 @@ std::filesystem::path Application::songSettingsPath() const {
 }
 
 ConversionRequest Application::requestShown() const {
-    ConversionRequest r;
-    r.transposition = numberIn(controls_.transposeText, r.transposition);
-    r.budget = numberIn(controls_.budgetText, r.budget);
-    r.startBar = numberIn(controls_.startBarText, r.startBar);
-    r.offsetPercent = controls_.offsetPercent;
-    r.directives = controls_.byteDirectives;
-    r.drums = controls_.drums;
-    r.drumsOnly = controls_.drumsOnly;
-    r.takeover = controls_.takeover;
+    ConversionRequest r = shownRequest(controls_);
     fillInstruments(r);
     return r;
 }
@@ -82,7 +61,7 @@ void Application::restoreSongSettings() {
                       controls_.stepChoice.text}));
         r.step.reset();
     }
-    showRequest(r, shown, settings.givesBudget);
+    showRequest(r, settings.givesBudget);
 
     // An instrument the song does not play now keeps what the file gives it,
     // for the Convert that saves the file again and for the song's return.
@@ -108,17 +87,9 @@ void Application::restoreSongSettings() {
     for (const std::string& warning : settingsWarnings_) controls_.statusText += ". " + warning;
 }
 
-void Application::showRequest(const ConversionRequest& r, const ConversionRequest& shown,
-                              bool withBudget) {
-    showNumber(controls_.transposeText, shown.transposition, r.transposition);
-    if (withBudget) showNumber(controls_.budgetText, shown.budget, r.budget);
-    showNumber(controls_.startBarText, shown.startBar, r.startBar);
+void Application::showRequest(const ConversionRequest& r, bool withBudget) {
+    showInBoxes(controls_, r, withBudget);
     state_.pass.skippedBars = r.startBar;
-    controls_.offsetPercent = r.offsetPercent;
-    controls_.byteDirectives = r.directives;
-    controls_.drums = r.drums;
-    controls_.drumsOnly = r.drumsOnly;
-    controls_.takeover = r.takeover;
     if (!r.step) return;
 
     ComboBox& steps = controls_.stepChoice;

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/setting_boxes.h"
 #include "conversion/song_reading.h"
 #include "instruments/instrument_table.h"
 
@@ -45,8 +46,7 @@ void Application::startUp() {
     if (!isMissing(kSettingsFile)) {
         try {
             const Settings s = readSettings(kSettingsFile);
-            controls_.budgetText = s.budgetText;
-            if (s.dbDirectives) controls_.byteDirectives = ByteDirectives::db;
+            static_cast<SettingBoxes&>(controls_) = savedStartBoxes(s.budgetText, s.dbDirectives);
         } catch (const Error&) {
             firstError = std::current_exception();
         }

@@ -8,30 +8,14 @@
 #include "base/translation.h"
 #include "conversion/assembler_output.h"
 #include "conversion/conversion_display.h"
+#include "conversion/setting_boxes.h"
 #include "midi/midi_file.h"
 
 namespace chirpomat {
 
 ConversionRequest Application::conversionRequest() const {
-    // Read in the order the original read its boxes, so the first bad one is
-    // the one reported.
-    ConversionRequest request;
-    request.startBar = parseInteger(controls_.startBarText);
-    if (request.startBar < 0) {
-        throw Error(trFormat("Начать с такта: ожидается число тактов от 0, а не {}",
-                             {controls_.startBarText}));
-    }
-    request.budget = parseInteger(controls_.budgetText);
-    request.directives = controls_.byteDirectives;
-    request.transposition = parseInteger(controls_.transposeText);
-    const std::int32_t step = parseInteger(controls_.stepChoice.chosenText());
-    // A step no bar can hold is refused before the song is read.
-    rowsPerBarFor(state_.song.division, step);
-    request.step = step;
-    request.offsetPercent = controls_.offsetPercent;
-    request.drums = controls_.drums;
-    request.drumsOnly = controls_.drumsOnly;
-    request.takeover = controls_.takeover;
+    ConversionRequest request =
+        requestFromBoxes(controls_, controls_.stepChoice.chosenText(), state_.song.division);
     fillInstruments(request);
     return request;
 }

@@ -29,16 +29,16 @@ CLI::Validator decimalInteger() {
         "");
 }
 
-// The bars --start-bar drops: a count, so never below 0.
-CLI::Validator barsToDrop() {
+// A number an option takes at least, refused with `refusal`.
+CLI::Validator atLeast(std::int64_t least, const char* refusal) {
     return CLI::Validator(
-        [](std::string& text) -> std::string {
+        [least, refusal](std::string& text) -> std::string {
             try {
-                if (parseInteger(text) >= 0) return {};
+                if (parseInteger(text) >= least) return {};
             } catch (const ConvertError& e) {
                 return e.what();
             }
-            return trFormat("expected how many bars to drop, 0 or more, not {}", {text});
+            return trFormat(refusal, {text});
         },
         "");
 }
@@ -90,34 +90,64 @@ std::int32_t offeredStep(const SongSurvey& survey, int step) {
 
 }  // namespace
 
+// Whether the switch `name` was given.
+bool gave(const ConvertOptions& c, std::string_view name) {
+    for (std::size_t i = 0; i < kConversionSettingCount; ++i) {
+        for (std::size_t j = 0; j < 2; ++j) {
+            if (c.switches[i][j] && kConversionSettings[i].options[j].name == name) return true;
+        }
+    }
+    return false;
+}
+
+const std::optional<std::string>& givenNumber(const ConvertOptions& c, std::string_view key) {
+    return c.numbers[conversionSettingIndex(key)];
+}
+
 void addConvertOptions(CLI::App& command, ConvertOptions& c) {
     c.command = &command;
-    const auto integerOption = [&](const std::string& name, std::optional<std::string>& value,
-                                   const std::string& help) {
-        return command.add_option(name, value, help)->type_name("INT")->check(decimalInteger());
+    // Added in their places, which --help shows; the table lists them by setting.
+    struct Placed {
+        std::size_t setting, option;
     };
-    integerOption("--step", c.step, tr("ticks per row (one of the steps the song offers)"));
-    integerOption("--transpose", c.transpose, tr("transposition (default 0)"));
-    integerOption("--budget", c.budget, tr("memory available in bytes"));
-    auto* db = command.add_flag("--db", c.db, tr("db/dw directives"));
-    command.add_flag("--byte", c.byteWord, tr(".byte/.word directives"))->excludes(db);
-    integerOption("--start-bar", c.startBar, tr("bars to drop at the start"))->check(barsToDrop());
-    integerOption("--offset", c.offset, tr("sampling offset 0-99, percent of a step"))
-        ->check(CLI::Range(0, 99).description(""));
-    auto* noDrums = command.add_flag("--no-drums", c.noDrums, tr("leave out the drum channel"));
-    command.add_flag("--drums", c.drums, tr("convert the drum channel (the default)"))
-        ->excludes(noDrums);
-    // Together they would leave out every note.
-    auto* drumsOnly =
-        command.add_flag("--drums-only", c.drumsOnly, tr("convert only the drum channel"))
-            ->excludes(noDrums);
-    command.add_flag("--all-channels", c.allChannels, tr("convert every channel (the default)"))
-        ->excludes(drumsOnly);
-    auto* takeover = command.add_flag("--takeover", c.takeover,
-                                      tr("take over a busy voice when all 16 are in use"));
-    command
-        .add_flag("--no-takeover", c.noTakeover, tr("never take over a busy voice (the default)"))
-        ->excludes(takeover);
+    std::vector<Placed> placed;
+    for (std::size_t i = 0; i < kConversionSettingCount; ++i) {
+        for (std::size_t j = 0; j < 2; ++j) {
+            if (!kConversionSettings[i].options[j].name.empty()) placed.push_back({i, j});
+        }
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return kConversionSettings[a.setting].options[a.option].place <
+               kConversionSettings[b.setting].options[b.option].place;
+    });
+    std::array<std::array<CLI::Option*, 2>, kConversionSettingCount> added{};
+    for (const auto [i, j] : placed) {
+        const ConversionSetting& setting = kConversionSettings[i];
+        const SettingOption& option = setting.options[j];
+        const std::string name(option.name);
+        if (option.takes.empty()) {
+            added[i][j] = command.add_flag(name, c.switches[i][j], tr(option.help));
+            continue;
+        }
+        CLI::Option* typed = command.add_option(name, c.numbers[i], tr(option.help))
+                                 ->type_name("INT")
+                                 ->check(decimalInteger());
+        if (option.check == OptionCheck::least)
+            typed->check(atLeast(setting.least, option.refusal));
+        if (option.check == OptionCheck::range) {
+            typed->check(CLI::Range(setting.least, setting.most).description(""));
+        }
+        added[i][j] = typed;
+    }
+    // The two ways of one setting exclude each other, and "only the drums"
+    // excludes leaving them out, as together they would leave out every note.
+    for (std::size_t i = 0; i < kConversionSettingCount; ++i) {
+        if (added[i][0] == nullptr || added[i][1] == nullptr) continue;
+        const bool firstIsLater =
+            kConversionSettings[i].options[0].place > kConversionSettings[i].options[1].place;
+        added[i][firstIsLater ? 0 : 1]->excludes(added[i][firstIsLater ? 1 : 0]);
+    }
+    command.get_option("--drums-only")->excludes(command.get_option("--no-drums"));
     c.voicesOption =
         command.add_option("--voices", c.voices, tr("I=L1,L2,...: voice lines of instrument I"));
     c.offOption = command.add_option("--off", c.offs, tr("I: do not convert instrument I"));
@@ -152,29 +182,37 @@ std::vector<InstrumentEdit> instrumentEdits(const ConvertOptions& c) {
 }
 
 std::string budgetTextFor(const ConvertOptions& c, const SavedRequest& saved) {
-    return c.budget ? *c.budget : saved.budgetText;
+    return givenNumber(c, "budget").value_or(saved.budgetText);
 }
 
 bool dbDirectivesFor(const ConvertOptions& c, const SavedRequest& saved) {
-    if (c.db) return true;
-    if (c.byteWord) return false;
+    if (gave(c, "--db")) return true;
+    if (gave(c, "--byte")) return false;
     return saved.request.directives == ByteDirectives::db;
 }
 
 void applyConvertOptions(ConversionRequest& request, const ConvertOptions& c,
                          const SongSurvey& survey) {
-    if (c.startBar) request.startBar = parseInteger(*c.startBar);
+    for (std::size_t i = 0; i < kConversionSettingCount; ++i) {
+        const ConversionSetting& setting = kConversionSettings[i];
+        if (c.numbers[i] && setting.key != "step") {
+            setting.set(request, parseInteger(*c.numbers[i]));
+        }
+        for (std::size_t j = 0; j < 2; ++j) {
+            if (c.switches[i][j]) setting.set(request, setting.options[j].value);
+        }
+    }
     // A switch left alone keeps what the settings file gave. Leaving out the
     // drums ends "only the drums", and "only the drums" takes them in.
-    if (c.noDrums || c.allChannels) request.drumsOnly = false;
-    if (c.noDrums) request.drums = false;
-    if (c.drums || c.drumsOnly) request.drums = true;
-    if (c.drumsOnly) request.drumsOnly = true;
-    if (c.takeover || c.noTakeover) request.takeover = c.takeover;
-    if (c.offset) request.offsetPercent = parseInteger(*c.offset);
-    if (c.transpose) request.transposition = parseInteger(*c.transpose);
-    if (c.step) {
-        request.step = offeredStep(survey, parseInteger(*c.step));
+    if (leavesOutEveryNote(request.drums, request.drumsOnly)) {
+        if (gave(c, "--no-drums")) {
+            request.drumsOnly = false;
+        } else {
+            request.drums = true;
+        }
+    }
+    if (const std::optional<std::string>& step = givenNumber(c, "step")) {
+        request.step = offeredStep(survey, parseInteger(*step));
     } else if (!request.step) {
         request.step = openingStep(survey.division, survey.tempoMicros);
     }

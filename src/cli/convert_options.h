@@ -1,12 +1,15 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/conversion_request.h"
+#include "conversion/conversion_settings.h"
 #include "conversion/song_survey.h"
 #include "instruments/template_library.h"
 #include "song_settings_file.h"
@@ -15,23 +18,13 @@
 namespace chirpomat::cli {
 
 // How a song is to be converted, as the command line reads it: the options
-// every converting command shares. The numbers stay text until a song's
-// request is built; each has been checked to be an integer.
+// every converting command shares.
 struct ConvertOptions {
-    std::optional<std::string> step;
-    std::optional<std::string> transpose;
-    std::optional<std::string> budget;
-    bool db = false;
-    bool byteWord = false;
-    std::optional<std::string> startBar;
-    std::optional<std::string> offset;
-    bool noDrums = false;
-    bool drumsOnly = false;
-    bool takeover = false;
-    // The other way of each switch, for a settings file that set it.
-    bool drums = false;
-    bool allChannels = false;
-    bool noTakeover = false;
+    // For each conversion setting, as kConversionSettings lists them, the
+    // number given for it as text, checked to be an integer; none: not given.
+    std::array<std::optional<std::string>, kConversionSettingCount> numbers;
+    // For each setting, whether each of its switches was given.
+    std::array<std::array<bool, 2>, kConversionSettingCount> switches{};
     // The instrument options as given, each kind apart; the order among them
     // is the command's parse order.
     std::vector<std::string> voices;
@@ -44,6 +37,9 @@ struct ConvertOptions {
     CLI::Option* onOption = nullptr;
     CLI::Option* templateOption = nullptr;
 };
+
+// The number given for the setting of `key`; none when it was not given.
+const std::optional<std::string>& givenNumber(const ConvertOptions& options, std::string_view key);
 
 // Adds the conversion options to `command`, filling `options`.
 void addConvertOptions(CLI::App& command, ConvertOptions& options);

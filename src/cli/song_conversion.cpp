@@ -97,8 +97,9 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
     const auto showMessage = [&prompts](std::string_view text) { prompts.showMessage(text); };
 
     SavedRequest saved;
-    if (!runShowingErrors(
-            prompts, [&] { saved = savedRequest(start, settingsPath, c.budget.has_value()); })) {
+    if (!runShowingErrors(prompts, [&] {
+            saved = savedRequest(start, settingsPath, givenNumber(c, "budget").has_value());
+        })) {
         return kExitFailed;
     }
     const std::string budgetText = budgetTextFor(c, saved);
@@ -115,7 +116,8 @@ int convertStartedSong(const ConvertOptions& c, const SongFiles& f, const SongSt
     });
     if (!opened) return kExitFailed;
     if (settingsPath && !runShowingErrors(prompts, [&] {
-            fitSavedRequestToSong(saved, *settingsPath, survey, c.step.has_value(), err);
+            fitSavedRequestToSong(saved, *settingsPath, survey, givenNumber(c, "step").has_value(),
+                                  err);
         })) {
         return kExitFailed;
     }

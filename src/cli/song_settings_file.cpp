@@ -7,6 +7,7 @@
 #include "base/translation.h"
 #include "cli_prompts.h"
 #include "command_steps.h"
+#include "conversion/setting_boxes.h"
 #include "convert_options.h"
 #include "instruments/instrument_table.h"
 #include "settings/absent_instruments.h"
@@ -64,13 +65,10 @@ SavedRequest savedRequest(const StartFiles& start, const std::optional<fs::path>
                           bool budgetGiven) {
     SavedRequest saved;
     saved.budgetText = start.settings.budgetText;
-    try {
-        saved.request.budget = parseInteger(start.settings.budgetText);
-    } catch (const ConvertError&) {
-        // Refused below when nothing else gives the budget.
-    }
-    saved.request.directives =
-        start.settings.dbDirectives ? ByteDirectives::db : ByteDirectives::dotByte;
+    // A budget in set.txt that is no number is refused below when nothing
+    // else gives one.
+    saved.request =
+        shownRequest(savedStartBoxes(start.settings.budgetText, start.settings.dbDirectives));
     bool fileGivesBudget = false;
     // A file that cannot even be looked at is read, so the person hears why.
     std::error_code ec;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/translation.h"
+#include "conversion/conversion_settings.h"
 #include "gui/main_window.h"
 
 namespace chirpomat::gui {
@@ -44,6 +45,9 @@ constexpr bool tabStopsFormAChain(std::span<const FormControl> form) {
     return true;
 }
 
+// The caption of the conversion setting `key`, the page's as well.
+constexpr const char* caption(std::string_view key) { return conversionSetting(key).caption; }
+
 }  // namespace
 
 std::span<const FormControl> FormWidgets::controls() {
@@ -66,45 +70,45 @@ std::span<const FormControl> FormWidgets::controls() {
         {"ListBox1",     {8, 68, 225, 237},   "",                             18, normal,
          Rows{&W::instrumentList_, &C::instrumentRows, &A::chooseInstrument}},
 
-        {"Label2",       {240, 8, 48, 13},    trLater("Скорость"),                     0,  normal,
+        {"Label2",       {240, 8, 48, 13},    caption("step"),                         0,  normal,
          Caption{&W::stepLabel_}},
         {"ComboBox2",    {240, 24, 121, 21},  "",                             3,  normal,
          Choice{&W::stepChoice_, &C::stepChoice, &A::showStepSpeed}},
         // Wide enough for the speed caption, which replaces the short start text.
         {"Label1",       {240, 48, 145, 13},  "",                             0,  normal,
          Text{&W::speedText_, &C::speedText}},
-        {"Label3",       {240, 64, 110, 13},  trLater("Константы на выходе"),          0,  normal,
+        {"Label3",       {240, 64, 110, 13},  caption("directives"),                   0,  normal,
          Caption{&W::directivesLabel_}},
         {"RadioButton1", {240, 80, 57, 17},   "DB/DW",                        4,  normal,
          Option{&W::dbOption_, &C::byteDirectives, ByteDirectives::db}},
         {"RadioButton2", {304, 80, 81, 17},   ".byte/.word",                  5,  normal,
          Option{&W::dotByteOption_, &C::byteDirectives, ByteDirectives::dotByte}},
 
-        {"Label4",       {240, 104, 97, 13},  trLater("Транспонирование"),             0,  normal,
+        {"Label4",       {240, 104, 97, 13},  caption("transposition"),                0,  normal,
          Caption{&W::transposeLabel_}},
         {"Edit3",        {240, 120, 145, 21}, "",                             6,  normal,
          TextBox{&W::transposeEdit_, &C::transposeText}},
-        {"Label5",       {240, 152, 88, 13},  trLater("Памяти доступно"),              0,  normal,
+        {"Label5",       {240, 152, 88, 13},  caption("budget"),                       0,  normal,
          Caption{&W::budgetLabel_}},
         {"Edit8",        {336, 152, 49, 21},  "",                             19, normal,
          TextBox{&W::budgetEdit_, &C::budgetText}},
-        {"Label6",       {240, 184, 76, 13},  trLater("Начать с такта"),               0,  normal,
+        {"Label6",       {240, 184, 76, 13},  caption("start_bar"),                    0,  normal,
          Caption{&W::startBarLabel_}},
         {"Edit1",        {336, 176, 49, 21},  "",                             15, normal,
          TextBox{&W::startBarEdit_, &C::startBarText}},
-        {"CheckBox4",    {240, 208, 145, 17}, trLater("Преодоление переполнения"),     20, smallFont,
+        {"CheckBox4",    {240, 208, 145, 17}, caption("takeover"),                     20, smallFont,
          Switch{&W::takeoverCheck_, &C::takeover}},
 
-        {"Label7",       {256, 240, 101, 13}, trLater("Смещение выборки"),             0,  normal,
+        {"Label7",       {256, 240, 101, 13}, caption("offset"),                       0,  normal,
          Caption{&W::offsetLabel_}},
         {"TrackBar1",    {232, 256, 161, 25}, "",                             21, normal,
          Percent{&W::offsetSlider_, &C::offsetPercent}},
         {"Label8",       {240, 296, 136, 13}, "Chirpomat " CHIRPOMAT_VERSION, 0,  normal,
          Caption{&W::versionLabel_}},
 
-        {"CheckBox2",    {392, 16, 73, 17},   trLater("Барабаны"),                     16, normal,
+        {"CheckBox2",    {392, 16, 73, 17},   caption("drums"),                        16, normal,
          Switch{&W::drumsCheck_, &C::drums}},
-        {"CheckBox3",    {464, 16, 137, 17},  trLater("Только барабаны"),              17, normal,
+        {"CheckBox3",    {464, 16, 137, 17},  caption("drums_only"),                   17, normal,
          Switch{&W::drumsOnlyCheck_, &C::drumsOnly}},
 
         // The instrument editor; the rows after it are placed within it.

@@ -3,8 +3,8 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +16,7 @@
 #include "base/files.h"
 #include "base/translation.h"
 #include "base/utf8.h"
+#include "conversion/conversion_settings.h"
 #include "instruments/instrument_table.h"
 #include "instruments/voice_line.h"
 
@@ -28,9 +29,6 @@ namespace fs = std::filesystem;
 // anything far beyond that is no settings file.
 constexpr std::uintmax_t kLargestSettingsFile = 1024 * 1024;
 
-constexpr std::int64_t kInt32Low = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t kInt32High = std::numeric_limits<std::int32_t>::max();
-
 // What a person reads first on opening the file.
 constexpr std::string_view kHeader =
     "# Chirpomat's settings for the song of the same name beside this file.\n"
@@ -39,10 +37,6 @@ constexpr std::string_view kHeader =
     "# its default. Each of an instrument's lines starts one voice for each of\n"
     "# its notes: shift.minvel.pitchbyte.delay.maxlen. An instrument marked\n"
     "# absent is one the song does not play now, kept for when it does again.\n";
-
-std::string directivesName(ByteDirectives directives) {
-    return directives == ByteDirectives::db ? "db" : ".byte";
-}
 
 // `text` as a TOML basic string. TOML holds only Unicode, so a byte that is
 // not UTF-8 is written as U+FFFD rather than making the file unreadable.
@@ -92,6 +86,19 @@ std::string linesValue(const std::vector<VoiceLine>& lines) {
 }
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
+
+// A setting's value as the file writes it.
+std::string fileValue(const ConversionSetting& setting, std::int64_t value) {
+    switch (setting.kind) {
+        case SettingKind::wholeNumber:
+            return std::to_string(value);
+        case SettingKind::onOff:
+            return boolText(value != 0);
+        case SettingKind::choice:
+            break;
+    }
+    return tomlString(setting.choices[static_cast<std::size_t>(value)]);
+}
 
 // A table's entries in the order the file gives them, so that the first
 // fault a person meets in the file is the one reported.
@@ -181,9 +188,6 @@ private:
         }
         return value->get();
     }
-    std::int32_t int32(const toml::node& node, std::string_view key, std::int64_t low) const {
-        return static_cast<std::int32_t>(wholeNumber(node, key, low, kInt32High));
-    }
     bool boolean(const toml::node& node, std::string_view key) const {
         const toml::value<bool>* value = node.as_boolean();
         if (value == nullptr) fail(node, trFormat("\"{}\" must be true or false", {key}));
@@ -200,49 +204,45 @@ private:
     }
 
     void readTopLevel(const toml::key& key, const toml::node& node) {
-        ConversionRequest& request = settings_.request;
         const std::string_view name = key.str();
         if (name == "format") {
             // Read already.
-        } else if (name == "step") {
-            request.step = int32(node, name, 1);
-        } else if (name == "transposition") {
-            request.transposition = int32(node, name, kInt32Low);
-        } else if (name == "budget") {
-            request.budget = int32(node, name, kLeastBudget);
-            settings_.givesBudget = true;
-        } else if (name == "start_bar") {
-            request.startBar = int32(node, name, 0);
-        } else if (name == "offset") {
-            request.offsetPercent = static_cast<int>(wholeNumber(node, name, 0, 99));
-        } else if (name == "directives") {
-            const std::string value = node.is_string() ? node.as_string()->get() : std::string();
-            if (value != ".byte" && value != "db") {
-                fail(node, tr("\"directives\" must be \".byte\" or \"db\""));
-            }
-            request.directives = value == "db" ? ByteDirectives::db : ByteDirectives::dotByte;
-        } else if (name == "drums") {
-            request.drums = boolean(node, name);
-            drumsLine_ = node.source().begin.line;
-        } else if (name == "drums_only") {
-            request.drumsOnly = boolean(node, name);
-            drumsOnlyLine_ = node.source().begin.line;
-        } else if (name == "takeover") {
-            request.takeover = boolean(node, name);
         } else if (name == "instrument") {
             readInstruments(node);
+        } else if (const ConversionSetting* setting = findConversionSetting(name)) {
+            setting->set(settings_.request, settingValue(*setting, node));
+            lineOf_[static_cast<std::size_t>(setting - kConversionSettings.data())] =
+                node.source().begin.line;
+            if (name == "budget") settings_.givesBudget = true;
         } else {
             unknownKey(key);
         }
+    }
+
+    std::int64_t settingValue(const ConversionSetting& setting, const toml::node& node) const {
+        switch (setting.kind) {
+            case SettingKind::wholeNumber:
+                return wholeNumber(node, setting.key, setting.least, setting.most);
+            case SettingKind::onOff:
+                return boolean(node, setting.key) ? 1 : 0;
+            case SettingKind::choice:
+                break;
+        }
+        const std::string value = node.is_string() ? node.as_string()->get() : std::string();
+        const auto chosen = std::find(setting.choices.begin(), setting.choices.end(), value);
+        if (value.empty() || chosen == setting.choices.end()) fail(node, tr(setting.fileRefusal));
+        return chosen - setting.choices.begin();
     }
 
     // Told at the later of the two keys, as it is the one that makes the pair.
     void refuseNoteSwitchesThatLeaveNothing() const {
         const ConversionRequest& request = settings_.request;
         if (!leavesOutEveryNote(request.drums, request.drumsOnly)) return;
-        if (drumsLine_ == 0 && drumsOnlyLine_ == 0) return;  // the file gave neither
-        const bool drumsLast = drumsLine_ > drumsOnlyLine_;
-        fail(std::max(drumsLine_, drumsOnlyLine_),
+        const std::uint32_t drumsLine = lineOf_[conversionSettingIndex("drums")];
+        const std::uint32_t drumsOnlyLine = lineOf_[conversionSettingIndex("drums_only")];
+        if (drumsLine == 0 && drumsOnlyLine == 0) return;  // the file gave neither
+        const bool drumsLast = drumsLine > drumsOnlyLine;
+        fail(std::max(drumsLine, drumsOnlyLine),
              trFormat("\"{}\": \"drums_only = true\" with \"drums = false\" would leave out "
                       "every note",
                       {drumsLast ? "drums" : "drums_only"}));
@@ -326,8 +326,8 @@ private:
     std::string shownPath_;
     SongSettings settings_;
     std::map<int, std::uint32_t> lineOfIndex_;  // where each instrument was listed
-    std::uint32_t drumsLine_ = 0;               // the line of the "drums" key; 0: the file has none
-    std::uint32_t drumsOnlyLine_ = 0;           // the line of the "drums_only" key; 0: none
+    // The line each setting was given on, as kConversionSettings lists them; 0: not given.
+    std::array<std::uint32_t, kConversionSettingCount> lineOf_{};
 };
 
 }  // namespace
@@ -371,15 +371,10 @@ std::string songSettingsText(const ConversionRequest& request,
                              const InstrumentFlags& kept) {
     std::string out(kHeader);
     out += "format = " + std::to_string(kSongSettingsFormat) + "\n";
-    if (request.step) out += "step = " + std::to_string(*request.step) + "\n";
-    out += "transposition = " + std::to_string(request.transposition) + "\n";
-    out += "budget = " + std::to_string(request.budget) + "\n";
-    out += "start_bar = " + std::to_string(request.startBar) + "\n";
-    out += "offset = " + std::to_string(request.offsetPercent) + "\n";
-    out += "directives = " + tomlString(directivesName(request.directives)) + "\n";
-    out += std::string("drums = ") + boolText(request.drums) + "\n";
-    out += std::string("drums_only = ") + boolText(request.drumsOnly) + "\n";
-    out += std::string("takeover = ") + boolText(request.takeover) + "\n";
+    for (const ConversionSetting& setting : kConversionSettings) {
+        const std::optional<std::int64_t> value = setting.get(request);
+        if (value) out += std::string(setting.key) + " = " + fileValue(setting, *value) + "\n";
+    }
     for (int index = 0; index < kInstrumentCount; ++index) {
         const auto i = static_cast<std::size_t>(index);
         const bool absent = notes[i] == 0;

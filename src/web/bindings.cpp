@@ -12,7 +12,9 @@
 #include "audio/song_renderer.h"
 #include "base/errors.h"
 #include "base/translation.h"
+#include "choice_objects.h"
 #include "conversion/conversion_display.h"
+#include "conversion/conversion_settings.h"
 #include "conversion/speed.h"
 #include "instruments/instrument_table.h"
 #include "message_catalogue.h"
@@ -60,52 +62,6 @@ val arrayOf(const std::vector<T>& items) {
     val array = val::array();
     for (const T& item : items) array.call<void>("push", val(item));
     return array;
-}
-
-PageChoices choicesOf(const val& object) {
-    PageChoices choices;
-    choices.step = object["step"].as<std::string>();
-    choices.transposition = object["transposition"].as<std::string>();
-    choices.budget = object["budget"].as<std::string>();
-    choices.startBar = object["startBar"].as<std::string>();
-    choices.offsetPercent = object["offset"].as<int>();
-    choices.db = object["db"].as<bool>();
-    choices.drums = object["drums"].as<bool>();
-    choices.drumsOnly = object["drumsOnly"].as<bool>();
-    choices.takeover = object["takeover"].as<bool>();
-    const val instruments = object["instruments"];
-    const auto count = instruments["length"].as<unsigned>();
-    for (unsigned i = 0; i < count; ++i) {
-        const val item = instruments[i];
-        choices.instruments.push_back(
-            PageInstrument{item["index"].as<int>(), item["use"].as<bool>(),
-                           item["lines"].as<std::string>(), item["template"].as<std::string>()});
-    }
-    return choices;
-}
-
-val objectOf(const PageChoices& choices) {
-    val object = val::object();
-    object.set("step", choices.step);
-    object.set("transposition", choices.transposition);
-    object.set("budget", choices.budget);
-    object.set("startBar", choices.startBar);
-    object.set("offset", choices.offsetPercent);
-    object.set("db", choices.db);
-    object.set("drums", choices.drums);
-    object.set("drumsOnly", choices.drumsOnly);
-    object.set("takeover", choices.takeover);
-    val instruments = val::array();
-    for (const PageInstrument& instrument : choices.instruments) {
-        val item = val::object();
-        item.set("index", instrument.index);
-        item.set("use", instrument.use);
-        item.set("lines", instrument.lines);
-        item.set("template", instrument.templateName);
-        instruments.call<void>("push", item);
-    }
-    object.set("instruments", instruments);
-    return object;
 }
 
 // The losses as the window's list groups them: one entry a bar, its lines
@@ -318,6 +274,9 @@ val pageTextsObject() {
     val texts = val::object();
     for (const PageText& text : pageTexts())
         texts.set(std::string(text.key), std::string(tr(text.text)));
+    // The settings' captions, the window's own.
+    for (const ConversionSetting& setting : kConversionSettings)
+        texts.set(std::string(setting.pageId), std::string(tr(setting.caption)));
     return texts;
 }
 
@@ -329,6 +288,7 @@ EMSCRIPTEN_BINDINGS(chirpomat) {
     emscripten::function("useCatalogue", &useCatalogueFrom);
     emscripten::function("pageTexts", &pageTextsObject);
     emscripten::function("storedEditorText", &storedEditorText);
+    emscripten::function("settingBoxes", &settingBoxes);
     emscripten::class_<WebPlayer>("Player")
         .function("render", &WebPlayer::render)
         .function("totalSamples", &WebPlayer::totalSamples)

@@ -8,19 +8,10 @@ namespace chirpomat::web {
 
 std::span<const PageText> pageTexts() {
     // The window's own captions where the page has the same control, so the
-    // two read alike in every language.
+    // two read alike in every language; the settings' come with the settings.
     static constexpr std::array kTexts{
         PageText{"open", trLater("Открыть")},
         PageText{"convert", trLater("Конвертировать")},
-        PageText{"speed", trLater("Скорость")},
-        PageText{"directives", trLater("Константы на выходе")},
-        PageText{"transpose", trLater("Транспонирование")},
-        PageText{"budget", trLater("Памяти доступно")},
-        PageText{"start-bar", trLater("Начать с такта")},
-        PageText{"takeover", trLater("Преодоление переполнения")},
-        PageText{"offset", trLater("Смещение выборки")},
-        PageText{"drums", trLater("Барабаны")},
-        PageText{"drums-only", trLater("Только барабаны")},
         PageText{"use", trLater("Использовать")},
         PageText{"play", trLater("Играть")},
         PageText{"stop", trLater("Стоп")},

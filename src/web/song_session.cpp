@@ -5,10 +5,10 @@
 
 #include "base/errors.h"
 #include "base/translation.h"
+#include "conversion/setting_boxes.h"
 #include "instruments/voice_line.h"
 #include "midi/midi_file.h"
 #include "settings/absent_instruments.h"
-#include "state/pass_settings.h"
 
 namespace chirpomat::web {
 namespace {
@@ -55,23 +55,7 @@ SongSession::SongSession(std::vector<std::uint8_t> bytes, const std::string& nam
 }
 
 ConversionRequest SongSession::request(const PageChoices& choices) const {
-    ConversionRequest request;
-    request.startBar = parseInteger(choices.startBar);
-    if (request.startBar < 0) {
-        throw Error(
-            trFormat("Начать с такта: ожидается число тактов от 0, а не {}", {choices.startBar}));
-    }
-    request.budget = parseInteger(choices.budget);
-    request.directives = choices.db ? ByteDirectives::db : ByteDirectives::dotByte;
-    request.transposition = parseInteger(choices.transposition);
-    const std::int32_t step = parseInteger(choices.step);
-    // A step no bar can hold is refused before the song is read.
-    rowsPerBarFor(survey_.division, step);
-    request.step = step;
-    request.offsetPercent = std::clamp(choices.offsetPercent, 0, 99);
-    request.drums = choices.drums;
-    request.drumsOnly = choices.drumsOnly;
-    request.takeover = choices.takeover;
+    ConversionRequest request = requestFromBoxes(choices, choices.step, survey_.division);
     for (const PageInstrument& instrument : choices.instruments) {
         if (instrument.index < 0 || instrument.index >= kInstrumentCount) continue;
         InstrumentRequest& asked = request.instruments[static_cast<std::size_t>(instrument.index)];
@@ -104,14 +88,8 @@ PageChoices SongSession::choicesFrom(std::string_view text, const std::string& n
     const std::vector<int> away =
         dropAbsentInstruments(request, settings.instrumentsNamed, survey_.notes);
     dropped.insert(dropped.end(), away.begin(), away.end());
-    if (request.step && std::find(steps_.begin(), steps_.end(), *request.step) == steps_.end()) {
-        std::string offered;
-        for (const std::int32_t step : steps_) {
-            if (!offered.empty()) offered += ' ';
-            offered += std::to_string(step);
-        }
-        throw Error(trFormat("{}: step {} is not offered for this song; steps: {}",
-                             {name, std::to_string(*request.step), offered}));
+    if (request.step && !offersStep(survey_.division, *request.step)) {
+        throw Error(stepNotOfferedText(name, *request.step, survey_.division));
     }
     if (!request.step) request.step = openingStep_;
     return choicesOf(request);
@@ -119,15 +97,8 @@ PageChoices SongSession::choicesFrom(std::string_view text, const std::string& n
 
 PageChoices SongSession::choicesOf(const ConversionRequest& request) const {
     PageChoices choices;
+    showInBoxes(choices, request, true);
     choices.step = std::to_string(request.step.value_or(openingStep_));
-    choices.transposition = std::to_string(request.transposition);
-    choices.budget = std::to_string(request.budget);
-    choices.startBar = std::to_string(request.startBar);
-    choices.offsetPercent = request.offsetPercent;
-    choices.db = request.directives == ByteDirectives::db;
-    choices.drums = request.drums;
-    choices.drumsOnly = request.drumsOnly;
-    choices.takeover = request.takeover;
     for (int i = 0; i < kInstrumentCount; ++i) {
         if (survey_.notes[static_cast<std::size_t>(i)] == 0) continue;
         const InstrumentRequest& asked = request.instruments[static_cast<std::size_t>(i)];

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/conversion_settings.h"
 #include "conversion/convert_song.h"
 #include "conversion/song_survey.h"
 #include "settings/song_settings.h"
@@ -20,17 +21,10 @@ struct PageInstrument {
     std::string templateName;  // the template its lines came from; empty: none
 };
 
-// The page's controls as typed, read as the window reads its own.
-struct PageChoices {
-    std::string step;           // the chosen step's text
-    std::string transposition;  // the transposition box
-    std::string budget;         // the memory box
-    std::string startBar;       // the start-bar box
-    int offsetPercent = 0;      // the sampling offset, 0-99
-    bool db = false;            // DB/DW rather than .byte/.word
-    bool drums = true;          // the drum switch
-    bool drumsOnly = false;     // the drums-only switch
-    bool takeover = false;      // the takeover switch
+// The page's controls as typed: the window's boxes, its step and its
+// instrument editor.
+struct PageChoices : SettingBoxes {
+    std::string step;  // the chosen step's text
     // The instruments the page lists; the others keep their start values.
     std::vector<PageInstrument> instruments;
 };
