@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <span>
 
-#include "base/files.h"
+#include "base/output_set.h"
 #include "conversion/convert_song.h"
 
 namespace chirpomat {
