@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "settings/song_settings.h"
+
 extern char** environ;
 
 namespace chirpomat::bench {
@@ -39,11 +41,16 @@ double milliseconds(const timeval& time) {
 }  // namespace
 
 Session::Session(const std::filesystem::path& song) : app_(prompts_, midiOut_) {
-    prompts_.standingFileAnswer = song.string();
-    // Convert saves its settings for the next start; every session here
-    // starts from the defaults instead.
+    // Convert saves the song's settings beside it: the session converts a
+    // copy in the current directory, main's scratch one, and leaves the song
+    // where it lies, among the test data, as it was.
+    const std::filesystem::path copy = test::copyHere(song);
+    prompts_.standingFileAnswer = copy.string();
+    // Convert also saves its settings for the next start, and an earlier
+    // session the song's; every session here starts from the defaults instead.
     std::error_code ignored;
     std::filesystem::remove(kSettingsFile, ignored);
+    std::filesystem::remove(songSettingsPathFor(copy), ignored);
     app_.dispatch([this] { app_.startUp(); });
 }
 

@@ -21,10 +21,12 @@ using test::appendVlq;
 using test::Bytes;
 using test::ScratchDir;
 
-// The program started with `song` as the file the Open dialog answers.
+// The program started with a copy of `song` in the current directory as the
+// file the Open dialog answers.
 class Session {
 public:
-    // Starts the program from the default settings, with `song` as every answer of the file dialog.
+    // Starts the program from the default settings, with a copy of `song` as every answer of
+    // the file dialog.
     explicit Session(const std::filesystem::path& song);
 
     // The program, for its controls.

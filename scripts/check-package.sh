@@ -65,7 +65,7 @@ for size in "${sizes[@]}"; do
     [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
         fail "$png is not a PNG"
     read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$png")
-    [ "$width" = "$size" ] && [ "$height" = "$size" ] ||
+    [[ $width == "$size" && $height == "$size" ]] ||
         fail "$png is ${width}x$height, not ${size}x$size"
 done
 

@@ -11,7 +11,8 @@ packages=(
     libxcb1-dev  # to ask whether the X server answers before Qt aborts on it
     fonts-dejavu-core fonts-dejavu-extra
     pasmo binutils-z80
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format clang-tidy
+    shellcheck  # the scripts' linter
     libcairo2-dev libxml2-utils  # the picture, and xmllint to check its SVG
     nlohmann-json3-dev  # the JSON report
     libtomlplusplus-dev  # a song's settings file

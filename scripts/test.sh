@@ -10,12 +10,15 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/install-web-deps.sh
 bash scripts/check-format.sh
+# The linters: shellcheck on the scripts, ESLint on the web page's.
+bash scripts/check-lint.sh
 
 # Installed under /usr, so the package can be made from this same build.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCHIRPOMAT_WERROR=ON >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The web page's tests (labelled web) run below, on their own.
+ctest --test-dir build --output-on-failure -j "$(nproc)" -LE web
 bash scripts/check-package.sh build
 # The page must give what this build's command line gives.
 bash scripts/test-web.sh
@@ -25,7 +28,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCHIRPOMAT_SANITIZE=ON \
     -DCHIRPOMAT_GUI=OFF -DCHIRPOMAT_BENCH=OFF -DCHIRPOMAT_WERROR=ON >/dev/null
 cmake --build build-sanitize
-ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -LE web
 
 # Conversions run on many threads at once; the conversion tests run them so,
 # under ThreadSanitizer.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace chirpomat {
@@ -64,7 +65,8 @@ BandLimitedStep::BandLimitedStep() {
     values_.resize(static_cast<std::size_t>(kOffsets + 1) * kStepCorrectionLength);
     for (int o = 0; o <= kOffsets; ++o) {
         for (int j = 0; j < kStepCorrectionLength; ++j) {
-            const double filtered = integral[(o + j * kOffsets) * kSubsteps] / total;
+            const double filtered =
+                integral[static_cast<std::size_t>(o + j * kOffsets) * kSubsteps] / total;
             const double sampled = j >= kStepHalfWidth ? 1.0 : 0.0;
             values_[static_cast<std::size_t>(o) * kStepCorrectionLength + j] = filtered - sampled;
         }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
 
@@ -18,7 +19,8 @@ using Iconv = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
 
 Iconv openIconv(const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open tells a failure by this value, which no pointer has.
+    if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         throw Error(trFormat("No text conversion from {} to {}", {from, to}));
     }
     return Iconv(cd);
@@ -31,12 +33,12 @@ bool convert(iconv_t cd, std::string_view in, std::string& out, std::string_view
              bool utf8Input) {
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
-    char buffer[4096];
+    std::array<char, 4096> buffer{};
     while (srcLeft > 0) {
-        char* dst = buffer;
-        std::size_t dstLeft = sizeof buffer;
+        char* dst = buffer.data();
+        std::size_t dstLeft = buffer.size();
         const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        out.append(buffer.data(), static_cast<std::size_t>(dst - buffer.data()));
         if (rc != static_cast<std::size_t>(-1)) continue;
         if (errno == E2BIG) continue;
         if (replacement.empty()) return false;

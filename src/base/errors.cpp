@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "base/utf8.h"
 
@@ -52,7 +53,7 @@ int parseInteger(std::string_view text) {
 }
 
 std::string escapeUnprintable(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr std::string_view kHex = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {

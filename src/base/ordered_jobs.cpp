@@ -123,8 +123,7 @@ private:
 // standard library the web page is built with has no std::jthread.
 class JoiningThread {
 public:
-    template <class Work>
-    explicit JoiningThread(Work&& work) : thread_(std::forward<Work>(work)) {}
+    explicit JoiningThread(std::thread thread) : thread_(std::move(thread)) {}
     ~JoiningThread() {
         if (thread_.joinable()) thread_.join();
     }
@@ -152,7 +151,7 @@ void runOrderedJobs(std::size_t count, unsigned threads,
     workers.reserve(wanted);
     for (std::size_t i = 0; i < wanted; ++i) {
         try {
-            workers.emplace_back([&queue] { queue.work(); });
+            workers.emplace_back(std::thread([&queue] { queue.work(); }));
         } catch (const std::system_error&) {
             // Fewer threads only make the run slower; with none, it runs here.
             break;

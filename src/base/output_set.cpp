@@ -1,5 +1,7 @@
 #include "base/output_set.h"
 
+#include <algorithm>
+
 #include "base/errors.h"
 #include "base/translation.h"
 
@@ -50,7 +52,10 @@ void OutputSet::commit() {
             placed.emplace_back(member.file.get(), placement);
         }
     } catch (...) {
-        for (auto at = placed.rbegin(); at != placed.rend(); ++at) at->first->takeBack(at->second);
+        // Last placed, first taken back. Not std::ranges::reverse_view: the web
+        // build's standard library lacks it.
+        std::for_each(placed.rbegin(), placed.rend(),
+                      [](const auto& done) { done.first->takeBack(done.second); });
         throw;
     }
     for (const auto& [file, placement] : placed) file->forgetReplaced();

@@ -1,6 +1,7 @@
 #include "base/text_file.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "base/cp1251.h"
 #include "base/errors.h"
@@ -10,7 +11,7 @@ namespace chirpomat {
 
 namespace {
 // Settings and templates are small text files; anything larger is not one.
-constexpr std::uintmax_t kMaxTextFileBytes = 16 * 1024 * 1024;
+constexpr std::uintmax_t kMaxTextFileBytes = std::uintmax_t{16} * 1024 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 

@@ -59,7 +59,7 @@ std::string trFormat(const char* pattern, std::initializer_list<std::string_view
 }
 
 std::string trCount(const char* one, const char* few, const char* many, std::int64_t count) {
-    const unsigned long n = static_cast<unsigned long>(count < 0 ? -count : count);
+    const auto n = static_cast<unsigned long>(count < 0 ? -count : count);
     const char* form = ::dngettext(kTextDomain, one, many, n);
     // gettext hands back the very arguments when it has no translation.
     if (form == one || form == many) form = russianForm(one, few, many, n);
@@ -68,7 +68,7 @@ std::string trCount(const char* one, const char* few, const char* many, std::int
 
 std::string trPlural(const char* one, const char* other, std::int64_t count,
                      std::initializer_list<std::string_view> values) {
-    const unsigned long n = static_cast<unsigned long>(count < 0 ? -count : count);
+    const auto n = static_cast<unsigned long>(count < 0 ? -count : count);
     return fillHoles(::dngettext(kTextDomain, one, other, n), values);
 }
 

@@ -1,0 +1,29 @@
+// ESLint for the page's scripts, run by scripts/check-web.sh from the top of
+// the tree, so the patterns below are relative to it. ESLint's recommended
+// rules catch the faults a browser would only show at run time: unused and
+// undefined names, unreachable code, duplicate keys.
+import js from '@eslint/js';
+import globals from 'globals';
+
+export default [
+  js.configs.recommended,
+  {
+    // The page loads its scripts as modules, in a window.
+    files: ['web/**/*.js'],
+    languageOptions: { ecmaVersion: 'latest', sourceType: 'module', globals: globals.browser },
+  },
+  {
+    // The player runs in the audio thread's scope, which has no window.
+    files: ['web/player-worklet.js'],
+    languageOptions: { globals: globals.audioWorklet },
+  },
+  {
+    // The browser tests run in Node.js, and hand the page functions that run in it.
+    files: ['tests/web/**/*.mjs'],
+    languageOptions: {
+      ecmaVersion: 'latest',
+      sourceType: 'module',
+      globals: { ...globals.node, ...globals.browser },
+    },
+  },
+];
