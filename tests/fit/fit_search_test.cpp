@@ -11,12 +11,14 @@
 #include "fit/fit_text.h"
 #include "support/byte_files.h"
 #include "support/case_names.h"
+#include "support/fit_outcomes.h"
 #include "support/midi_bytes.h"
 
 namespace chirpomat {
 namespace {
 
 using test::Bytes;
+using test::outcome;
 
 Bytes testSong(const char* name) {
     return test::readBytes(std::filesystem::path(CHIRPOMAT_TEST_DATA) / "songs" / name);
@@ -52,17 +54,6 @@ FitCandidate candidate(FitOutcome outcome, std::size_t changes = 0, std::size_t 
     c.changes.resize(changes);
     c.order = order;
     return c;
-}
-
-FitOutcome outcome(bool fits, std::int32_t bars, std::int64_t loss, std::int64_t speed,
-                   std::int64_t bytes) {
-    FitOutcome o;
-    o.fits = fits;
-    o.bars = bars;
-    o.weightedLoss = loss;
-    o.speed = speed;
-    o.bytes = bytes;
-    return o;
 }
 
 struct RankCase {

@@ -7,23 +7,14 @@
 #include "conversion/song_survey.h"
 #include "fit/candidate_evaluation.h"
 #include "fit/fit_search.h"
+#include "support/fit_outcomes.h"
 #include "support/midi_bytes.h"
 
 namespace chirpomat {
 namespace {
 
 using test::Bytes;
-
-FitOutcome outcome(bool fits, std::int32_t bars, std::int64_t loss, std::int64_t speed,
-                   std::int64_t bytes) {
-    FitOutcome o;
-    o.fits = fits;
-    o.bars = bars;
-    o.weightedLoss = loss;
-    o.speed = speed;
-    o.bytes = bytes;
-    return o;
-}
+using test::outcome;
 
 // The search drops a branch once the candidates shown rank before the best it
 // could still reach; were that best ever beaten by a candidate of the branch,
