@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
 #include "base/cp1251.h"
 #include "base/errors.h"
 #include "checks.h"
@@ -25,6 +24,7 @@
 #include "instruments/voice_line.h"
 #include "leftovers.h"
 #include "midi/midi_out.h"
+#include "settings/set_txt_file.h"
 #include "settings/song_settings.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_prompts.h"

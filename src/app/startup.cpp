@@ -1,12 +1,12 @@
 #include <exception>
 
 #include "app/application.h"
-#include "app/settings.h"
 #include "base/errors.h"
 #include "base/translation.h"
 #include "conversion/setting_boxes.h"
 #include "conversion/song_reading.h"
 #include "instruments/instrument_table.h"
+#include "settings/set_txt_file.h"
 
 namespace chirpomat {
 

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "app/application.h"
-#include "app/settings.h"
 #include "base/atomic_file.h"
 #include "base/command_files.h"
 #include "base/errors.h"
@@ -10,6 +9,7 @@
 #include "conversion/conversion_display.h"
 #include "conversion/setting_boxes.h"
 #include "midi/midi_file.h"
+#include "settings/set_txt_file.h"
 
 namespace chirpomat {
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/settings.h"
 #include "base/command_files.h"
 #include "base/errors.h"
 #include "base/output_set.h"
@@ -19,6 +18,7 @@
 #include "picture/song_picture.h"
 #include "report/loss_report.h"
 #include "settings/program_files.h"
+#include "settings/set_txt_file.h"
 #include "song_guard.h"
 #include "start_files.h"
 

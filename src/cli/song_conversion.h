@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
 #include "base/command_files.h"
 #include "base/output_set.h"
 #include "conversion/convert_song.h"
 #include "convert_options.h"
+#include "settings/set_txt_file.h"
 #include "song_settings_file.h"
 #include "start_files.h"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
 #include "conversion/conversion_request.h"
 #include "instruments/template_library.h"
+#include "settings/set_txt_file.h"
 
 namespace chirpomat::cli {
 

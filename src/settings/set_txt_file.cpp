@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "settings/set_txt_file.h"
 
 #include "base/atomic_file.h"
 #include "base/text_file.h"
