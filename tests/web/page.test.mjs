@@ -91,6 +91,9 @@ async function openPage(locale = 'en-US', init, screen = {}) {
 }
 
 async function openSong(page, song) {
+  // The same song opened again shows the same name: clear it first, or the
+  // wait below would end before the page has read the song and reset its boxes.
+  await page.$eval('#song-name', (name) => { name.textContent = ''; });
   await page.setInputFiles('#song-file', path.join(songsDir, song));
   await page.waitForFunction((name) => document.getElementById('song-name').textContent === name, song);
 }
