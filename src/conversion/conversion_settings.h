@@ -206,16 +206,18 @@ constexpr const ConversionSetting* findConversionSetting(std::string_view key) {
     return nullptr;
 }
 
-// The setting of `key`, which must be one: for the front ends that name a
-// setting with a rule of its own.
-constexpr const ConversionSetting& conversionSetting(std::string_view key) {
-    const ConversionSetting* setting = findConversionSetting(key);
-    if (setting == nullptr) throw std::logic_error("no conversion setting has this key");
-    return *setting;
+// The place in kConversionSettings of the setting of `key`, which must be
+// one: for the front ends that name a setting with a rule of its own. Counted
+// by index, as a build with sanitizers cannot compare addresses at compile time.
+constexpr std::size_t conversionSettingIndex(std::string_view key) {
+    for (std::size_t i = 0; i < kConversionSettings.size(); ++i) {
+        if (kConversionSettings[i].key == key) return i;
+    }
+    throw std::logic_error("no conversion setting has this key");
 }
 
-constexpr std::size_t conversionSettingIndex(std::string_view key) {
-    return static_cast<std::size_t>(&conversionSetting(key) - kConversionSettings.data());
+constexpr const ConversionSetting& conversionSetting(std::string_view key) {
+    return kConversionSettings[conversionSettingIndex(key)];
 }
 
 }  // namespace chirpomat
