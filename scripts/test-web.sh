@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/build-web.sh >/dev/null
 # The measurements (load time, size, conversion time) are printed as
 # "measure:" lines for the record; no figure fails the tests.
-node --test --test-reporter=dot tests/web/page.test.mjs
+node --test --test-reporter=dot tests/web/*.test.mjs

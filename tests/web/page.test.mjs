@@ -3,19 +3,17 @@
 // conversion, survive a bad file and speak the browser's language.
 // Run by scripts/test-web.sh after the native and the web build.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { after, before, describe, test } from 'node:test';
-import { chromium } from 'playwright-core';
+import { describe, test } from 'node:test';
+import {
+  cli, convertOnPage, convertWithCli, downloaded, listedInstruments, openPage, openSong, optionsFor, scratch,
+  setBoxes, site, songs, songsDir, useSite, wavSamples,
+} from './support.mjs';
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-const site = path.join(root, 'build-web');
-const cli = process.env.CHIRPOMAT_CLI ?? path.join(root, 'build/chirpomat');
-const songsDir = path.join(root, 'tests/data/songs');
-const songs = fs.readdirSync(songsDir).filter((name) => name.endsWith('.mid')).sort();
+useSite();
 
 // Settings to try on every song: the page's boxes, and the options that say the same.
 const settingsTable = [
@@ -39,135 +37,6 @@ const settingsTable = [
     options: ([first, second]) => [`--voices=${first}=12.0.0.0.0,short,-12.40.1`, '--off', String(second)],
   },
 ];
-
-let server;
-let browser;
-let baseUrl;
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'chirpomat-web-'));
-
-async function freePort() {
-  const net = await import('node:net');
-  return new Promise((resolve) => {
-    const probe = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-before(async () => {
-  const port = await freePort();
-  server = spawn('bash', [path.join(root, 'scripts/serve-web.sh'), String(port)], { stdio: 'ignore' });
-  baseUrl = `http://127.0.0.1:${port}/`;
-  for (let i = 0; i < 100; ++i) {
-    try {
-      if ((await fetch(baseUrl)).ok) break;
-    } catch {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
-  browser = await chromium.launch({
-    executablePath: process.env.CHIRPOMAT_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.kill();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
-
-async function openPage(locale = 'en-US', init, screen = {}) {
-  const context = await browser.newContext({ locale, acceptDownloads: true, ...screen });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  if (init) await page.addInitScript(init);
-  const started = performance.now();
-  await page.goto(baseUrl);
-  await page.waitForSelector('body[data-ready=true]');
-  return { context, page, errors, loadMs: performance.now() - started };
-}
-
-async function openSong(page, song) {
-  // The same song opened again shows the same name: clear it first, or the
-  // wait below would end before the page has read the song and reset its boxes.
-  await page.$eval('#song-name', (name) => { name.textContent = ''; });
-  await page.setInputFiles('#song-file', path.join(songsDir, song));
-  await page.waitForFunction((name) => document.getElementById('song-name').textContent === name, song);
-}
-
-async function setBoxes(page, boxes) {
-  if (boxes.step === 'coarser') {
-    await page.$eval('#step', (select) => {
-      select.selectedIndex = Math.min(select.selectedIndex + 1, select.options.length - 1);
-    });
-  }
-  for (const [id, key] of [['transpose', 'transpose'], ['budget', 'budget'], ['start-bar', 'startBar']]) {
-    if (boxes[key] !== undefined) await page.fill(`#${id}`, boxes[key]);
-  }
-  if (boxes.db) await page.check('#db');
-  if (boxes.offset !== undefined) {
-    await page.$eval('#offset', (input, value) => { input.value = value; }, String(boxes.offset));
-  }
-  if (boxes.takeover) await page.check('#takeover');
-  if (boxes.drums === false) await page.uncheck('#drums');
-  if (boxes.drumsOnly) await page.check('#drums-only');
-  if (boxes.lines !== undefined) {
-    await page.selectOption('#instruments', { index: 0 });
-    await page.fill('#voice-lines', boxes.lines);
-  }
-  if (boxes.off) {
-    await page.selectOption('#instruments', { index: 1 });
-    await page.uncheck('#use');
-    await page.selectOption('#instruments', { index: 0 });
-  }
-}
-
-// The indices of the instruments the page lists, in its order.
-async function listedInstruments(page) {
-  return page.$$eval('#instruments option', (options) => options.map((o) => Number(o.textContent.split(':')[0])));
-}
-
-function optionsFor(settings, listed) {
-  return typeof settings.options === 'function' ? settings.options(listed) : settings.options;
-}
-
-async function convertOnPage(page) {
-  await page.$eval('#report', (report) => { report.textContent = ''; });
-  await page.click('#convert');
-  await page.waitForFunction(() =>
-    document.getElementById('report').textContent !== '' || !document.getElementById('error').hidden);
-  const error = await page.$eval('#error', (e) => (e.hidden ? '' : e.textContent));
-  assert.equal(error, '', 'the page reports an error');
-}
-
-async function downloaded(page, id) {
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#${id}`)]);
-  return fs.readFileSync(await download.path());
-}
-
-// What the command line makes of `song` with `options`, in a folder of its own.
-function convertWithCli(song, options) {
-  const dir = fs.mkdtempSync(path.join(scratch, 'cli-'));
-  fs.copyFileSync(path.join(songsDir, song), path.join(dir, song));
-  execFileSync(cli, ['convert', song, '--no-settings', '-o', 'music.asm', '--report', 'report.json', ...options],
-    { cwd: dir, stdio: ['ignore', 'ignore', 'ignore'], env: { ...process.env, LANG: 'C', LC_ALL: 'C' } });
-  return { dir, asm: fs.readFileSync(path.join(dir, 'music.asm')), json: fs.readFileSync(path.join(dir, 'report.json')) };
-}
-
-// The samples of a 16-bit mono WAV file.
-function wavSamples(bytes) {
-  let at = 12;
-  while (at + 8 <= bytes.length) {
-    const id = bytes.toString('ascii', at, at + 4);
-    const size = bytes.readUInt32LE(at + 4);
-    if (id === 'data') return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
-    at += 8 + size + (size % 2);
-  }
-  throw new Error('no data chunk');
-}
 
 describe('the page gives what the command line gives', () => {
   for (const song of songs) {
