@@ -33,6 +33,12 @@ std::span<const PageText> pageTexts() {
         PageText{"export-settings", trLater("Сохранить настройки песни")},
         PageText{"local", trLater("Песня не покидает браузер: всё делается на этой странице.")},
         PageText{"no-audio", trLater("Браузер не даёт играть звук")},
+        PageText{"loading", trLater("Загрузка…")},
+        PageText{
+            "serve-hint",
+            trLater("Открытая как файл, страница не может загрузить свои модули. Откройте её "
+                    "через веб-сервер: например, запустите «python3 -m http.server» в её папке "
+                    "и откройте http://localhost:8000/ (в исходниках: scripts/serve-web.sh).")},
     };
     return kTexts;
 }

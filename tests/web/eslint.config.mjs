@@ -1,4 +1,4 @@
-// ESLint for the page's scripts, run by scripts/check-web.sh from the top of
+// ESLint for the page's scripts, run by scripts/check-lint.sh from the top of
 // the tree, so the patterns below are relative to it. ESLint's recommended
 // rules catch the faults a browser would only show at run time: unused and
 // undefined names, unreachable code, duplicate keys.
@@ -16,6 +16,21 @@ export default [
     // The player runs in the audio thread's scope, which has no window.
     files: ['web/player-worklet.js'],
     languageOptions: { globals: globals.audioWorklet },
+  },
+  {
+    // What the page runs before its modules is a plain script, which a page
+    // opened as a file runs too.
+    files: ['web/boot.js'],
+    languageOptions: { sourceType: 'script' },
+  },
+  {
+    files: ['web/service-worker.js'],
+    languageOptions: { sourceType: 'script', globals: globals.serviceworker },
+  },
+  {
+    // The scripts that make the site run in Node.js.
+    files: ['scripts/**/*.mjs'],
+    languageOptions: { ecmaVersion: 'latest', sourceType: 'module', globals: globals.node },
   },
   {
     // The browser tests run in Node.js, and hand the page functions that run in it.

@@ -11,7 +11,7 @@ import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-export const site = path.join(root, 'build-web');
+export const site = path.join(root, 'build-web/site');
 export const cli = process.env.CHIRPOMAT_CLI ?? path.join(root, 'build/chirpomat');
 export const songsDir = path.join(root, 'tests/data/songs');
 export const songs = fs.readdirSync(songsDir).filter((name) => name.endsWith('.mid')).sort();
@@ -31,20 +31,27 @@ async function freePort() {
   });
 }
 
+// scripts/serve-web.sh serving the site (or the copy of it in `folder`) on a
+// free port, once it answers: {url, server}; kill the server to stop it.
+export async function serveSite(folder = site) {
+  const port = await freePort();
+  const served = spawn('bash', [path.join(root, 'scripts/serve-web.sh'), String(port), folder], { stdio: 'ignore' });
+  const url = `http://127.0.0.1:${port}/`;
+  for (let i = 0; i < 100; ++i) {
+    try {
+      if ((await fetch(url)).ok) break;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  return { url, server: served };
+}
+
 // Starts the server and the browser before the calling file's tests and
 // stops them after.
 export function useSite() {
   before(async () => {
-    const port = await freePort();
-    server = spawn('bash', [path.join(root, 'scripts/serve-web.sh'), String(port)], { stdio: 'ignore' });
-    baseUrl = `http://127.0.0.1:${port}/`;
-    for (let i = 0; i < 100; ++i) {
-      try {
-        if ((await fetch(baseUrl)).ok) break;
-      } catch {
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
-    }
+    ({ url: baseUrl, server } = await serveSite());
     browser = await chromium.launch({
       executablePath: process.env.CHIRPOMAT_CHROMIUM ?? '/usr/bin/chromium',
       args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
@@ -56,6 +63,11 @@ export function useSite() {
     server?.kill();
     fs.rmSync(scratch, { recursive: true, force: true });
   });
+}
+
+// A fresh browser context, as a new profile would see the page.
+export function newContext(options = {}) {
+  return browser.newContext(options);
 }
 
 export async function openPage(locale = 'en-US', init, screen = {}) {
