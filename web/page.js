@@ -221,6 +221,15 @@ function scrollPictureTo(keptBar) {
   if (state.result) state.picture.revealBar(keptBar);
 }
 
+// Brings the outcome into view where it starts below the screen's edge, as
+// on a phone, where it lies screens below Convert.
+function revealResult() {
+  const actions = document.querySelector('#result .actions').getBoundingClientRect();
+  if (actions.bottom > window.innerHeight || $('result').getBoundingClientRect().top < 0) {
+    $('result').scrollIntoView({ block: 'start' });
+  }
+}
+
 function convert() {
   if (!state.song) return;
   stop();
@@ -248,6 +257,7 @@ function convert() {
   $('playhead').style.height = `${Math.ceil(state.picture.notesBottom())}px`;
   $('result').hidden = false;
   $('play').disabled = false;
+  revealResult();
 }
 
 // --- Playing ----------------------------------------------------------------

@@ -3,7 +3,8 @@
 // canvas. What goes where, in which colour, shape and words is the core's, as
 // it is for the picture files and the window; this draws the part in view,
 // sharp at the screen's pixel ratio, keeping the pitch axis and the legend in
-// view while the notes scroll.
+// view while the notes scroll (a legend wider than the view scrolls too, as
+// far as its end).
 
 const fontOf = ({ family, size }) => `${size}px "${family}", sans-serif`;
 
@@ -87,6 +88,34 @@ function drawItem(cx, scene, i, left, right) {
   }
 }
 
+// How far right the items of `pane` reach, with texts as wide as `cx` writes them.
+function paneRight(cx, scene, pane) {
+  const { items, kinds, numbers: n } = scene;
+  let right = 0;
+  for (let i = 0; i < items.length; ++i) {
+    if (items.pane[i] !== pane) continue;
+    const first = items.first[i];
+    switch (items.kind[i]) {
+      case kinds.fillRects:
+      case kinds.strokeRects:
+        for (let at = first; at < first + items.count[i]; at += 4) right = Math.max(right, n[at] + n[at + 2]);
+        break;
+      case kinds.line:
+        right = Math.max(right, n[first], n[first + 2]);
+        break;
+      case kinds.text:
+        right = Math.max(right, n[first] + cx.measureText(scene.texts[items.shapeOrText[i]]).width);
+        break;
+      case kinds.mark:
+        right = Math.max(right, n[first] + n[first + 2]);
+        break;
+      default:
+        break;
+    }
+  }
+  return right;
+}
+
 // The picture in a scrolled frame: `space` gives the frame the picture's
 // size to scroll over, and `canvas`, stuck to the frame's corner, shows the
 // part in view.
@@ -97,13 +126,28 @@ export class PictureView {
     this.canvas = canvas;
     this.scene = null;
     this.pending = false;
+    this.legendRight = 0;  // how far right the legend reaches
     frame.addEventListener('scroll', () => this.redraw());
     new ResizeObserver(() => this.redraw()).observe(frame);
+    this.followPixelRatio();
+  }
+
+  // Draws afresh, sharp, whenever the screen's pixel ratio changes: the
+  // window moved to another screen, or the page zoomed.
+  followPixelRatio() {
+    const ratio = window.devicePixelRatio || 1;
+    matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', () => {
+      this.redraw();
+      this.followPixelRatio();
+    }, { once: true });
   }
 
   // Shows `scene` from its start.
   show(scene) {
     this.scene = scene;
+    const cx = this.canvas.getContext('2d');
+    cx.font = fontOf(scene.font);
+    this.legendRight = paneRight(cx, scene, scene.panes.legend);
     this.space.style.width = `${Math.ceil(scene.geometry.width)}px`;
     this.space.style.height = `${Math.ceil(scene.geometry.height)}px`;
     this.frame.scrollLeft = 0;
@@ -122,10 +166,12 @@ export class PictureView {
     return this.scene.geometry.notesBottom;
   }
 
-  // Scrolls so that bar `keptBar` (from 0) starts near the left.
+  // Scrolls so that bar `keptBar` (from 0) starts near the left, and the
+  // picture into view where it was off the screen, as on a phone.
   revealBar(keptBar) {
     if (!this.scene) return;
     this.frame.scrollLeft = Math.max(this.xOfRow(keptBar * this.scene.geometry.rowsPerBar) - 60, 0);
+    this.frame.scrollIntoView({ block: 'nearest' });
   }
 
   // Draws the part in view at the next frame, once however often asked.
@@ -156,10 +202,13 @@ export class PictureView {
     // The legend keeps to the bottom of the view, as it is at the picture's bottom.
     const legendShift = Math.min(height - Math.ceil(g.height), 0);
     const legendTop = g.legendTop + legendShift;
+    // A legend wider than the view, as on a phone, scrolls with the notes
+    // until its end is in view.
+    const legendLeft = Math.min(left, Math.max(Math.ceil(this.legendRight) + 6 - width, 0));
     const { panes } = scene;
     this.drawPane(cx, panes.notes, [g.notesLeft, 0, width - g.notesLeft, legendTop], [-left, -top]);
     this.drawPane(cx, panes.pitchAxis, [0, 0, g.notesLeft, legendTop], [0, -top]);
-    this.drawPane(cx, panes.legend, [0, legendTop, width, height - legendTop], [0, legendShift]);
+    this.drawPane(cx, panes.legend, [0, legendTop, width, height - legendTop], [-legendLeft, legendShift]);
   }
 
   // Draws the items of `pane` within view rectangle `clip`, moved by `shift`,

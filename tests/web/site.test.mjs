@@ -1,7 +1,7 @@
 // The web page as it ships: the packaged site holds what is served and
 // nothing else, installs as an app, keeps working without its server,
-// brings a new version in, and shows its words before its core has loaded
-// (and opened as a file, how to serve it).
+// brings a new version in, shows its words before its core has loaded (and
+// opened as a file, how to serve it), and fits a phone's screen.
 // Run by scripts/test-web.sh after scripts/build-web.sh has packaged the site.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +11,7 @@ import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import {
-  convertOnPage, newContext, openPage, openSong, root, scratch, serveSite, site, useSite,
+  convertOnPage, newContext, openPage, openSong, root, scratch, serveSite, site, songsDir, useSite,
 } from './support.mjs';
 
 useSite();
@@ -230,6 +230,121 @@ describe('words before the core', () => {
       }
     });
   }
+});
+
+// The texts the page's picture has written, with where, while `run` runs in the page.
+function recordTexts() {
+  window.writtenTexts = [];
+  const fillText = CanvasRenderingContext2D.prototype.fillText;
+  CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+    if (this.canvas.id === 'picture') {
+      const m = this.getTransform();
+      const ratio = window.devicePixelRatio;
+      window.writtenTexts.push({
+        text, x: (m.a * x + m.e) / ratio, y: (m.d * y + m.f) / ratio, width: this.measureText(text).width,
+      });
+    }
+    return fillText.call(this, text, x, y, ...rest);
+  };
+}
+
+describe('on a phone, 390 by 844 at twice the density', () => {
+  const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+  test('Convert brings the result into view, drawn sharp, with legend and pitch axis readable', async () => {
+    const { context, page, errors } = await openPage('en-US', recordTexts, phone);
+    try {
+      await openSong(page, 'd_e2m1.mid');
+      await convertOnPage(page);
+      const seen = await page.evaluate(() => {
+        const report = document.getElementById('report').getBoundingClientRect();
+        const actions = document.querySelector('#result .actions').getBoundingClientRect();
+        return { top: report.top, bottom: actions.bottom, height: window.innerHeight };
+      });
+      assert.ok(seen.top >= 0 && seen.bottom <= seen.height, JSON.stringify(seen));
+
+      // The legend's names as the core lays them out, each to be seen whole
+      // at the start or at the end of the picture.
+      const bytes = [...fs.readFileSync(path.join(songsDir, 'd_e2m1.mid'))];
+      const legend = await page.evaluate(async (bytes) => {
+        const { default: create } = await import('./chirpomat-core.mjs');
+        const core = await create();
+        const song = new core.Song(new Uint8Array(bytes), 'd_e2m1.mid');
+        song.convert(song.info().choices);
+        const measuring = document.createElement('canvas').getContext('2d');
+        const { scene } = song.picture((text, family, size) => {
+          measuring.font = `${size}px "${family}", sans-serif`;
+          return measuring.measureText(text).width;
+        });
+        const { items, kinds, panes } = scene;
+        const names = [];
+        for (let i = 0; i < items.length; ++i) {
+          if (items.pane[i] === panes.legend && items.kind[i] === kinds.text) names.push(scene.texts[items.shapeOrText[i]]);
+        }
+        return names;
+      }, bytes);
+      assert.ok(legend.length > 20, JSON.stringify(legend));
+      const drawnAt = (scroll) => page.evaluate(async (scroll) => {
+        const frame = document.getElementById('picture-frame');
+        window.writtenTexts = [];
+        frame.scrollLeft = scroll;
+        frame.dispatchEvent(new Event('scroll'));
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const canvas = document.getElementById('picture');
+        return {
+          texts: window.writtenTexts, width: canvas.clientWidth, height: canvas.clientHeight,
+          sharp: canvas.width === Math.round(canvas.clientWidth * 2),
+        };
+      }, scroll);
+      // Scrolled half a view at a time, from the start to the end.
+      const views = [await drawnAt(0)];
+      const widest = await page.$eval('#picture-frame', (frame) => frame.scrollWidth - frame.clientWidth);
+      for (let scroll = views[0].width / 2; scroll < widest + views[0].width / 2; scroll += views[0].width / 2) {
+        views.push(await drawnAt(Math.min(scroll, widest)));
+      }
+      assert.ok(views.every(({ sharp }) => sharp), 'the canvas has fewer pixels than the screen shows');
+      // The legend's two lines are the canvas's last 52 pixels.
+      const seenWhole = new Set(views.flatMap((drawn) => drawn.texts
+        .filter(({ x, y, width }) => y > drawn.height - 52 && x >= 0 && x + width <= drawn.width + 0.5)
+        .map(({ text }) => text)));
+      assert.deepEqual(legend.filter((name) => !seenWhole.has(name)), []);
+      // The octave names stay at the left edge, however far the notes scroll.
+      const octaves = (drawn) => drawn.texts.filter(({ text, x }) => /^C-?\d+$/.test(text) && x >= 0 && x < 44);
+      assert.ok(octaves(views[0]).length >= 3);
+      assert.ok(views.every((drawn) => octaves(drawn).length === octaves(views[0]).length));
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('every control is at least 24 px each way', async () => {
+    const { context, page, errors } = await openPage('ru-RU', undefined, phone);
+    try {
+      await openSong(page, 'd_e2m1.mid');
+      await convertOnPage(page);
+      await page.click('#losses summary');
+      const small = await page.evaluate(() => {
+        const found = [];
+        const controls = 'button, input, select, textarea, summary, label.button, #instruments option, #losses li[tabindex]';
+        for (const element of document.querySelectorAll(controls)) {
+          const box = element.getBoundingClientRect();
+          const style = getComputedStyle(element);
+          // The settings file's box is only reached through its button.
+          if (box.width === 0 || style.visibility === 'hidden' || style.opacity === '0') continue;
+          const wide = element.tagName === 'OPTION' || box.width >= 24;
+          if (!wide || box.height < 24) {
+            found.push(`${element.id || element.tagName} "${element.textContent.slice(0, 20)}" ${box.width}x${box.height}`);
+          }
+        }
+        return found;
+      });
+      assert.deepEqual(small, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 test('measurements for the record: the site\'s size and the page\'s start', async () => {
