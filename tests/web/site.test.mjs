@@ -318,12 +318,20 @@ describe('on a phone, 390 by 844 at twice the density', () => {
     }
   });
 
-  test('every control is at least 24 px each way', async () => {
+  test('a lost bar shows the picture, and every control is at least 24 px each way', async () => {
     const { context, page, errors } = await openPage('ru-RU', undefined, phone);
     try {
       await openSong(page, 'd_e2m1.mid');
       await convertOnPage(page);
+      // The list of losses lies above the picture, which a bar chosen in it
+      // brings into view.
+      await page.evaluate(() => window.scrollTo(0, 0));
       await page.click('#losses summary');
+      const frame = await page.evaluate(() => {
+        const box = document.getElementById('picture-frame').getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom, height: window.innerHeight };
+      });
+      assert.ok(frame.top >= 0 && frame.bottom <= frame.height, JSON.stringify(frame));
       const small = await page.evaluate(() => {
         const found = [];
         const controls = 'button, input, select, textarea, summary, label.button, #instruments option, #losses li[tabindex]';
