@@ -167,11 +167,12 @@ export class PictureView {
   }
 
   // Scrolls so that bar `keptBar` (from 0) starts near the left, and the
-  // picture into view where it was off the screen, as on a phone.
+  // picture into view where it was off the screen, as on a phone: once the
+  // page has laid out what the click opened, which may push it down.
   revealBar(keptBar) {
     if (!this.scene) return;
     this.frame.scrollLeft = Math.max(this.xOfRow(keptBar * this.scene.geometry.rowsPerBar) - 60, 0);
-    this.frame.scrollIntoView({ block: 'nearest' });
+    requestAnimationFrame(() => this.frame.scrollIntoView({ block: 'nearest' }));
   }
 
   // Draws the part in view at the next frame, once however often asked.

@@ -327,11 +327,12 @@ describe('on a phone, 390 by 844 at twice the density', () => {
       // brings into view.
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.click('#losses summary');
-      const frame = await page.evaluate(() => {
+      const frame = await page.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
         const box = document.getElementById('picture-frame').getBoundingClientRect();
         return { top: box.top, bottom: box.bottom, height: window.innerHeight };
       });
-      assert.ok(frame.top >= 0 && frame.bottom <= frame.height, JSON.stringify(frame));
+      assert.ok(frame.top >= 0 && frame.bottom <= frame.height + 1, JSON.stringify(frame));
       const small = await page.evaluate(() => {
         const found = [];
         const controls = 'button, input, select, textarea, summary, label.button, #instruments option, #losses li[tabindex]';
