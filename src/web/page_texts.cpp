@@ -33,6 +33,9 @@ std::span<const PageText> pageTexts() {
         PageText{"export-settings", trLater("Сохранить настройки песни")},
         PageText{"local", trLater("Песня не покидает браузер: всё делается на этой странице.")},
         PageText{"no-audio", trLater("Браузер не даёт играть звук")},
+        PageText{"stale", trLater("Настройки изменились после конвертирования: результат устарел")},
+        PageText{"restored", trLater("Настройки этой песни восстановлены")},
+        PageText{"reread", trLater("Песня изменилась на диске и прочитана заново")},
     };
     return kTexts;
 }
