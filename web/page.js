@@ -189,6 +189,7 @@ function choices() {
 async function openSong(file, handle = null) {
   const opening = ++state.opening;
   await ready;
+  keepPendingChoices();
   const bytes = new Uint8Array(await file.arrayBuffer());
   const hash = await contentHash(bytes);
   if (opening !== state.opening) return;
@@ -260,10 +261,19 @@ function keepChoices() {
   if (!made.error) memory.keep(state.songName, state.hash, made.text);
 }
 
+// Typing is kept a moment after it stops.
 let keepSoon = 0;
 function keepChoicesSoon() {
   clearTimeout(keepSoon);
-  keepSoon = setTimeout(keepChoices, 250);
+  keepSoon = setTimeout(() => { keepSoon = 0; keepChoices(); }, 250);
+}
+
+// Keeps choices waiting to be kept now, before the song they belong to goes.
+function keepPendingChoices() {
+  if (!keepSoon) return;
+  clearTimeout(keepSoon);
+  keepSoon = 0;
+  keepChoices();
 }
 
 // A change to the choices: the result no longer shows them, and they are kept.
@@ -276,11 +286,11 @@ function choicesChanged(event) {
 }
 
 // Reads the song again when it changed on disk since it was read, keeping
-// the choices shown, as the window does.
+// the choices shown, as the window does. Whether it did.
 async function followSong(asking) {
-  if (!state.handle || !state.song) return;
+  if (!state.handle || !state.song) return false;
   const changed = await changedOnDisk(state.handle, state.file, asking);
-  if (!changed) return;
+  if (!changed) return false;
   const made = state.song.settingsText(choices());
   await openSong(changed, state.handle);
   if (!made.error) {
@@ -292,6 +302,7 @@ async function followSong(asking) {
     }
   }
   note(state.texts.reread);
+  return true;
 }
 
 // --- Converting -------------------------------------------------------------
@@ -336,7 +347,7 @@ function scrollPictureTo(keptBar) {
 
 async function convert() {
   if (!state.song) return;
-  await followSong(true);
+  const reread = await followSong(true);
   stop();
   showError('');
   for (const box of document.querySelectorAll('[aria-invalid]')) box.removeAttribute('aria-invalid');
@@ -345,6 +356,8 @@ async function convert() {
     failed(result.error, result.box);
     return;
   }
+  clearTimeout(keepSoon);
+  keepSoon = 0;
   keepChoices();
   memory.keepStart(boxValue({ id: 'budget', kind: 'text' }), boxValue({ id: 'directives', kind: 'choice' }));
   state.result = result;
@@ -355,7 +368,7 @@ async function convert() {
   listInstruments();
   $('report').textContent = result.report.replaceAll('\r\n', '\n');
   $('loss-summary').textContent = result.lossSummary;
-  note(result.messages.join('\n'));
+  note([...(reread ? [state.texts.reread] : []), ...result.messages].join('\n'));
   showLosses(result.losses);
   const picture = state.song.picture(textMeasure($('picture')));
   if (picture.error) {
