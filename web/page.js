@@ -529,11 +529,14 @@ function exportSettings() {
 // --- Wiring -----------------------------------------------------------------
 
 function wire() {
-  $('song-file').addEventListener('change', (event) => {
-    const [file] = event.target.files;
+  const chosen = (input) => {
+    const [file] = input.files;
     if (file) guarded(openSong)(file);
-    event.target.value = '';
-  });
+    input.value = '';
+  };
+  $('song-file').addEventListener('change', (event) => chosen(event.target));
+  // A song chosen before this script ran waits in the box.
+  chosen($('song-file'));
   if (canPickFiles()) {
     // A song picked through a handle can be followed on disk.
     $('song-label').addEventListener('click', guarded(async (event) => {

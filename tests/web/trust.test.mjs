@@ -172,22 +172,30 @@ test('the editor warns of the lines it ignores or completes, naming the instrume
   }
 });
 
-test('a song chosen while the page still loads opens once it is ready, with no page error', async () => {
-  // The core held back, as on a slow link.
-  const holdCore = (page) => page.route('**/chirpomat-core.wasm', async (route) => {
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    await route.continue();
+// Held back as on a slow link: the core, so the page's script runs without
+// it, or the page's script itself, so the song waits in the box.
+for (const held of ['chirpomat-core.wasm', 'page.js']) {
+  test(`a song chosen while the page still loads (${held} held back) opens once it is ready, with no page error`, async () => {
+    let asked;
+    const askedFor = new Promise((resolve) => { asked = resolve; });
+    const hold = (page) => page.route(`**/${held}`, async (route) => {
+      asked();
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await route.continue();
+    });
+    const { context, page, errors } = await openPage('en-US', undefined, {}, { ready: false, beforeLoad: hold });
+    try {
+      // Asked for: the script is wired and waits for the core, or waits itself.
+      await askedFor;
+      await page.waitForSelector('#song-file', { state: 'attached' });
+      assert.equal(await page.evaluate(() => document.body.dataset.ready ?? ''), '', 'the page was ready too soon');
+      await page.setInputFiles('#song-file', path.join(songsDir, 'd_e1m1.mid'));
+      await page.waitForSelector('body[data-ready=true]');
+      await page.waitForFunction(() => document.getElementById('song-name').textContent === 'd_e1m1.mid');
+      assert.equal(await page.$eval('#convert', (button) => button.disabled), false);
+      await convertOnPage(page);
+    } finally {
+      await closePage(context, errors);
+    }
   });
-  const { context, page, errors } = await openPage('en-US', undefined, {}, { ready: false, beforeLoad: holdCore });
-  try {
-    await page.waitForSelector('#song-file', { state: 'attached' });
-    assert.equal(await page.evaluate(() => document.body.dataset.ready ?? ''), '', 'the page was ready too soon');
-    await page.setInputFiles('#song-file', path.join(songsDir, 'd_e1m1.mid'));
-    await page.waitForSelector('body[data-ready=true]');
-    await page.waitForFunction(() => document.getElementById('song-name').textContent === 'd_e1m1.mid');
-    assert.equal(await page.$eval('#convert', (button) => button.disabled), false);
-    await convertOnPage(page);
-  } finally {
-    await closePage(context, errors);
-  }
-});
+}
