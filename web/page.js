@@ -2,6 +2,9 @@
 // compiled to WebAssembly, shows and plays the result. Nothing leaves the page.
 import createChirpomat from './chirpomat-core.mjs';
 import { PictureView, textMeasure } from './picture.js';
+import { ResultState } from './result-state.js';
+import { canPickFiles, changedOnDisk, droppedHandle, pickSong } from './song-file.js';
+import { SongMemory, contentHash } from './song-memory.js';
 
 const $ = (id) => document.getElementById(id);
 const SAMPLE_RATE = 44100;     // as `chirpomat render` renders by default
@@ -19,7 +22,24 @@ const state = {
   result: null,     // the last conversion
   playing: null,    // {context, node, player, fed, firstRow, rate, rowRate}
   picture: null,    // the PictureView that shows the last conversion's picture
+  file: null,       // the song's File, as last read
+  handle: null,     // its FileSystemFileHandle, where the browser gave one
+  hash: '',         // its content's hash, half of its key in `memory`
+  opening: 0,       // counts the songs chosen, so only the last one chosen opens
+  warnings: new Map(),  // instrument index -> the editor's warnings of its lines
 };
+const memory = new SongMemory();
+const shown = new ResultState();  // whether the result shown is current
+// Settled once the core and the page's texts are there: a song chosen before
+// waits for it.
+let whenReady;
+const ready = new Promise((resolve) => { whenReady = resolve; });
+
+// Runs the async `work` from an event, showing what it throws instead of
+// leaving it unhandled.
+function guarded(work) {
+  return (...given) => work(...given).catch((error) => showError(String(error?.message ?? error)));
+}
 
 function showError(text) {
   $('error').textContent = text;
@@ -82,9 +102,22 @@ function storeEditor() {
   const instrument = state.instruments[state.chosen];
   if (!instrument) return;
   const typed = $('voice-lines').value;
-  if (typed !== instrument.shown) instrument.template = '';
+  if (typed !== instrument.shown) {
+    instrument.template = '';
+    state.warnings.set(instrument.index, state.core.editorWarnings(instrument.index, typed));
+    showWarnings();
+  }
   instrument.lines = state.core.storedEditorText(typed);
   instrument.use = $('use').checked;
+}
+
+// What the editor did unasked to the lines typed, instrument by instrument.
+function showWarnings() {
+  $('editor-warnings').replaceChildren(...[...state.warnings.values()].flat().map((text) => {
+    const item = document.createElement('li');
+    item.textContent = text;
+    return item;
+  }));
 }
 
 function chooseInstrument(i) {
@@ -121,6 +154,9 @@ function boxValue({ id, kind }) {
 }
 
 function showChoices(choices) {
+  // The lines warned about are replaced.
+  state.warnings.clear();
+  showWarnings();
   $('step').value = choices.step;
   for (const box of state.boxes) showBox(box, choices[box.id]);
   for (const given of choices.instruments) {
@@ -147,11 +183,19 @@ function choices() {
 
 // --- Opening ----------------------------------------------------------------
 
-async function openSong(file) {
+// Opens `file` (followed on disk through `handle` where there is one) with
+// the choices the page keeps for it. A song chosen before the core is there
+// opens once it is; of songs chosen in quick turn only the last opens.
+async function openSong(file, handle = null) {
+  const opening = ++state.opening;
+  await ready;
+  keepPendingChoices();
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const hash = await contentHash(bytes);
+  if (opening !== state.opening) return;
   stop();
   showError('');
   note('');
-  const bytes = new Uint8Array(await file.arrayBuffer());
   const song = new state.core.Song(bytes, file.name);
   const error = song.error();
   if (error) {
@@ -168,17 +212,97 @@ async function openSong(file) {
   state.song?.delete();
   state.song = song;
   state.songName = file.name;
+  state.file = file;
+  state.handle = handle;
+  state.hash = hash;
   state.result = null;
-  $('result').hidden = true;
+  shown.clear();
   $('song-name').textContent = file.name;
   $('step').replaceChildren(...info.steps.map(({ step, speed }) => new Option(`${step} (${speed})`, String(step))));
   state.instruments = info.instruments.map((item) => ({ ...item, use: true, lines: '', template: '' }));
   state.chosen = state.instruments.length > 0 ? 0 : -1;
   listInstruments();
   showChoices(info.choices);
-  note(info.messages.join('\n'));
+  const restored = restoreChoices(file.name, hash);
+  note([...info.messages, ...(restored ? [state.texts.restored] : [])].join('\n'));
   $('convert').disabled = false;
   $('export-settings').disabled = false;
+  memory.keepLastSong(file, handle);
+}
+
+// --- Remembering --------------------------------------------------------------
+
+// Shows the choices kept for the song, or else the budget and directives of
+// the last good conversion, as set.txt gives them to a song on the desktop.
+// Whether the song's own were there to show.
+function restoreChoices(name, hash) {
+  const kept = memory.recall(name, hash);
+  if (kept !== null) {
+    const read = state.song.readSettings(kept, name);
+    if (!read.error) {
+      showChoices(read.choices);
+      listInstruments();
+      return true;
+    }
+  }
+  const start = memory.start();
+  if (start) {
+    showBox({ id: 'budget', kind: 'text' }, start.budget);
+    showBox({ id: 'directives', kind: 'choice' }, start.directives);
+  }
+  return false;
+}
+
+// Keeps the song's choices as its settings file says them; boxes that do not
+// read yet leave the last good ones kept.
+function keepChoices() {
+  if (!state.song) return;
+  const made = state.song.settingsText(choices());
+  if (!made.error) memory.keep(state.songName, state.hash, made.text);
+}
+
+// Typing is kept a moment after it stops.
+let keepSoon = 0;
+function keepChoicesSoon() {
+  clearTimeout(keepSoon);
+  keepSoon = setTimeout(() => { keepSoon = 0; keepChoices(); }, 250);
+}
+
+// Keeps choices waiting to be kept now, before the song they belong to goes.
+function keepPendingChoices() {
+  if (!keepSoon) return;
+  clearTimeout(keepSoon);
+  keepSoon = 0;
+  keepChoices();
+}
+
+// A change to the choices: the result no longer shows them, and they are kept.
+function choicesChanged(event) {
+  // Choosing another instrument to edit changes nothing.
+  if (event?.target?.id === 'instruments') return;
+  event?.target?.removeAttribute?.('aria-invalid');
+  shown.markStale();
+  keepChoicesSoon();
+}
+
+// Reads the song again when it changed on disk since it was read, keeping
+// the choices shown, as the window does. Whether it did.
+async function followSong(asking) {
+  if (!state.handle || !state.song) return false;
+  const changed = await changedOnDisk(state.handle, state.file, asking);
+  if (!changed) return false;
+  const made = state.song.settingsText(choices());
+  await openSong(changed, state.handle);
+  if (!made.error) {
+    const read = state.song.readSettings(made.text, changed.name);
+    if (!read.error) {
+      showChoices(read.choices);
+      listInstruments();
+      keepChoices();
+    }
+  }
+  note(state.texts.reread);
+  return true;
 }
 
 // --- Converting -------------------------------------------------------------
@@ -230,15 +354,21 @@ function revealResult() {
   }
 }
 
-function convert() {
+async function convert() {
   if (!state.song) return;
+  const reread = await followSong(true);
   stop();
   showError('');
+  for (const box of document.querySelectorAll('[aria-invalid]')) box.removeAttribute('aria-invalid');
   const result = state.song.convert(choices());
   if (result.error) {
-    showError(result.error);
+    failed(result.error, result.box);
     return;
   }
+  clearTimeout(keepSoon);
+  keepSoon = 0;
+  keepChoices();
+  memory.keepStart(boxValue({ id: 'budget', kind: 'text' }), boxValue({ id: 'directives', kind: 'choice' }));
   state.result = result;
   for (const count of result.counts) {
     const instrument = state.instruments.find((item) => item.index === count.index);
@@ -246,18 +376,33 @@ function convert() {
   }
   listInstruments();
   $('report').textContent = result.report.replaceAll('\r\n', '\n');
-  note(result.messages.join('\n'));
+  $('loss-summary').textContent = result.lossSummary;
+  note([...(reread ? [state.texts.reread] : []), ...result.messages].join('\n'));
   showLosses(result.losses);
   const picture = state.song.picture(textMeasure($('picture')));
   if (picture.error) {
-    showError(picture.error);
+    failed(picture.error);
     return;
   }
   state.picture.show(picture.scene);
   $('playhead').style.height = `${Math.ceil(state.picture.notesBottom())}px`;
-  $('result').hidden = false;
+  shown.showCurrent();
   $('play').disabled = false;
   revealResult();
+}
+
+// A Convert that failed leaves nothing to show, play or download; the box at
+// fault, when one is, is marked and gets the focus.
+function failed(error, boxId) {
+  state.result = null;
+  shown.clear();
+  stop();
+  showError(error);
+  const box = boxId && (boxId === 'directives' ? document.querySelector('input[name=directives]') : $(boxId));
+  if (box) {
+    box.setAttribute('aria-invalid', 'true');
+    box.focus();
+  }
 }
 
 // --- Playing ----------------------------------------------------------------
@@ -377,6 +522,7 @@ async function importSettings(file) {
   }
   showChoices(read.choices);
   listInstruments();
+  choicesChanged();
   if (read.dropped.length > 0) note(`${file.name}: ${read.dropped.join(', ')}`);
 }
 
@@ -393,11 +539,22 @@ function exportSettings() {
 // --- Wiring -----------------------------------------------------------------
 
 function wire() {
-  $('song-file').addEventListener('change', (event) => {
-    const [file] = event.target.files;
-    if (file) openSong(file);
-    event.target.value = '';
-  });
+  const chosen = (input) => {
+    const [file] = input.files;
+    if (file) guarded(openSong)(file);
+    input.value = '';
+  };
+  $('song-file').addEventListener('change', (event) => chosen(event.target));
+  // A song chosen before this script ran waits in the box.
+  chosen($('song-file'));
+  if (canPickFiles()) {
+    // A song picked through a handle can be followed on disk.
+    $('song-label').addEventListener('click', guarded(async (event) => {
+      event.preventDefault();
+      const picked = await pickSong();
+      if (picked) await openSong(picked.file, picked.handle);
+    }));
+  }
   const zone = document.body;
   zone.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -408,14 +565,20 @@ function wire() {
     event.preventDefault();
     $('song').classList.remove('dragging');
     const [file] = event.dataTransfer.files;
-    if (file) openSong(file);
+    const handle = droppedHandle(event);
+    const opened = guarded(openSong);
+    if (file) handle.then((given) => opened(file, given?.kind === 'file' ? given : null), () => opened(file));
   });
+  $('controls').addEventListener('input', choicesChanged);
+  $('controls').addEventListener('change', choicesChanged);
+  window.addEventListener('pagehide', keepChoices);
+  window.addEventListener('focus', guarded(() => followSong(false)));
   $('instruments').addEventListener('change', (event) => chooseInstrument(Number(event.target.value)));
   $('use').addEventListener('change', () => { storeEditor(); listInstruments(); });
   $('voice-lines').addEventListener('change', storeEditor);
   $('drums').addEventListener('change', () => { if (!$('drums').checked) $('drums-only').checked = false; });
   $('drums-only').addEventListener('change', () => { if ($('drums-only').checked) $('drums').checked = true; });
-  $('convert').addEventListener('click', convert);
+  $('convert').addEventListener('click', guarded(convert));
   $('play').addEventListener('click', play);
   $('stop').addEventListener('click', stop);
   $('download-asm').addEventListener('click', () => download('music.asm', state.result.asm, 'text/plain'));
@@ -448,7 +611,7 @@ function wire() {
 function wireBoxes() {
   for (const { id, kind } of state.boxes) {
     if (kind === 'text') {
-      $(id).addEventListener('keydown', (event) => { if (event.key === 'Enter') convert(); });
+      $(id).addEventListener('keydown', (event) => { if (event.key === 'Enter') guarded(convert)(); });
     } else if (kind === 'range') {
       $(id).addEventListener('input', () => { $(`${id}-value`).value = $(id).value; });
     }
@@ -462,6 +625,10 @@ async function start() {
   state.boxes = state.core.settingBoxes();
   wireBoxes();
   await useLanguage(state.core);
+  whenReady();
+  // The song of the last visit, unless another was chosen while loading.
+  const last = state.opening === 0 ? await memory.lastSong() : null;
+  if (last && state.opening === 0) await guarded(openSong)(last.file, last.handle);
   $('page').setAttribute('aria-busy', 'false');
   document.body.dataset.ready = 'true';
 }

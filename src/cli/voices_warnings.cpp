@@ -1,49 +1,15 @@
 #include "voices_warnings.h"
 
-#include <algorithm>
-
-#include "base/errors.h"
 #include "base/translation.h"
-#include "instruments/voice_line.h"
+#include "instruments/editor_warnings.h"
 
 namespace chirpomat::cli {
 
 std::vector<std::string> voicesWarnings(int instrument, std::span<const std::string> lines) {
-    const std::string index = std::to_string(instrument);
-    const std::vector<EditorLine> read = readEditorLines(lines);
-    std::vector<std::string> warnings;
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        const std::string line = escapeUnprintable(lines[i]);
-        switch (read[i].fate) {
-            case EditorLineFate::stored:
-                break;
-            case EditorLineFate::completed:
-                warnings.push_back(trFormat(
-                    "--voices {}: the line \"{}\" is read as {}: its missing numbers are 0",
-                    {index, line, formatVoiceLine(read[i].line)}));
-                break;
-            case EditorLineFate::tooShort:
-                warnings.push_back(trFormat(
-                    "--voices {}: the line \"{}\" is ignored: it has 8 characters or fewer, "
-                    "and a voice line needs more",
-                    {index, line}));
-                break;
-            case EditorLineFate::beyondTheLast:
-                warnings.push_back(trFormat(
-                    "--voices {}: the line \"{}\" is ignored: an instrument has at most 16 voice "
-                    "lines",
-                    {index, line}));
-                break;
-        }
-    }
-    const bool noneStored = std::none_of(read.begin(), read.end(), [](const EditorLine& l) {
-        return l.fate == EditorLineFate::stored || l.fate == EditorLineFate::completed;
-    });
-    if (noneStored) {
-        warnings.push_back(
-            trFormat("--voices {}: instrument {} is left without voice lines; its notes are lost "
-                     "(instrument-off)",
-                     {index, index}));
+    std::vector<std::string> warnings = editorWarnings(instrument, lines);
+    // Headed by the option, as the page heads them by the instrument.
+    for (std::string& text : warnings) {
+        text = trFormat("--voices {}: {}", {std::to_string(instrument), text});
     }
     return warnings;
 }

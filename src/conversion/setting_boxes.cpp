@@ -89,19 +89,55 @@ void showInBoxes(SettingBoxes& boxes, const ConversionRequest& request, bool wit
     }
 }
 
-ConversionRequest requestFromBoxes(const SettingBoxes& boxes, std::string_view stepText,
-                                   std::int32_t division) {
-    ConversionRequest request;
-    for (const std::size_t i : kTypedFirst) readBox(kConversionSettings[i], boxes, request, true);
+namespace {
+
+// Reads the boxes into `request` in the order the original read them, the
+// step's text among them, calling `reading(setting)` before each (the step's
+// setting for the step), so that the first one to throw is the one reported.
+template <typename Reading>
+void readBoxesInOrder(const SettingBoxes& boxes, std::string_view stepText, std::int32_t division,
+                      ConversionRequest& request, Reading reading) {
+    for (const std::size_t i : kTypedFirst) {
+        reading(kConversionSettings[i]);
+        readBox(kConversionSettings[i], boxes, request, true);
+    }
+    reading(kConversionSettings[conversionSettingIndex("step")]);
     const std::int32_t step = parseInteger(stepText);
     // A step no bar can hold is refused before the song is read.
     rowsPerBarFor(division, step);
     request.step = step;
     for (std::size_t i = 0; i < kConversionSettingCount; ++i) {
         if (std::find(kTypedFirst.begin(), kTypedFirst.end(), i) != kTypedFirst.end()) continue;
+        reading(kConversionSettings[i]);
         readBox(kConversionSettings[i], boxes, request, true);
     }
+}
+
+}  // namespace
+
+ConversionRequest requestFromBoxes(const SettingBoxes& boxes, std::string_view stepText,
+                                   std::int32_t division) {
+    ConversionRequest request;
+    readBoxesInOrder(boxes, stepText, division, request, [](const ConversionSetting&) {});
     return request;
+}
+
+std::optional<RefusedBox> refusedBox(const SettingBoxes& boxes, std::string_view stepText,
+                                     std::int32_t division) {
+    ConversionRequest request;
+    const ConversionSetting* reading = nullptr;
+    try {
+        readBoxesInOrder(boxes, stepText, division, request,
+                         [&reading](const ConversionSetting& setting) { reading = &setting; });
+        return std::nullopt;
+    } catch (const Error& e) {
+        const std::string caption = tr(reading->caption);
+        const std::string_view why = e.what();
+        // A refusal of a number below the least already starts with the box's caption.
+        const bool named = why.starts_with(caption + ":");
+        return RefusedBox{reading->pageId,
+                          named ? std::string(why) : trFormat("{}: {}", {caption, why})};
+    }
 }
 
 }  // namespace chirpomat

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "conversion/conversion_request.h"
@@ -35,5 +37,18 @@ void showInBoxes(SettingBoxes& boxes, const ConversionRequest& request, bool wit
 // hold, throws Error. The instruments are left at their defaults.
 ConversionRequest requestFromBoxes(const SettingBoxes& boxes, std::string_view stepText,
                                    std::int32_t division);
+
+// The box requestFromBoxes stops at, and why, in a message that names it by
+// its caption ("Транспонирование: '12abc' is not a valid integer value"), so
+// a front end can point the person at it.
+struct RefusedBox {
+    std::string_view pageId;  // the setting's pageId: "step" for the step
+    std::string message;      // what went wrong, headed by the box's caption
+};
+
+// The box requestFromBoxes(boxes, stepText, division) refuses; none when it
+// reads them all.
+std::optional<RefusedBox> refusedBox(const SettingBoxes& boxes, std::string_view stepText,
+                                     std::int32_t division);
 
 }  // namespace chirpomat

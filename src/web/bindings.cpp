@@ -45,11 +45,16 @@ val failure(std::string_view text) {
     return result;
 }
 
-// Runs `make`, turning what the core throws into {error}.
+// Runs `make`, turning what the core throws into {error}, with the box
+// refused as {box: its page id} where one is.
 template <typename Make>
 val attempt(Make make) {
     try {
         return make();
+    } catch (const BoxRefusal& e) {
+        val refused = failure(e.what());
+        refused.set("box", std::string(e.pageId()));
+        return refused;
     } catch (const Error& e) {
         return failure(e.what());
     } catch (const std::exception& e) {
@@ -178,6 +183,8 @@ public:
             const LossReportHeader header{name_, result.pass.step, result.pass.rowsPerBar,
                                           result.summary};
             out.set("json", lossReportJson(header, result.losses));
+            // The line `convert` warns with; empty when nothing was lost.
+            out.set("lossSummary", lossSummaryLine(result.losses));
             out.set("fits", result.summary.everythingFitted);
             out.set("bars", result.summary.bars);
             out.set("bytes", static_cast<double>(result.summary.bytes));
@@ -225,7 +232,7 @@ public:
     // `measure(text, family, size)`; none before a conversion.
     val picture(const val& measure) const {
         return attempt([&] {
-            if (!picture_) throw Error("nothing converted");
+            if (!picture_) throw Error(tr("nothing converted"));
             val out = val::object();
             out.set("scene", pictureScene(*picture_, measure));
             return out;
@@ -239,7 +246,7 @@ public:
     // `sampleRate` Hz and the player's row rate.
     val player(int fromBar, int sampleRate) const {
         return attempt([&] {
-            if (!song_) throw Error("nothing converted");
+            if (!song_) throw Error(tr("nothing converted"));
             RenderSettings settings;
             settings.sampleRate = sampleRate;
             settings.firstBar = fromBar;

@@ -39,6 +39,9 @@ std::span<const PageText> pageTexts() {
             trLater("Открытая как файл, страница не может загрузить свои модули. Откройте её "
                     "через веб-сервер: например, запустите «python3 -m http.server» в её папке "
                     "и откройте http://localhost:8000/ (в исходниках: scripts/serve-web.sh).")},
+        PageText{"stale", trLater("Настройки изменились после конвертирования: результат устарел")},
+        PageText{"restored", trLater("Настройки этой песни восстановлены")},
+        PageText{"reread", trLater("Песня изменилась на диске и прочитана заново")},
     };
     return kTexts;
 }

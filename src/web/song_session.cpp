@@ -6,6 +6,8 @@
 #include "base/errors.h"
 #include "base/translation.h"
 #include "conversion/setting_boxes.h"
+#include "instruments/editor_warnings.h"
+#include "instruments/instrument_table.h"
 #include "instruments/voice_line.h"
 #include "midi/midi_file.h"
 #include "settings/absent_instruments.h"
@@ -46,6 +48,14 @@ std::string editorText(std::span<const VoiceLine> lines) {
     return text;
 }
 
+std::vector<std::string> editorWarningTexts(int index, const std::string& text) {
+    std::vector<std::string> warnings = editorWarnings(index, editorLines(text));
+    const std::string instrument =
+        trFormat("{}: {}", {std::to_string(index), std::string(instrumentName(index))});
+    for (std::string& warning : warnings) warning = trFormat("{}: {}", {instrument, warning});
+    return warnings;
+}
+
 SongSession::SongSession(std::vector<std::uint8_t> bytes, const std::string& name) {
     song_ = songInOneTrack(MidiFile::checked(std::move(bytes), name));
     survey_ = surveySong(song_, [this](std::string_view text) { messages_.emplace_back(text); });
@@ -55,6 +65,10 @@ SongSession::SongSession(std::vector<std::uint8_t> bytes, const std::string& nam
 }
 
 ConversionRequest SongSession::request(const PageChoices& choices) const {
+    if (const std::optional<RefusedBox> refused =
+            refusedBox(choices, choices.step, survey_.division)) {
+        throw BoxRefusal(*refused);
+    }
     ConversionRequest request = requestFromBoxes(choices, choices.step, survey_.division);
     for (const PageInstrument& instrument : choices.instruments) {
         if (instrument.index < 0 || instrument.index >= kInstrumentCount) continue;

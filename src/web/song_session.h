@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "conversion/conversion_settings.h"
 #include "conversion/convert_song.h"
+#include "conversion/setting_boxes.h"
 #include "conversion/song_survey.h"
 #include "settings/song_settings.h"
 
@@ -29,10 +31,25 @@ struct PageChoices : SettingBoxes {
     std::vector<PageInstrument> instruments;
 };
 
+// A box the page must point the person at: what() names it by its caption.
+class BoxRefusal : public Error {
+public:
+    explicit BoxRefusal(const RefusedBox& refused)
+        : Error(refused.message), pageId_(refused.pageId) {}
+    // The refused box's setting, by its page id.
+    std::string_view pageId() const { return pageId_; }
+
+private:
+    std::string_view pageId_;  // a kConversionSettings entry's, so never dangling
+};
+
 // The voice lines the window's editor keeps of `text` (lines separated by
 // '\n'), and the text it shows for them when the instrument is chosen again.
 std::vector<VoiceLine> keptVoiceLines(const std::string& text);
 std::string editorText(std::span<const VoiceLine> lines);
+// What the editor does unasked to `text` typed for instrument `index`, each
+// text headed by the instrument as the page lists it ("33: Name: ...").
+std::vector<std::string> editorWarningTexts(int index, const std::string& text);
 
 // A song the page opened: its bytes as the conversion reads them and what
 // reading it through once told, as Open tells it.
@@ -50,7 +67,7 @@ public:
     const std::vector<std::string>& messages() const { return messages_; }
 
     // The request `choices` make, read in the window's order so that the
-    // first bad box is the one reported. Throws Error for a bad box.
+    // first bad box is the one reported. Throws BoxRefusal for a bad box.
     ConversionRequest request(const PageChoices& choices) const;
     // Converts the song as `request` asks, with everything the page shows.
     ConversionResult convert(const ConversionRequest& request) const;

@@ -111,6 +111,56 @@ TEST(SettingBoxes, AreReadInTheOrderTheOriginalReadThem) {
     EXPECT_THROW(requestFromBoxes(boxes, "not a step", kDivision), ConvertError);
 }
 
+// The box a front end points the person at, and the message naming it:
+// the first bad one in reading order, as requestFromBoxes reports it.
+struct Refusal {
+    const char* name;
+    SettingBoxes boxes;
+    const char* step;
+    std::optional<std::string_view> pageId;  // none: every box reads
+    const char* message;
+};
+
+SettingBoxes boxesWith(std::string SettingBoxes::*field, const char* text) {
+    SettingBoxes boxes;
+    boxes.*field = text;
+    return boxes;
+}
+
+TEST(SettingBoxes, NameTheBoxTheyRefuse) {
+    SettingBoxes twoBad = boxesWith(&SettingBoxes::transposeText, "12abc");
+    twoBad.budgetText = "";
+    const Refusal cases[] = {
+        {"all good", SettingBoxes{}, "24", std::nullopt, ""},
+        {"transposition", boxesWith(&SettingBoxes::transposeText, "12abc"), "24", "transpose",
+         "Транспонирование: '12abc' is not a valid integer value"},
+        {"empty budget", boxesWith(&SettingBoxes::budgetText, ""), "24", "budget",
+         "Памяти доступно: '' is not a valid integer value"},
+        {"the first of two in reading order", twoBad, "24", "budget",
+         "Памяти доступно: '' is not a valid integer value"},
+        // Its own refusal names the box already, and is not named twice.
+        {"start bar below 0", boxesWith(&SettingBoxes::startBarText, "-1"), "24", "start-bar",
+         "Начать с такта: ожидается число тактов от 0, а не -1"},
+        {"a step no bar holds", SettingBoxes{}, "0", "step", nullptr},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RefusedBox> refused = refusedBox(c.boxes, c.step, kDivision);
+        ASSERT_EQ(refused.has_value(), c.pageId.has_value());
+        if (!refused) {
+            EXPECT_NO_THROW(requestFromBoxes(c.boxes, c.step, kDivision));
+            continue;
+        }
+        EXPECT_EQ(refused->pageId, *c.pageId);
+        if (c.message != nullptr) {
+            EXPECT_EQ(refused->message, c.message);
+        } else {
+            EXPECT_THAT(refused->message, ::testing::StartsWith("Скорость: "));
+        }
+        EXPECT_THROW(requestFromBoxes(c.boxes, c.step, kDivision), Error);
+    }
+}
+
 TEST(SettingBoxes, RefuseAStepNoBarHolds) {
     EXPECT_THROW(requestFromBoxes(SettingBoxes{}, "0", kDivision), Error);
     EXPECT_EQ(requestFromBoxes(SettingBoxes{}, "24", kDivision).step, 24);

@@ -9,7 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import {
-  cli, convertOnPage, convertWithCli, downloaded, listedInstruments, openPage, openSong, optionsFor, scratch,
+  cli, closePage, convertOnPage, convertWithCli, downloaded, listedInstruments, openPage, openSong, optionsFor, scratch,
   setBoxes, site, songs, songsDir, useSite, wavSamples,
 } from './support.mjs';
 
@@ -57,7 +57,7 @@ describe('the page gives what the command line gives', () => {
         }
         assert.deepEqual(errors, []);
       } finally {
-        await context.close();
+        await closePage(context, errors);
       }
     });
   }
@@ -93,7 +93,7 @@ test('the settings file the page saves is the one convert saves, and reads back'
     assert.match(await page.textContent('#error'), /bad\.chirpomat:1: unknown key "tranpose"/);
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
+    await closePage(context, errors);
   }
 });
 
@@ -138,7 +138,7 @@ async function pictureOnPage(page, song, places) {
 }
 
 test('the picture shows each voice in its colour where it sounds', async () => {
-  const { context, page } = await openPage();
+  const { context, page, errors } = await openPage();
   try {
     const song = 'd_e2m1.mid';
     await openSong(page, song);
@@ -183,7 +183,7 @@ test('the picture shows each voice in its colour where it sounds', async () => {
     assert.ok(matching.length >= checked.length * 0.9, JSON.stringify(wrong));
     assert.ok(new Set(matching.map(({ colour }) => colour.join())).size >= 2, 'one voice alone was seen');
   } finally {
-    await context.close();
+    await closePage(context, errors);
   }
 });
 
@@ -302,7 +302,7 @@ test('the page\'s picture names the octaves, cuts and marks as convert --picture
       JSON.stringify(same));
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
+    await closePage(context, errors);
   }
 });
 
@@ -338,7 +338,7 @@ test('Play sends the samples render writes, and the WAV holds them all', async (
     assert.ok(Buffer.from(wav.buffer).equals(Buffer.from(rendered.buffer)), 'the WAV file differs');
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
+    await closePage(context, errors);
   }
 });
 
@@ -360,7 +360,7 @@ test('a file that is no song shows an error, and the page goes on working', asyn
     await page.waitForSelector('#error:not([hidden])');
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
+    await closePage(context, errors);
   }
 });
 
@@ -369,7 +369,7 @@ test('the page speaks Russian to a Russian browser and English to others', async
     ['ru-RU', 'Конвертировать', /^Влезло не всё:\n15 тактов/, /^Такт \d+: \d+/, 'x.mid: это не MIDI-файл'],
     ['en-US', 'Convert', /^Not everything fitted:\n15 bars/, /^Bar \d+: \d+/, 'x.mid: not a MIDI file'],
   ]) {
-    const { context, page } = await openPage(locale);
+    const { context, page, errors } = await openPage(locale);
     try {
       assert.equal(await page.textContent('#convert'), convertText);
       await openSong(page, 'd_e2m1.mid');
@@ -381,13 +381,13 @@ test('the page speaks Russian to a Russian browser and English to others', async
       await page.waitForSelector('#error:not([hidden])');
       assert.equal(await page.textContent('#error'), notMidi);
     } finally {
-      await context.close();
+      await closePage(context, errors);
     }
   }
 });
 
 test('measurements for the record', async () => {
-  const { context, page, loadMs } = await openPage();
+  const { context, page, errors, loadMs } = await openPage();
   try {
     const song = 'd_e2m1.mid';
     const bytes = [...fs.readFileSync(path.join(songsDir, song))];
@@ -410,6 +410,6 @@ test('measurements for the record', async () => {
     console.log(`measure: chirpomat-core.wasm ${wasm} bytes`);
     console.log(`measure: converting ${song} in the browser ${browserMs.toFixed(1)} ms (best of 20)`);
   } finally {
-    await context.close();
+    await closePage(context, errors);
   }
 });

@@ -70,19 +70,48 @@ export function newContext(options = {}) {
   return browser.newContext(options);
 }
 
-export async function openPage(locale = 'en-US', init, screen = {}) {
+// What the page says of a promise it let fail unhandled, which chromium does
+// not always report as a page error.
+const UNHANDLED = 'chirpomat-test: unhandled rejection: ';
+
+function reportUnhandled(marker) {
+  window.addEventListener('unhandledrejection', (event) => {
+    console.error(`${marker}${event.reason?.stack ?? event.reason}`);
+  });
+}
+
+// A page in a browser context of its own, in `locale`. `errors` collects every
+// page error and unhandled rejection; closePage fails the test on any. With
+// `ready` false it returns once the page has started to load; `beforeLoad`
+// (given the page) runs before it does, to hold back what the page fetches.
+export async function openPage(locale = 'en-US', init, screen = {}, { ready = true, beforeLoad } = {}) {
   const context = await browser.newContext({ locale, acceptDownloads: true, ...screen });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && message.text().startsWith(UNHANDLED)) errors.push(message.text());
+  });
+  await page.addInitScript(reportUnhandled, UNHANDLED);
   if (init) await page.addInitScript(init);
+  await beforeLoad?.(page);
   const started = performance.now();
-  await page.goto(baseUrl);
-  await page.waitForSelector('body[data-ready=true]');
+  await page.goto(baseUrl, { waitUntil: ready ? 'load' : 'commit' });
+  if (ready) await page.waitForSelector('body[data-ready=true]');
   return { context, page, errors, loadMs: performance.now() - started };
 }
 
-export async function openSong(page, song) {
+// Closes a page openPage opened, failing on any error the page had.
+export async function closePage(context, errors) {
+  await context.close();
+  assert.deepEqual(errors.map(String), [], 'the page had errors');
+}
+
+// Opens `song` in the page as on a first visit: whatever the page remembers
+// of songs and conversions is forgotten first, so its boxes start as the
+// command line's options do. `fresh` false chooses it as a person would again.
+export async function openSong(page, song, { fresh = true } = {}) {
+  if (fresh) await page.evaluate(() => localStorage.clear());
   // The same song opened again shows the same name: clear it first, or the
   // wait below would end before the page has read the song and reset its boxes.
   await page.$eval('#song-name', (name) => { name.textContent = ''; });
