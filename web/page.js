@@ -1,23 +1,27 @@
 // The page: opens a song in the browser's memory, converts it with the core
 // compiled to WebAssembly, shows and plays the result. Nothing leaves the page.
-import createChirpomat from './chirpomat-core.mjs';
-import { PictureView, textMeasure } from './picture.js';
+// The core runs in its own thread (web/core-client.js); this one only draws
+// and answers the controls.
+import { Cancelled, CoreClient } from './core-client.js';
+import { PictureView } from './picture.js';
+import { WorkStatus } from './work-status.js';
 
 const $ = (id) => document.getElementById(id);
 const SAMPLE_RATE = 44100;     // as `chirpomat render` renders by default
-const BLOCK = 8192;            // samples rendered at a time
-const AHEAD = SAMPLE_RATE;     // samples kept queued beyond those played
 
 const state = {
-  core: null,       // the WebAssembly module
+  client: null,     // the core, in its own thread
+  audio: null,      // the promise of an AudioContext with the player's worklet loaded
+  work: null,       // the WorkStatus showing long work and its Cancel
   texts: {},        // the page's texts in the browser's language
   boxes: [],        // the settings' boxes, {id, kind}, as the core describes them
-  song: null,       // the core's Song, while one is open
+  opened: false,    // a song is open in the core
+  converted: false, // the core holds a conversion to play and to save as WAV
   songName: '',     // the file's name, as the report names it
   instruments: [],  // {index, name, notes, use, lines, template, row}
   chosen: -1,       // the instrument in the editor, as an index into `instruments`
   result: null,     // the last conversion
-  playing: null,    // {context, node, player, fed, firstRow, rate, rowRate}
+  playing: null,    // {node, firstRow, rate, rowRate}
   picture: null,    // the PictureView that shows the last conversion's picture
 };
 
@@ -29,6 +33,14 @@ function showError(text) {
 function note(text) {
   $('note').textContent = text;
 }
+
+// An event's handler running `action`: what fails shows as the page's error;
+// a call cancelled on purpose shows nothing.
+const handle = (action) => (...args) => {
+  Promise.resolve(action(...args)).catch((error) => {
+    if (!(error instanceof Cancelled)) showError(String(error?.message ?? error));
+  });
+};
 
 function download(name, bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
@@ -45,16 +57,19 @@ const baseName = () => state.songName.replace(/\.[^.]*$/, '') || 'song';
 
 // --- Language -------------------------------------------------------------
 
-async function useLanguage(core) {
+async function useLanguage() {
   const language = (navigator.language || 'en').toLowerCase().startsWith('ru') ? 'ru' : 'en';
   document.documentElement.lang = language;
+  let catalogue = null;
   try {
     const response = await fetch(`locale/${language}.mo`);
-    if (response.ok) core.useCatalogue(new Uint8Array(await response.arrayBuffer()), language);
+    if (response.ok) catalogue = new Uint8Array(await response.arrayBuffer());
   } catch {
     // Without a catalogue every text stays the original.
   }
-  state.texts = core.pageTexts();
+  const { texts, boxes } = await state.client.start(catalogue, language);
+  state.texts = texts;
+  state.boxes = boxes;
   for (const element of document.querySelectorAll('[data-text]')) {
     element.textContent = state.texts[element.dataset.text] ?? '';
   }
@@ -78,13 +93,20 @@ function listInstruments() {
 
 // Stores the editor into its instrument as the window does: only the voice
 // lines it keeps, and lines changed by hand are no longer the template's.
+// Until the core has read them, the instrument holds them as typed.
 function storeEditor() {
   const instrument = state.instruments[state.chosen];
-  if (!instrument) return;
+  if (!instrument) return Promise.resolve();
   const typed = $('voice-lines').value;
   if (typed !== instrument.shown) instrument.template = '';
-  instrument.lines = state.core.storedEditorText(typed);
   instrument.use = $('use').checked;
+  if (typed !== instrument.lines) {
+    instrument.lines = typed;
+    instrument.storing = state.client.storedEditorText(typed).then((stored) => {
+      if (instrument.lines === typed) instrument.lines = stored;
+    });
+  }
+  return instrument.storing ?? Promise.resolve();
 }
 
 function chooseInstrument(i) {
@@ -135,8 +157,9 @@ function showChoices(choices) {
   chooseInstrument(chosen);
 }
 
-function choices() {
+async function choices() {
   storeEditor();
+  await Promise.all(state.instruments.map((instrument) => instrument.storing));
   const chosen = {
     step: $('step').value,
     instruments: state.instruments.map(({ index, use, lines, template }) => ({ index, use, lines, template })),
@@ -151,22 +174,15 @@ async function openSong(file) {
   stop();
   showError('');
   note('');
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const song = new state.core.Song(bytes, file.name);
-  const error = song.error();
-  if (error) {
-    song.delete();
-    showError(error);
-    return;
-  }
-  const info = song.info();
+  // The user has moved on from what the page was doing.
+  if (state.work.running) state.client.cancel();
+  const info = await state.client.openSong(file, file.name);
   if (info.error) {
-    song.delete();
     showError(info.error);
     return;
   }
-  state.song?.delete();
-  state.song = song;
+  state.opened = true;
+  state.converted = false;
   state.songName = file.name;
   state.result = null;
   $('result').hidden = true;
@@ -183,12 +199,14 @@ async function openSong(file) {
 
 // --- Converting -------------------------------------------------------------
 
+// The losses as the window's list groups them; a group's lines are fetched
+// from the core when it is opened, as a huge song has millions.
 function showLosses(groups) {
   const list = $('losses');
-  list.replaceChildren(...groups.map((group) => {
+  const goTo = (keptBar) => () => scrollPictureTo(keptBar);
+  list.replaceChildren(...groups.map((group, index) => {
     const item = document.createElement('li');
-    const goTo = (keptBar) => () => scrollPictureTo(keptBar);
-    if (group.lines.length === 0) {
+    if (group.lineCount === 0) {
       item.className = 'plain';
       item.textContent = group.title;
       if (group.keptBar !== undefined) {
@@ -202,14 +220,17 @@ function showLosses(groups) {
     summary.textContent = group.title;
     summary.addEventListener('click', goTo(group.keptBar));
     const lines = document.createElement('ul');
-    lines.append(...group.lines.map((line) => {
-      const entry = document.createElement('li');
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = line.text;
-      button.addEventListener('click', goTo(line.keptBar));
-      entry.append(button);
-      return entry;
+    details.addEventListener('toggle', handle(async () => {
+      if (!details.open || lines.childElementCount > 0) return;
+      lines.append(...(await state.client.lossLines(index)).map((line) => {
+        const entry = document.createElement('li');
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = line.text;
+        button.addEventListener('click', goTo(line.keptBar));
+        entry.append(button);
+        return entry;
+      }));
     }));
     details.append(summary, lines);
     item.append(details);
@@ -221,15 +242,34 @@ function scrollPictureTo(keptBar) {
   if (state.result) state.picture.revealBar(keptBar);
 }
 
-function convert() {
-  if (!state.song) return;
-  stop();
+async function convert() {
+  if (!state.opened || state.work.running) return;
   showError('');
-  const result = state.song.convert(choices());
+  const chosen = await choices();
+  // The core lets go of its last conversion as it starts the next.
+  state.converted = false;
+  stop();
+  $('convert').disabled = true;
+  let result;
+  let picture;
+  try {
+    [result, picture] = await state.work.run(state.texts.converting, async () => {
+      const converted = await state.client.convert(chosen);
+      return [converted, converted.error ? null : await state.client.picture()];
+    });
+  } catch (error) {
+    if (!(error instanceof Cancelled)) throw error;
+    state.result = null;
+    $('result').hidden = true;
+    return;
+  } finally {
+    $('convert').disabled = !state.opened;
+  }
   if (result.error) {
     showError(result.error);
     return;
   }
+  state.converted = true;
   state.result = result;
   for (const count of result.counts) {
     const instrument = state.instruments.find((item) => item.index === count.index);
@@ -239,7 +279,6 @@ function convert() {
   $('report').textContent = result.report.replaceAll('\r\n', '\n');
   note(result.messages.join('\n'));
   showLosses(result.losses);
-  const picture = state.song.picture(textMeasure($('picture')));
   if (picture.error) {
     showError(picture.error);
     return;
@@ -251,20 +290,6 @@ function convert() {
 }
 
 // --- Playing ----------------------------------------------------------------
-
-function feed(playing, upTo) {
-  while (playing.fed < upTo && !playing.done) {
-    const samples = playing.player.render(BLOCK);
-    // Counted before the samples go: handing them over empties the array.
-    const count = samples.length;
-    playing.fed += count;
-    if (count > 0) playing.node.port.postMessage({ samples }, [samples.buffer]);
-    if (count < BLOCK) {
-      playing.done = true;
-      playing.node.port.postMessage({ end: true });
-    }
-  }
-}
 
 function showPlayhead(playing, played) {
   const row = playing.firstRow + (played * playing.rowRate) / playing.rate;
@@ -278,42 +303,54 @@ function showPlayhead(playing, played) {
   }
 }
 
-async function play() {
-  if (!state.song?.converted()) return;
-  stop();
-  showError('');
-  const made = state.song.player(0, SAMPLE_RATE);
-  if (made.error) {
-    showError(made.error);
-    return;
-  }
-  let context;
+// The AudioContext with the player's worklet, made as the page starts so
+// that a page whose server has gone can still play; suspended while silent.
+async function loadAudio() {
+  const context = new AudioContext({ sampleRate: SAMPLE_RATE });
   try {
-    context = new AudioContext({ sampleRate: SAMPLE_RATE });
     await context.audioWorklet.addModule('player-worklet.js');
   } catch (error) {
-    made.player.delete();
-    context?.close();
+    context.close();
+    throw error;
+  }
+  return context;
+}
+
+// Plays the last conversion: the core renders in its thread and feeds the
+// worklet straight, through a channel of their own.
+async function play() {
+  if (!state.converted) return;
+  stop();
+  showError('');
+  let context;
+  try {
+    context = await state.audio;
+  } catch (error) {
     showError(`${state.texts['no-audio']}: ${error.message ?? error}`);
     return;
   }
   const node = new AudioWorkletNode(context, 'chirpomat-player', { numberOfInputs: 0, outputChannelCount: [1] });
   node.connect(context.destination);
-  const playing = {
-    context, node, player: made.player, fed: 0, done: false,
-    firstRow: 0, rate: SAMPLE_RATE, rowRate: made.player.rowsPerSecond(),
-  };
+  const samples = new MessageChannel();
+  node.port.postMessage({ feed: samples.port1 }, [samples.port1]);
+  const playing = { node, firstRow: 0, rate: SAMPLE_RATE, rowRate: 0 };
   state.playing = playing;
   node.port.onmessage = ({ data }) => {
     if (state.playing !== playing) return;
-    showPlayhead(playing, data.played);
-    feed(playing, data.played + AHEAD);
+    if (playing.rowRate) showPlayhead(playing, data.played);
     if (data.ended) stop();
   };
-  feed(playing, AHEAD);
-  await context.resume();
   $('play').disabled = true;
   $('stop').disabled = false;
+  const made = await state.client.play(samples.port2, 0, SAMPLE_RATE);
+  if (state.playing !== playing) return;
+  if (made.error) {
+    stop();
+    showError(made.error);
+    return;
+  }
+  playing.rowRate = made.rowsPerSecond;
+  await context.resume();
 }
 
 function stop() {
@@ -322,45 +359,34 @@ function stop() {
   if (playing) {
     playing.node.port.onmessage = null;
     playing.node.disconnect();
-    playing.context.close();
-    playing.player.delete();
+    state.client.stopPlaying().catch(() => {});
+    state.audio.then((context) => context.suspend(), () => {});
   }
   $('playhead').hidden = true;
-  $('play').disabled = !state.song?.converted();
+  $('play').disabled = !state.converted;
   $('stop').disabled = true;
 }
 
-// The whole render as a 16-bit mono WAV file.
-function wavOf(player) {
-  const blocks = [];
-  let count = 0;
-  for (;;) {
-    const samples = player.render(65536);
-    blocks.push(samples);
-    count += samples.length;
-    if (samples.length < 65536) break;
+// Saves the whole render as a WAV file, made in the core's thread.
+async function saveWav() {
+  if (!state.converted || state.work.running) return;
+  $('download-wav').disabled = true;
+  let made;
+  try {
+    made = await state.work.run(state.texts['writing-wav'], (onProgress) => state.client.wav(SAMPLE_RATE, onProgress));
+  } finally {
+    $('download-wav').disabled = false;
   }
-  const bytes = new Uint8Array(44 + count * 2);
-  const view = new DataView(bytes.buffer);
-  const text = (at, s) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
-  text(0, 'RIFF'); view.setUint32(4, 36 + count * 2, true); text(8, 'WAVE');
-  text(12, 'fmt '); view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
-  view.setUint32(24, player.sampleRate(), true); view.setUint32(28, player.sampleRate() * 2, true);
-  view.setUint16(32, 2, true); view.setUint16(34, 16, true);
-  text(36, 'data'); view.setUint32(40, count * 2, true);
-  let at = 44;
-  for (const block of blocks) {
-    for (const sample of block) { view.setInt16(at, sample, true); at += 2; }
-  }
-  return bytes;
+  if (made.error) showError(made.error);
+  else if (made.wav) download(`${baseName()}.wav`, made.wav, 'audio/wav');
 }
 
 // --- Settings files ---------------------------------------------------------
 
 async function importSettings(file) {
-  if (!state.song) return;
+  if (!state.opened) return;
   showError('');
-  const read = state.song.readSettings(await file.text(), file.name);
+  const read = await state.client.readSettings(await file.text(), file.name);
   if (read.error) {
     showError(read.error);
     return;
@@ -370,9 +396,9 @@ async function importSettings(file) {
   if (read.dropped.length > 0) note(`${file.name}: ${read.dropped.join(', ')}`);
 }
 
-function exportSettings() {
-  if (!state.song) return;
-  const made = state.song.settingsText(choices());
+async function exportSettings() {
+  if (!state.opened) return;
+  const made = await state.client.settingsText(await choices());
   if (made.error) {
     showError(made.error);
     return;
@@ -385,7 +411,7 @@ function exportSettings() {
 function wire() {
   $('song-file').addEventListener('change', (event) => {
     const [file] = event.target.files;
-    if (file) openSong(file);
+    if (file) handle(openSong)(file);
     event.target.value = '';
   });
   const zone = document.body;
@@ -398,31 +424,24 @@ function wire() {
     event.preventDefault();
     $('song').classList.remove('dragging');
     const [file] = event.dataTransfer.files;
-    if (file) openSong(file);
+    if (file) handle(openSong)(file);
   });
   $('instruments').addEventListener('change', (event) => chooseInstrument(Number(event.target.value)));
   $('use').addEventListener('change', () => { storeEditor(); listInstruments(); });
   $('voice-lines').addEventListener('change', storeEditor);
   $('drums').addEventListener('change', () => { if (!$('drums').checked) $('drums-only').checked = false; });
   $('drums-only').addEventListener('change', () => { if ($('drums-only').checked) $('drums').checked = true; });
-  $('convert').addEventListener('click', convert);
-  $('play').addEventListener('click', play);
+  $('convert').addEventListener('click', handle(convert));
+  $('cancel').addEventListener('click', () => state.client.cancel());
+  $('play').addEventListener('click', handle(play));
   $('stop').addEventListener('click', stop);
   $('download-asm').addEventListener('click', () => download('music.asm', state.result.asm, 'text/plain'));
   $('download-json').addEventListener('click', () =>
     download(`${baseName()}.json`, state.result.json, 'application/json'));
-  $('download-wav').addEventListener('click', () => {
-    const made = state.song.player(0, SAMPLE_RATE);
-    if (made.error) {
-      showError(made.error);
-      return;
-    }
-    download(`${baseName()}.wav`, wavOf(made.player), 'audio/wav');
-    made.player.delete();
-  });
+  $('download-wav').addEventListener('click', handle(saveWav));
   $('settings-file').addEventListener('change', (event) => {
     const [file] = event.target.files;
-    if (file) importSettings(file);
+    if (file) handle(importSettings)(file);
     event.target.value = '';
   });
   document.querySelector('label[for=settings-file]').addEventListener('keydown', (event) => {
@@ -431,14 +450,14 @@ function wire() {
       $('settings-file').click();
     }
   });
-  $('export-settings').addEventListener('click', exportSettings);
+  $('export-settings').addEventListener('click', handle(exportSettings));
 }
 
 // The settings' boxes: Enter in a text box converts, a slider shows its value.
 function wireBoxes() {
   for (const { id, kind } of state.boxes) {
     if (kind === 'text') {
-      $(id).addEventListener('keydown', (event) => { if (event.key === 'Enter') convert(); });
+      $(id).addEventListener('keydown', (event) => { if (event.key === 'Enter') handle(convert)(); });
     } else if (kind === 'range') {
       $(id).addEventListener('input', () => { $(`${id}-value`).value = $(id).value; });
     }
@@ -446,12 +465,15 @@ function wireBoxes() {
 }
 
 async function start() {
+  state.client = new CoreClient();
+  state.work = new WorkStatus($('work'), $('work-caption'), $('progress'));
   wire();
   state.picture = new PictureView($('picture-frame'), $('picture-space'), $('picture'));
-  state.core = await createChirpomat();
-  state.boxes = state.core.settingBoxes();
+  state.audio = loadAudio();
+  // Heard of when Play is pressed, not before.
+  state.audio.catch(() => {});
+  await useLanguage();
   wireBoxes();
-  await useLanguage(state.core);
   $('page').setAttribute('aria-busy', 'false');
   document.body.dataset.ready = 'true';
 }

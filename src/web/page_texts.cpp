@@ -21,6 +21,7 @@ std::span<const PageText> pageTexts() {
         PageText{"help-4", trLater("4-ое  ...  - задержка перед началом игры голоса")},
         PageText{"help-5", trLater("5-ое  ...  - максимамльное время звучания голоса (0 - вечно)")},
         PageText{"nothing-lost", trLater("Ничего не потеряно")},
+        PageText{"cancel", trLater("Отмена")},
         // The page's own.
         PageText{"drop", trLater("Выберите MIDI-файл или перетащите его сюда")},
         PageText{"instruments", trLater("Инструменты")},
@@ -33,6 +34,8 @@ std::span<const PageText> pageTexts() {
         PageText{"export-settings", trLater("Сохранить настройки песни")},
         PageText{"local", trLater("Песня не покидает браузер: всё делается на этой странице.")},
         PageText{"no-audio", trLater("Браузер не даёт играть звук")},
+        PageText{"converting", trLater("Идёт конвертация…")},
+        PageText{"writing-wav", trLater("Идёт запись звука…")},
     };
     return kTexts;
 }

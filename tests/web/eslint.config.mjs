@@ -18,6 +18,11 @@ export default [
     languageOptions: { globals: globals.audioWorklet },
   },
   {
+    // The core runs in a worker, which has no window either.
+    files: ['web/core-worker.js'],
+    languageOptions: { globals: globals.worker },
+  },
+  {
     // The browser tests run in Node.js, and hand the page functions that run in it.
     files: ['tests/web/**/*.mjs'],
     languageOptions: {
