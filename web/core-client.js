@@ -30,11 +30,6 @@ export class CoreClient {
     this.#spawn();
   }
 
-  // Whether a call is still at work.
-  get busy() {
-    return this.#pending.size > 0;
-  }
-
   // Sets the core's language from catalogue bytes (null: the original
   // texts); the page's texts and the settings' boxes, {id, kind}.
   start(catalogue, language) {

@@ -102,7 +102,7 @@ export class PictureView {
     this.scene = null;
     this.pending = false;  // a redraw is asked for at the next frame
     this.drawing = 0;      // counts the drawings begun; an older one stops
-    this.sliceSize = 256;  // how many pieces of the notes are drawn in one frame
+    this.sliceSize = 4096; // how many pieces of the notes are drawn in one frame
     this.sliceStarted = 0; // when the last frame's share of the notes began
     frame.addEventListener('scroll', () => this.redraw());
     new ResizeObserver(() => this.redraw()).observe(frame);
@@ -135,10 +135,12 @@ export class PictureView {
     this.frame.scrollLeft = Math.max(this.xOfRow(keptBar * this.scene.geometry.rowsPerBar) - 60, 0);
   }
 
-  // Draws the part in view at the next frame, once however often asked.
+  // Draws the part in view at the next frame, once however often asked; the
+  // frame is busy until all of it is drawn.
   redraw() {
     if (this.pending || !this.scene) return;
     this.pending = true;
+    this.frame.setAttribute('aria-busy', 'true');
     requestAnimationFrame(() => {
       this.pending = false;
       this.draw();
@@ -213,6 +215,7 @@ export class PictureView {
       }
     }, from === 0);
     if (k < pieces.length) requestAnimationFrame(() => this.drawNotes(cx, clip, shift, pieces, k, drawing));
+    else if (!this.pending) this.frame.setAttribute('aria-busy', 'false');
   }
 
   // Runs `draw` clipped to view rectangle `clip` and moved by `[dx, dy]`,

@@ -117,8 +117,11 @@ async function pictureOnPage(page, song, places) {
     const frame = document.getElementById('picture-frame');
     const canvas = document.getElementById('picture');
     const ratio = window.devicePixelRatio;
-    const drawn = () => new Promise((resolve) =>
-      requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const drawn = async () => {
+      await new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      while (frame.getAttribute('aria-busy') === 'true') await new Promise((resolve) => requestAnimationFrame(resolve));
+    };
     const seen = [];
     for (const place of new Function('scene', `return (${places})(scene);`)(scene)) {
       const width = frame.clientWidth - scene.geometry.notesLeft;
@@ -231,6 +234,7 @@ async function textsWritten(page, scroll) {
     // Drawn afresh even where the frame was already.
     frame.dispatchEvent(new Event('scroll'));
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    while (frame.getAttribute('aria-busy') === 'true') await new Promise((resolve) => requestAnimationFrame(resolve));
     const canvas = document.getElementById('picture');
     const sharp = canvas.width === Math.round(canvas.clientWidth * window.devicePixelRatio);
     return { scrollLeft: frame.scrollLeft, texts: window.writtenTexts, sharp };

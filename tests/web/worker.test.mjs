@@ -121,7 +121,7 @@ async function scrollPicture(page) {
   });
 }
 
-test('a 16 MB song converts, and its picture scrolls, without blocking the page', async () => {
+test('a 16 MB song converts, and its picture scrolls, without blocking the page, and its memory is given back', async () => {
   const file = hugeSong(16);
   const { context, page, errors } = await openPage('en-US', watchLongTasks);
   try {
@@ -141,6 +141,15 @@ test('a 16 MB song converts, and its picture scrolls, without blocking the page'
     const longest = await longestBlockSince(page, since);
     console.log(`measure: converting a ${(fs.statSync(file).size / 1048576).toFixed(1)} MB song in the page ` +
       `${(convertMs / 1000).toFixed(1)} s, longest block of the page ${longest.toFixed(0)} ms`);
+
+    // The memory the huge song took is given back when the next song opens:
+    // the core's thread, which cannot shrink its memory, makes way for a fresh one.
+    const [heavy] = page.workers();
+    const gone = new Promise((resolve) => heavy.once('close', resolve));
+    await openSong(page, 'd_map16.mid');
+    await gone;
+    await convertOnPage(page);
+
     assert.ok(longest <= LONGEST_BLOCK_MS, `the page was blocked for ${longest.toFixed(0)} ms`);
     assert.deepEqual(errors, []);
   } finally {
@@ -178,12 +187,11 @@ test('Cancel stops a conversion, and the page goes on working', async () => {
   }
 });
 
-// How long the command line's render of `song` converted with the page's
-// start values is, in samples, and its WAV file.
-function renderWithCli(file, step) {
+// The WAV file the command line renders of `file` converted with `options`.
+function renderWithCli(file, options) {
   const dir = fs.mkdtempSync(path.join(scratch, 'render-'));
   fs.copyFileSync(file, path.join(dir, path.basename(file)));
-  execFileSync(cli, ['convert', path.basename(file), '--no-settings', '--step', step, '-o', 'music.asm'],
+  execFileSync(cli, ['convert', path.basename(file), '--no-settings', ...options, '-o', 'music.asm'],
     { cwd: dir, stdio: 'ignore' });
   execFileSync(cli, ['render', 'music.asm', '-o', 'music.wav'], { cwd: dir, stdio: 'ignore' });
   return fs.readFileSync(path.join(dir, 'music.wav'));
@@ -196,6 +204,8 @@ test('the WAV of a long song is written with its progress shown, and plays on wh
   try {
     await chooseFile(page, file);
     const step = await page.$eval('#step', (select) => select.value);
+    // All of it, however many bytes it takes.
+    await page.fill('#budget', '1000000');
     await convertOnPage(page);
     await page.click('#play');
     await page.waitForFunction(() => !document.getElementById('playhead').hidden);
@@ -215,7 +225,7 @@ test('the WAV of a long song is written with its progress shown, and plays on wh
     console.log(`measure: the WAV of a ${(wav.length / 44100 / 60).toFixed(0)}-minute song in the page ` +
       `${(wavMs / 1000).toFixed(1)} s, longest block of the page ${longest.toFixed(0)} ms`);
     assert.ok(longest <= LONGEST_BLOCK_MS, `the page was blocked for ${longest.toFixed(0)} ms`);
-    const rendered = wavSamples(renderWithCli(file, step));
+    const rendered = wavSamples(renderWithCli(file, ['--step', step, '--budget', '1000000']));
     assert.equal(wav.length, rendered.length);
     assert.ok(Buffer.from(wav.buffer).equals(Buffer.from(rendered.buffer)), 'the WAV file differs');
 
@@ -238,7 +248,7 @@ function nativeConvertMs() {
   const bench = process.env.CHIRPOMAT_BENCH ?? path.join(root, 'build/bench/chirpomat_bench');
   if (!fs.existsSync(bench)) return {};
   const output = execFileSync(bench, ['--benchmark_filter=BM_ConvertSong/', '--benchmark_format=json',
-    '--benchmark_min_time=0.2s'], { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 16 * 1048576 });
+    '--benchmark_min_time=0.2'], { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 16 * 1048576 });
   const figures = {};
   for (const { name, real_time: ms } of JSON.parse(output).benchmarks) figures[`${name.split('/')[1]}.mid`] = ms;
   return figures;
@@ -257,7 +267,8 @@ test('measurements for the record: converting in the page against the native cor
         const client = new CoreClient();
         await client.start(null, 'en');
         const { choices } = await client.openSong(new Blob([new Uint8Array(bytes)]), song);
-        await client.convert(choices);
+        const first = await client.convert(choices);
+        if (first.error) return first.error;
         const times = [];
         for (let i = 0; i < 5; ++i) {
           const started = performance.now();
@@ -266,6 +277,7 @@ test('measurements for the record: converting in the page against the native cor
         }
         return Math.min(...times);
       }, { bytes, song });
+      assert.equal(typeof pageMs, 'number', `${song}: ${pageMs}`);
       const against = native[song] ? `, natively ${native[song].toFixed(1)} ms, ${(pageMs / native[song]).toFixed(2)}x` : '';
       if (native[song]) ratios.push(pageMs / native[song]);
       console.log(`measure: converting ${song} in the page ${pageMs.toFixed(1)} ms (best of 5)${against}`);
