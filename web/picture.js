@@ -8,7 +8,7 @@
 
 import { piecesIn } from './scene-index.js';
 
-const FRAME_SHARE_MS = 30;  // how long drawing the notes may take of one frame
+const FRAME_SHARE_MS = 20;  // how long drawing the notes may take of one frame
 
 const fontOf = ({ family, size }) => `${size}px "${family}", sans-serif`;
 
@@ -102,7 +102,7 @@ export class PictureView {
     this.scene = null;
     this.pending = false;  // a redraw is asked for at the next frame
     this.drawing = 0;      // counts the drawings begun; an older one stops
-    this.sliceSize = 4096; // how many pieces of the notes are drawn in one frame
+    this.sliceSize = 1024; // how many pieces of the notes are drawn in one frame
     this.sliceStarted = 0; // when the last frame's share of the notes began
     frame.addEventListener('scroll', () => this.redraw());
     new ResizeObserver(() => this.redraw()).observe(frame);

@@ -94,12 +94,16 @@ function watchLongTasks() {
   }).observe({ type: 'longtask', buffered: true });
 }
 
-// The longest block of the page's thread since `since` (the page's clock).
+// The longest block of the page's thread since `since` (the page's clock),
+// in ms, and a text that also says when each block over 100 ms began.
 async function longestBlockSince(page, since) {
   // A block still under way is reported once it ends.
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
-  return page.evaluate((since) =>
-    Math.max(0, ...window.longTasks.filter(({ start }) => start >= since).map(({ duration }) => duration)), since);
+  const blocks = await page.evaluate((since) => window.longTasks.filter(({ start }) => start >= since), since);
+  const ms = Math.max(0, ...blocks.map(({ duration }) => duration));
+  const text = `${Math.round(ms)} ms (over 100 ms: ${blocks.filter(({ duration }) => duration > 100)
+    .map(({ start, duration }) => `${Math.round(duration)} ms at ${Math.round(start - since)} ms`).join(', ')})`;
+  return { ms, text };
 }
 
 async function chooseFile(page, file) {
@@ -129,18 +133,21 @@ test('a 16 MB song converts, and its picture scrolls, without blocking the page,
     await chooseFile(page, file);
     await page.$eval('#report', (report) => { report.textContent = ''; });
     const started = performance.now();
+    const clicked = await page.evaluate((since) => performance.now() - since, since);
     await page.click('#convert');
     // While the core works, the page shows it and offers Cancel.
     await page.waitForSelector('#work:not([hidden]) #cancel');
     await page.waitForFunction(() => document.getElementById('report').textContent !== '' ||
       !document.getElementById('error').hidden, null, { timeout: 600000 });
     const convertMs = performance.now() - started;
+    const converted = await page.evaluate((since) => performance.now() - since, since);
+    console.log(`measure: the huge song was chosen by ${Math.round(clicked)} ms, converted by ${Math.round(converted)} ms`);
     assert.equal(await page.$eval('#error', (e) => (e.hidden ? '' : e.textContent)), '');
     assert.equal(await page.$eval('#work', (work) => work.hidden), true);
     await scrollPicture(page);
     const longest = await longestBlockSince(page, since);
     console.log(`measure: converting a ${(fs.statSync(file).size / 1048576).toFixed(1)} MB song in the page ` +
-      `${(convertMs / 1000).toFixed(1)} s, longest block of the page ${longest.toFixed(0)} ms`);
+      `${(convertMs / 1000).toFixed(1)} s, longest block of the page ${longest.text}`);
 
     // The memory the huge song took is given back when the next song opens:
     // the core's thread, which cannot shrink its memory, makes way for a fresh one.
@@ -150,7 +157,7 @@ test('a 16 MB song converts, and its picture scrolls, without blocking the page,
     await gone;
     await convertOnPage(page);
 
-    assert.ok(longest <= LONGEST_BLOCK_MS, `the page was blocked for ${longest.toFixed(0)} ms`);
+    assert.ok(longest.ms <= LONGEST_BLOCK_MS, `the page was blocked for ${longest.text}`);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -223,8 +230,8 @@ test('the WAV of a long song is written with its progress shown, and plays on wh
     assert.equal(await page.$eval('#stop', (stop) => stop.disabled), false);
     const longest = await longestBlockSince(page, since);
     console.log(`measure: the WAV of a ${(wav.length / 44100 / 60).toFixed(0)}-minute song in the page ` +
-      `${(wavMs / 1000).toFixed(1)} s, longest block of the page ${longest.toFixed(0)} ms`);
-    assert.ok(longest <= LONGEST_BLOCK_MS, `the page was blocked for ${longest.toFixed(0)} ms`);
+      `${(wavMs / 1000).toFixed(1)} s, longest block of the page ${longest.text}`);
+    assert.ok(longest.ms <= LONGEST_BLOCK_MS, `the page was blocked for ${longest.text}`);
     const rendered = wavSamples(renderWithCli(file, ['--step', step, '--budget', '1000000']));
     assert.equal(wav.length, rendered.length);
     assert.ok(Buffer.from(wav.buffer).equals(Buffer.from(rendered.buffer)), 'the WAV file differs');
