@@ -270,12 +270,19 @@ test('measurements for the record: converting in the page against the native cor
       const bytes = [...fs.readFileSync(path.join(songsDir, song))];
       // Through the page's own way to the core, as Convert asks it.
       const pageMs = await page.evaluate(async ({ bytes, song }) => {
-        const { CoreClient } = await import('./core-client.js');
-        const client = new CoreClient();
-        await client.start(null, 'en');
+        // One core for all songs, as the page has: the first song's first
+        // conversions also wait for WebAssembly to be compiled at its best.
+        if (!window.measuring) {
+          const { CoreClient } = await import('./core-client.js');
+          window.measuring = new CoreClient();
+          await window.measuring.start(null, 'en');
+        }
+        const client = window.measuring;
         const { choices } = await client.openSong(new Blob([new Uint8Array(bytes)]), song);
-        const first = await client.convert(choices);
-        if (first.error) return first.error;
+        for (let i = 0; i < 3; ++i) {
+          const first = await client.convert(choices);
+          if (first.error) return first.error;
+        }
         const times = [];
         for (let i = 0; i < 5; ++i) {
           const started = performance.now();
