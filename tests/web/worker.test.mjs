@@ -249,6 +249,23 @@ test('the WAV of a long song is written with its progress shown, and plays on wh
   }
 });
 
+test('a page whose server has gone still converts and plays', async () => {
+  const { context, page, errors } = await openPage();
+  try {
+    // Everything the page fetches from now on fails.
+    await page.route('**', (route) => route.abort());
+    await openSong(page, 'd_e1m8.mid');
+    await convertOnPage(page);
+    await page.click('#play');
+    await page.waitForFunction(() => !document.getElementById('playhead').hidden);
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
+    await page.click('#stop');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // The native figure of BM_ConvertSong for each test song, in ms, where the
 // benchmarks are built.
 function nativeConvertMs() {
