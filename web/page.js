@@ -1,31 +1,38 @@
 // The page: opens a song in the browser's memory, converts it with the core
 // compiled to WebAssembly, shows and plays the result. Nothing leaves the page.
-import createChirpomat from './chirpomat-core.mjs';
-import { PictureView, textMeasure } from './picture.js';
+// The core runs in its own thread (web/core-client.js); this one only draws
+// and answers the controls.
+import { Cancelled, CoreClient } from './core-client.js';
+import { PictureView } from './picture.js';
 import { ResultState } from './result-state.js';
 import { canPickFiles, changedOnDisk, droppedHandle, pickSong } from './song-file.js';
 import { SongMemory, contentHash } from './song-memory.js';
+import { WorkStatus } from './work-status.js';
 
 const $ = (id) => document.getElementById(id);
 const SAMPLE_RATE = 44100;     // as `chirpomat render` renders by default
-const BLOCK = 8192;            // samples rendered at a time
-const AHEAD = SAMPLE_RATE;     // samples kept queued beyond those played
 
 const state = {
-  core: null,       // the WebAssembly module
+  client: null,     // the core, in its own thread
+  audio: null,      // the promise of an AudioContext with the player's worklet loaded
+  work: null,       // the WorkStatus showing long work and its Cancel
   texts: {},        // the page's texts in the browser's language
   boxes: [],        // the settings' boxes, {id, kind}, as the core describes them
-  song: null,       // the core's Song, while one is open
+  opened: false,    // a song is open in the core
+  converted: false, // the core holds a conversion to play and to save as WAV
   songName: '',     // the file's name, as the report names it
   instruments: [],  // {index, name, notes, use, lines, template, row}
   chosen: -1,       // the instrument in the editor, as an index into `instruments`
   result: null,     // the last conversion
-  playing: null,    // {context, node, player, fed, firstRow, rate, rowRate}
+  playing: null,    // {node, firstRow, rate, rowRate}
   picture: null,    // the PictureView that shows the last conversion's picture
   file: null,       // the song's File, as last read
   handle: null,     // its FileSystemFileHandle, where the browser gave one
   hash: '',         // its content's hash, half of its key in `memory`
   opening: 0,       // counts the songs chosen, so only the last one chosen opens
+  switching: 0,     // how many songs the core is opening whose names the page does not show yet
+  keeping: null,    // the promise of the choices being kept now, which a song opening waits for
+  kept: null,       // {name, hash, text}: the settings text last kept, which closing the page keeps again
   warnings: new Map(),  // instrument index -> the editor's warnings of its lines
 };
 const memory = new SongMemory();
@@ -35,12 +42,6 @@ const shown = new ResultState();  // whether the result shown is current
 let whenReady;
 const ready = new Promise((resolve) => { whenReady = resolve; });
 
-// Runs the async `work` from an event, showing what it throws instead of
-// leaving it unhandled.
-function guarded(work) {
-  return (...given) => work(...given).catch((error) => showError(String(error?.message ?? error)));
-}
-
 function showError(text) {
   $('error').textContent = text;
   $('error').hidden = !text;
@@ -48,6 +49,22 @@ function showError(text) {
 
 function note(text) {
   $('note').textContent = text;
+}
+
+// Runs `work` from an event, showing what it throws as the page's error
+// instead of leaving it unhandled; a call cancelled on purpose shows nothing.
+function guarded(work) {
+  const showFailure = (error) => {
+    if (!(error instanceof Cancelled)) showError(String(error?.message ?? error));
+  };
+  return (...given) => {
+    try {
+      return Promise.resolve(work(...given)).catch(showFailure);
+    } catch (error) {
+      showFailure(error);
+      return Promise.resolve();
+    }
+  };
 }
 
 function download(name, bytes, type) {
@@ -65,16 +82,19 @@ const baseName = () => state.songName.replace(/\.[^.]*$/, '') || 'song';
 
 // --- Language -------------------------------------------------------------
 
-async function useLanguage(core) {
+async function useLanguage() {
   const language = (navigator.language || 'en').toLowerCase().startsWith('ru') ? 'ru' : 'en';
   document.documentElement.lang = language;
+  let catalogue = null;
   try {
     const response = await fetch(`locale/${language}.mo`);
-    if (response.ok) core.useCatalogue(new Uint8Array(await response.arrayBuffer()), language);
+    if (response.ok) catalogue = new Uint8Array(await response.arrayBuffer());
   } catch {
     // Without a catalogue every text stays the original.
   }
-  state.texts = core.pageTexts();
+  const { texts, boxes } = await state.client.start(catalogue, language);
+  state.texts = texts;
+  state.boxes = boxes;
   for (const element of document.querySelectorAll('[data-text]')) {
     element.textContent = state.texts[element.dataset.text] ?? '';
   }
@@ -97,18 +117,35 @@ function listInstruments() {
 }
 
 // Stores the editor into its instrument as the window does: only the voice
-// lines it keeps, and lines changed by hand are no longer the template's.
+// lines it keeps, and lines changed by hand are no longer the template's and
+// get the editor's warnings. Until the core has read them, the instrument
+// holds them as typed.
 function storeEditor() {
   const instrument = state.instruments[state.chosen];
-  if (!instrument) return;
+  if (!instrument) return Promise.resolve();
   const typed = $('voice-lines').value;
-  if (typed !== instrument.shown) {
-    instrument.template = '';
-    state.warnings.set(instrument.index, state.core.editorWarnings(instrument.index, typed));
-    showWarnings();
-  }
-  instrument.lines = state.core.storedEditorText(typed);
+  const byHand = typed !== instrument.shown;
+  if (byHand) instrument.template = '';
   instrument.use = $('use').checked;
+  if (typed !== instrument.lines) {
+    instrument.lines = typed;
+    instrument.storing = Promise.all([
+      state.client.storedEditorText(typed),
+      byHand ? state.client.editorWarnings(instrument.index, typed) : null,
+    ]).then(([stored, warnings]) => {
+      // Lines typed since, or another song's instruments, make the answer late.
+      if (instrument.lines !== typed || !state.instruments.includes(instrument)) return;
+      instrument.lines = stored;
+      if (warnings) {
+        state.warnings.set(instrument.index, warnings);
+        showWarnings();
+      }
+    }, () => {
+      // A core thread ended by Cancel leaves the lines as typed, which the
+      // conversion reads as the editor would have stored them.
+    });
+  }
+  return instrument.storing ?? Promise.resolve();
 }
 
 // What the editor did unasked to the lines typed, instrument by instrument.
@@ -171,8 +208,9 @@ function showChoices(choices) {
   chooseInstrument(chosen);
 }
 
-function choices() {
+async function choices() {
   storeEditor();
+  await Promise.all(state.instruments.map((instrument) => instrument.storing));
   const chosen = {
     step: $('step').value,
     instruments: state.instruments.map(({ index, use, lines, template }) => ({ index, use, lines, template })),
@@ -189,28 +227,32 @@ function choices() {
 async function openSong(file, handle = null) {
   const opening = ++state.opening;
   await ready;
-  keepPendingChoices();
+  await keepPendingChoices();
   const bytes = new Uint8Array(await file.arrayBuffer());
   const hash = await contentHash(bytes);
   if (opening !== state.opening) return;
   stop();
   showError('');
   note('');
-  const song = new state.core.Song(bytes, file.name);
-  const error = song.error();
-  if (error) {
-    song.delete();
-    showError(error);
-    return;
+  // The user has moved on from what the page was doing.
+  if (state.work.running) state.client.cancel();
+  let info;
+  let kept = null;
+  state.switching += 1;
+  try {
+    info = await state.client.openSong(file, file.name);
+    // Read before anything shows, so the song never shows choices it had not.
+    if (!info.error) kept = await keptChoices(file.name, hash);
+  } finally {
+    state.switching -= 1;
   }
-  const info = song.info();
+  if (opening !== state.opening) return;
   if (info.error) {
-    song.delete();
     showError(info.error);
     return;
   }
-  state.song?.delete();
-  state.song = song;
+  state.opened = true;
+  state.converted = false;
   state.songName = file.name;
   state.file = file;
   state.handle = handle;
@@ -223,8 +265,8 @@ async function openSong(file, handle = null) {
   state.chosen = state.instruments.length > 0 ? 0 : -1;
   listInstruments();
   showChoices(info.choices);
-  const restored = restoreChoices(file.name, hash);
-  note([...info.messages, ...(restored ? [state.texts.restored] : [])].join('\n'));
+  restoreChoices(kept);
+  note([...info.messages, ...(kept ? [state.texts.restored] : [])].join('\n'));
   $('convert').disabled = false;
   $('export-settings').disabled = false;
   memory.keepLastSong(file, handle);
@@ -232,48 +274,74 @@ async function openSong(file, handle = null) {
 
 // --- Remembering --------------------------------------------------------------
 
-// Shows the choices kept for the song, or else the budget and directives of
-// the last good conversion, as set.txt gives them to a song on the desktop.
-// Whether the song's own were there to show.
-function restoreChoices(name, hash) {
+// The choices kept for the song `name` with content `hash`, as the core reads
+// them for the song it has open; null where none are kept or they no longer read.
+async function keptChoices(name, hash) {
   const kept = memory.recall(name, hash);
-  if (kept !== null) {
-    const read = state.song.readSettings(kept, name);
-    if (!read.error) {
-      showChoices(read.choices);
-      listInstruments();
-      return true;
-    }
+  if (kept === null) return null;
+  const read = await state.client.readSettings(kept, name);
+  return read.error ? null : read.choices;
+}
+
+// Shows the song's kept choices, or else the budget and directives of the
+// last good conversion, as set.txt gives them to a song on the desktop.
+function restoreChoices(kept) {
+  if (kept) {
+    showChoices(kept);
+    listInstruments();
+    return;
   }
   const start = memory.start();
   if (start) {
     showBox({ id: 'budget', kind: 'text' }, start.budget);
     showBox({ id: 'directives', kind: 'choice' }, start.directives);
   }
-  return false;
 }
 
 // Keeps the song's choices as its settings file says them; boxes that do not
-// read yet leave the last good ones kept.
+// read yet leave the last good ones kept. The core makes the text, so
+// choices read while it opens another song are not kept under this one.
 function keepChoices() {
-  if (!state.song) return;
-  const made = state.song.settingsText(choices());
-  if (!made.error) memory.keep(state.songName, state.hash, made.text);
+  if (!state.opened) return Promise.resolve();
+  const { songName: name, hash } = state;
+  const keeping = choices().then(async (chosen) => {
+    if (state.switching > 0 || name !== state.songName || hash !== state.hash) return;
+    const made = await state.client.settingsText(chosen);
+    if (made.error) return;
+    memory.keep(name, hash, made.text);
+    state.kept = { name, hash, text: made.text };
+  });
+  state.keeping = keeping;
+  return keeping;
 }
 
 // Typing is kept a moment after it stops.
 let keepSoon = 0;
 function keepChoicesSoon() {
   clearTimeout(keepSoon);
-  keepSoon = setTimeout(() => { keepSoon = 0; keepChoices(); }, 250);
+  keepSoon = setTimeout(() => { keepSoon = 0; guarded(keepChoices)(); }, 250);
 }
 
 // Keeps choices waiting to be kept now, before the song they belong to goes.
-function keepPendingChoices() {
-  if (!keepSoon) return;
-  clearTimeout(keepSoon);
-  keepSoon = 0;
-  keepChoices();
+async function keepPendingChoices() {
+  if (keepSoon) {
+    clearTimeout(keepSoon);
+    keepSoon = 0;
+    keepChoices();
+  }
+  // What could not be kept is only forgotten.
+  await state.keeping?.catch(() => {});
+}
+
+// The page is going and cannot wait for the core: the text last made is
+// kept at once, and choices made since only if the core answers in time.
+function keepAtClose() {
+  if (state.kept) memory.keep(state.kept.name, state.kept.hash, state.kept.text);
+  if (keepSoon) {
+    clearTimeout(keepSoon);
+    keepSoon = 0;
+    keepChoices().catch(() => {});
+  }
 }
 
 // A change to the choices: the result no longer shows them, and they are kept.
@@ -288,17 +356,17 @@ function choicesChanged(event) {
 // Reads the song again when it changed on disk since it was read, keeping
 // the choices shown, as the window does. Whether it did.
 async function followSong(asking) {
-  if (!state.handle || !state.song) return false;
+  if (!state.handle || !state.opened) return false;
   const changed = await changedOnDisk(state.handle, state.file, asking);
   if (!changed) return false;
-  const made = state.song.settingsText(choices());
+  const made = await state.client.settingsText(await choices());
   await openSong(changed, state.handle);
   if (!made.error) {
-    const read = state.song.readSettings(made.text, changed.name);
+    const read = await state.client.readSettings(made.text, changed.name);
     if (!read.error) {
       showChoices(read.choices);
       listInstruments();
-      keepChoices();
+      await keepChoices();
     }
   }
   note(state.texts.reread);
@@ -307,12 +375,14 @@ async function followSong(asking) {
 
 // --- Converting -------------------------------------------------------------
 
+// The losses as the window's list groups them; a group's lines are fetched
+// from the core when it is opened, as a huge song has millions.
 function showLosses(groups) {
   const list = $('losses');
-  list.replaceChildren(...groups.map((group) => {
+  const goTo = (keptBar) => () => scrollPictureTo(keptBar);
+  list.replaceChildren(...groups.map((group, index) => {
     const item = document.createElement('li');
-    const goTo = (keptBar) => () => scrollPictureTo(keptBar);
-    if (group.lines.length === 0) {
+    if (group.lineCount === 0) {
       item.className = 'plain';
       item.textContent = group.title;
       if (group.keptBar !== undefined) {
@@ -326,14 +396,20 @@ function showLosses(groups) {
     summary.textContent = group.title;
     summary.addEventListener('click', goTo(group.keptBar));
     const lines = document.createElement('ul');
-    lines.append(...group.lines.map((line) => {
-      const entry = document.createElement('li');
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = line.text;
-      button.addEventListener('click', goTo(line.keptBar));
-      entry.append(button);
-      return entry;
+    details.addEventListener('toggle', guarded(async () => {
+      if (!details.open || lines.childElementCount > 0) return;
+      lines.append(...(await state.client.lossLines(index)).map((line) => {
+        const entry = document.createElement('li');
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = line.text;
+        button.addEventListener('click', goTo(line.keptBar));
+        entry.append(button);
+        return entry;
+      }));
+      // The lines came after the click brought the picture into view, and
+      // pushed it down.
+      if (group.keptBar !== undefined) scrollPictureTo(group.keptBar);
     }));
     details.append(summary, lines);
     item.append(details);
@@ -355,20 +431,34 @@ function revealResult() {
 }
 
 async function convert() {
-  if (!state.song) return;
+  if (!state.opened || state.work.running) return;
   const reread = await followSong(true);
-  stop();
   showError('');
   for (const box of document.querySelectorAll('[aria-invalid]')) box.removeAttribute('aria-invalid');
-  const result = state.song.convert(choices());
+  const chosen = await choices();
+  // The core lets go of its last conversion as it starts the next.
+  state.converted = false;
+  stop();
+  $('convert').disabled = true;
+  let result;
+  let picture;
+  try {
+    [result, picture] = await state.work.run(state.texts.converting, async () => {
+      const converted = await state.client.convert(chosen);
+      return [converted, converted.error ? null : await state.client.picture()];
+    });
+  } catch (error) {
+    if (!(error instanceof Cancelled)) throw error;
+    state.result = null;
+    shown.clear();
+    return;
+  } finally {
+    $('convert').disabled = !state.opened;
+  }
   if (result.error) {
     failed(result.error, result.box);
     return;
   }
-  clearTimeout(keepSoon);
-  keepSoon = 0;
-  keepChoices();
-  memory.keepStart(boxValue({ id: 'budget', kind: 'text' }), boxValue({ id: 'directives', kind: 'choice' }));
   state.result = result;
   for (const count of result.counts) {
     const instrument = state.instruments.find((item) => item.index === count.index);
@@ -379,16 +469,22 @@ async function convert() {
   $('loss-summary').textContent = result.lossSummary;
   note([...(reread ? [state.texts.reread] : []), ...result.messages].join('\n'));
   showLosses(result.losses);
-  const picture = state.song.picture(textMeasure($('picture')));
   if (picture.error) {
     failed(picture.error);
     return;
   }
+  state.converted = true;
   state.picture.show(picture.scene);
   $('playhead').style.height = `${Math.ceil(state.picture.notesBottom())}px`;
   shown.showCurrent();
   $('play').disabled = false;
   revealResult();
+  // What converted well is kept at once, and its budget and directives
+  // start a song never seen.
+  memory.keepStart(chosen.budget, chosen.directives);
+  clearTimeout(keepSoon);
+  keepSoon = 0;
+  await keepChoices();
 }
 
 // A Convert that failed leaves nothing to show, play or download; the box at
@@ -407,20 +503,6 @@ function failed(error, boxId) {
 
 // --- Playing ----------------------------------------------------------------
 
-function feed(playing, upTo) {
-  while (playing.fed < upTo && !playing.done) {
-    const samples = playing.player.render(BLOCK);
-    // Counted before the samples go: handing them over empties the array.
-    const count = samples.length;
-    playing.fed += count;
-    if (count > 0) playing.node.port.postMessage({ samples }, [samples.buffer]);
-    if (count < BLOCK) {
-      playing.done = true;
-      playing.node.port.postMessage({ end: true });
-    }
-  }
-}
-
 function showPlayhead(playing, played) {
   const row = playing.firstRow + (played * playing.rowRate) / playing.rate;
   const head = $('playhead');
@@ -433,42 +515,54 @@ function showPlayhead(playing, played) {
   }
 }
 
-async function play() {
-  if (!state.song?.converted()) return;
-  stop();
-  showError('');
-  const made = state.song.player(0, SAMPLE_RATE);
-  if (made.error) {
-    showError(made.error);
-    return;
-  }
-  let context;
+// The AudioContext with the player's worklet, made as the page starts so
+// that a page whose server has gone can still play; suspended while silent.
+async function loadAudio() {
+  const context = new AudioContext({ sampleRate: SAMPLE_RATE });
   try {
-    context = new AudioContext({ sampleRate: SAMPLE_RATE });
     await context.audioWorklet.addModule('player-worklet.js');
   } catch (error) {
-    made.player.delete();
-    context?.close();
+    context.close();
+    throw error;
+  }
+  return context;
+}
+
+// Plays the last conversion: the core renders in its thread and feeds the
+// worklet straight, through a channel of their own.
+async function play() {
+  if (!state.converted) return;
+  stop();
+  showError('');
+  let context;
+  try {
+    context = await state.audio;
+  } catch (error) {
     showError(`${state.texts['no-audio']}: ${error.message ?? error}`);
     return;
   }
   const node = new AudioWorkletNode(context, 'chirpomat-player', { numberOfInputs: 0, outputChannelCount: [1] });
   node.connect(context.destination);
-  const playing = {
-    context, node, player: made.player, fed: 0, done: false,
-    firstRow: 0, rate: SAMPLE_RATE, rowRate: made.player.rowsPerSecond(),
-  };
+  const samples = new MessageChannel();
+  node.port.postMessage({ feed: samples.port1 }, [samples.port1]);
+  const playing = { node, firstRow: 0, rate: SAMPLE_RATE, rowRate: 0 };
   state.playing = playing;
   node.port.onmessage = ({ data }) => {
     if (state.playing !== playing) return;
-    showPlayhead(playing, data.played);
-    feed(playing, data.played + AHEAD);
+    if (playing.rowRate) showPlayhead(playing, data.played);
     if (data.ended) stop();
   };
-  feed(playing, AHEAD);
-  await context.resume();
   $('play').disabled = true;
   $('stop').disabled = false;
+  const made = await state.client.play(samples.port2, 0, SAMPLE_RATE);
+  if (state.playing !== playing) return;
+  if (made.error) {
+    stop();
+    showError(made.error);
+    return;
+  }
+  playing.rowRate = made.rowsPerSecond;
+  await context.resume();
 }
 
 function stop() {
@@ -477,45 +571,35 @@ function stop() {
   if (playing) {
     playing.node.port.onmessage = null;
     playing.node.disconnect();
-    playing.context.close();
-    playing.player.delete();
+    state.client.stopPlaying().catch(() => {});
+    state.audio.then((context) => context.suspend(), () => {});
   }
   $('playhead').hidden = true;
-  $('play').disabled = !state.song?.converted();
+  $('play').disabled = !state.converted;
   $('stop').disabled = true;
 }
 
-// The whole render as a 16-bit mono WAV file.
-function wavOf(player) {
-  const blocks = [];
-  let count = 0;
-  for (;;) {
-    const samples = player.render(65536);
-    blocks.push(samples);
-    count += samples.length;
-    if (samples.length < 65536) break;
+// Saves the whole render as a WAV file, made in the core's thread.
+async function saveWav() {
+  if (!state.converted || state.work.running) return;
+  $('download-wav').disabled = true;
+  let made;
+  try {
+    made = await state.work.run(state.texts['writing-wav'], (onProgress) => state.client.wav(SAMPLE_RATE, onProgress));
+  } finally {
+    // Settings changed meanwhile leave nothing current to save.
+    $('download-wav').disabled = !shown.current;
   }
-  const bytes = new Uint8Array(44 + count * 2);
-  const view = new DataView(bytes.buffer);
-  const text = (at, s) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
-  text(0, 'RIFF'); view.setUint32(4, 36 + count * 2, true); text(8, 'WAVE');
-  text(12, 'fmt '); view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
-  view.setUint32(24, player.sampleRate(), true); view.setUint32(28, player.sampleRate() * 2, true);
-  view.setUint16(32, 2, true); view.setUint16(34, 16, true);
-  text(36, 'data'); view.setUint32(40, count * 2, true);
-  let at = 44;
-  for (const block of blocks) {
-    for (const sample of block) { view.setInt16(at, sample, true); at += 2; }
-  }
-  return bytes;
+  if (made.error) showError(made.error);
+  else if (made.wav) download(`${baseName()}.wav`, made.wav, 'audio/wav');
 }
 
 // --- Settings files ---------------------------------------------------------
 
 async function importSettings(file) {
-  if (!state.song) return;
+  if (!state.opened) return;
   showError('');
-  const read = state.song.readSettings(await file.text(), file.name);
+  const read = await state.client.readSettings(await file.text(), file.name);
   if (read.error) {
     showError(read.error);
     return;
@@ -526,9 +610,9 @@ async function importSettings(file) {
   if (read.dropped.length > 0) note(`${file.name}: ${read.dropped.join(', ')}`);
 }
 
-function exportSettings() {
-  if (!state.song) return;
-  const made = state.song.settingsText(choices());
+async function exportSettings() {
+  if (!state.opened) return;
+  const made = await state.client.settingsText(await choices());
   if (made.error) {
     showError(made.error);
     return;
@@ -565,13 +649,13 @@ function wire() {
     event.preventDefault();
     $('song').classList.remove('dragging');
     const [file] = event.dataTransfer.files;
-    const handle = droppedHandle(event);
+    const dropped = droppedHandle(event);
     const opened = guarded(openSong);
-    if (file) handle.then((given) => opened(file, given?.kind === 'file' ? given : null), () => opened(file));
+    if (file) dropped.then((given) => opened(file, given?.kind === 'file' ? given : null), () => opened(file));
   });
   $('controls').addEventListener('input', choicesChanged);
   $('controls').addEventListener('change', choicesChanged);
-  window.addEventListener('pagehide', keepChoices);
+  window.addEventListener('pagehide', keepAtClose);
   window.addEventListener('focus', guarded(() => followSong(false)));
   $('instruments').addEventListener('change', (event) => chooseInstrument(Number(event.target.value)));
   $('use').addEventListener('change', () => { storeEditor(); listInstruments(); });
@@ -579,23 +663,16 @@ function wire() {
   $('drums').addEventListener('change', () => { if (!$('drums').checked) $('drums-only').checked = false; });
   $('drums-only').addEventListener('change', () => { if ($('drums-only').checked) $('drums').checked = true; });
   $('convert').addEventListener('click', guarded(convert));
-  $('play').addEventListener('click', play);
+  $('cancel').addEventListener('click', () => state.client.cancel());
+  $('play').addEventListener('click', guarded(play));
   $('stop').addEventListener('click', stop);
   $('download-asm').addEventListener('click', () => download('music.asm', state.result.asm, 'text/plain'));
   $('download-json').addEventListener('click', () =>
     download(`${baseName()}.json`, state.result.json, 'application/json'));
-  $('download-wav').addEventListener('click', () => {
-    const made = state.song.player(0, SAMPLE_RATE);
-    if (made.error) {
-      showError(made.error);
-      return;
-    }
-    download(`${baseName()}.wav`, wavOf(made.player), 'audio/wav');
-    made.player.delete();
-  });
+  $('download-wav').addEventListener('click', guarded(saveWav));
   $('settings-file').addEventListener('change', (event) => {
     const [file] = event.target.files;
-    if (file) importSettings(file);
+    if (file) guarded(importSettings)(file);
     event.target.value = '';
   });
   document.querySelector('label[for=settings-file]').addEventListener('keydown', (event) => {
@@ -604,7 +681,7 @@ function wire() {
       $('settings-file').click();
     }
   });
-  $('export-settings').addEventListener('click', exportSettings);
+  $('export-settings').addEventListener('click', guarded(exportSettings));
 }
 
 // The settings' boxes: Enter in a text box converts, a slider shows its value.
@@ -619,14 +696,18 @@ function wireBoxes() {
 }
 
 async function start() {
+  state.client = new CoreClient();
+  state.work = new WorkStatus($('work'), $('work-caption'), $('progress'));
   wire();
   state.picture = new PictureView($('picture-frame'), $('picture-space'), $('picture'));
-  state.core = await createChirpomat();
-  state.boxes = state.core.settingBoxes();
+  state.audio = loadAudio();
+  // Heard of when Play is pressed, not before.
+  state.audio.catch(() => {});
+  await useLanguage();
   wireBoxes();
-  await useLanguage(state.core);
   whenReady();
-  // The song of the last visit, unless another was chosen while loading.
+  // The song of the last visit, once the core's thread has started, unless
+  // another was chosen while loading.
   const last = state.opening === 0 ? await memory.lastSong() : null;
   if (last && state.opening === 0) await guarded(openSong)(last.file, last.handle);
   $('page').setAttribute('aria-busy', 'false');

@@ -4,7 +4,12 @@
 // it is for the picture files and the window; this draws the part in view,
 // sharp at the screen's pixel ratio, keeping the pitch axis and the legend in
 // view while the notes scroll (a legend wider than the view scrolls too, as
-// far as its end).
+// far as its end). The scene comes with its index (web/scene-index.js), made
+// where the scene was.
+
+import { piecesIn } from './scene-index.js';
+
+const FRAME_SHARE_MS = 20;  // how long drawing the notes may take of one frame
 
 const fontOf = ({ family, size }) => `${size}px "${family}", sans-serif`;
 
@@ -13,7 +18,8 @@ function colourOf(scene, index) {
   return `rgba(${Math.round(r * 255)}, ${Math.round(g * 255)}, ${Math.round(b * 255)}, ${a})`;
 }
 
-// How wide the canvas writes a text, for the core to lay the legend out by.
+// How wide `canvas` (on the page or off it) writes a text, for the core to
+// lay the legend out by.
 export function textMeasure(canvas) {
   const cx = canvas.getContext('2d');
   return (text, family, size) => {
@@ -35,19 +41,21 @@ function traceMark(cx, scene, shape, x, y, size) {
   }
 }
 
-// Draws item `i` of `scene`, unless it lies wholly outside picture x `left` to `right`.
-function drawItem(cx, scene, i, left, right) {
+// Draws item `i` of `scene`; of a rectangles item, only the rectangles whose
+// numbers start at `rects` (all of them when not given).
+function drawItem(cx, scene, i, rects) {
   const { items, kinds, numbers: n } = scene;
   const first = items.first[i];
-  const count = items.count[i];
   const colour = colourOf(scene, items.colour[i]);
   cx.lineWidth = items.lineWidth[i];
   switch (items.kind[i]) {
     case kinds.fillRects:
     case kinds.strokeRects: {
       cx.beginPath();
-      for (let at = first; at < first + count; at += 4) {
-        if (n[at] <= right && n[at] + n[at + 2] >= left) cx.rect(n[at], n[at + 1], n[at + 2], n[at + 3]);
+      if (rects) {
+        for (const at of rects) cx.rect(n[at], n[at + 1], n[at + 2], n[at + 3]);
+      } else {
+        for (let at = first; at < first + items.count[i]; at += 4) cx.rect(n[at], n[at + 1], n[at + 2], n[at + 3]);
       }
       if (items.kind[i] === kinds.fillRects) {
         cx.fillStyle = colour;
@@ -59,7 +67,6 @@ function drawItem(cx, scene, i, left, right) {
       break;
     }
     case kinds.line:
-      if (Math.min(n[first], n[first + 2]) > right || Math.max(n[first], n[first + 2]) < left) break;
       cx.strokeStyle = colour;
       cx.beginPath();
       cx.moveTo(n[first], n[first + 1]);
@@ -67,14 +74,11 @@ function drawItem(cx, scene, i, left, right) {
       cx.stroke();
       break;
     case kinds.text:
-      // A text runs rightwards from its start, however wide the font makes it.
-      if (n[first] > right) break;
       cx.fillStyle = colour;
       cx.fillText(scene.texts[items.shapeOrText[i]], n[first], n[first + 1]);
       break;
     case kinds.mark: {
       const [x, y, size] = [n[first], n[first + 1], n[first + 2]];
-      if (x - size > right || x + size < left) break;
       cx.beginPath();
       traceMark(cx, scene, items.shapeOrText[i], x, y, size);
       cx.strokeStyle = colourOf(scene, scene.markRing);
@@ -125,7 +129,10 @@ export class PictureView {
     this.space = space;
     this.canvas = canvas;
     this.scene = null;
-    this.pending = false;
+    this.pending = false;  // a redraw is asked for at the next frame
+    this.drawing = 0;      // counts the drawings begun; an older one stops
+    this.sliceSize = 1024; // how many pieces of the notes are drawn in one frame
+    this.sliceStarted = 0; // when the last frame's share of the notes began
     this.legendRight = 0;  // how far right the legend reaches
     frame.addEventListener('scroll', () => this.redraw());
     new ResizeObserver(() => this.redraw()).observe(frame);
@@ -175,10 +182,12 @@ export class PictureView {
     requestAnimationFrame(() => this.frame.scrollIntoView({ block: 'nearest' }));
   }
 
-  // Draws the part in view at the next frame, once however often asked.
+  // Draws the part in view at the next frame, once however often asked; the
+  // frame is busy until all of it is drawn.
   redraw() {
     if (this.pending || !this.scene) return;
     this.pending = true;
+    this.frame.setAttribute('aria-busy', 'true');
     requestAnimationFrame(() => {
       this.pending = false;
       this.draw();
@@ -207,31 +216,72 @@ export class PictureView {
     // until its end is in view.
     const legendLeft = Math.min(left, Math.max(Math.ceil(this.legendRight) + 6 - width, 0));
     const { panes } = scene;
-    this.drawPane(cx, panes.notes, [g.notesLeft, 0, width - g.notesLeft, legendTop], [-left, -top]);
     this.drawPane(cx, panes.pitchAxis, [0, 0, g.notesLeft, legendTop], [0, -top]);
     this.drawPane(cx, panes.legend, [0, legendTop, width, height - legendTop], [-legendLeft, legendShift]);
+    const notes = [g.notesLeft, 0, width - g.notesLeft, legendTop];
+    const pieces = piecesIn(scene, notes[0] + left, notes[0] + notes[2] + left);
+    this.drawNotes(cx, notes, [-left, -top], pieces, 0, ++this.drawing);
   }
 
-  // Draws the items of `pane` within view rectangle `clip`, moved by `shift`,
-  // over what covers the whole picture.
-  drawPane(cx, pane, clip, [dx, dy]) {
+  // Draws the items of `pane` (not the notes) within view rectangle `clip`,
+  // moved by `shift`, over what covers the whole picture.
+  drawPane(cx, pane, clip, shift) {
+    const { items, index } = this.scene;
+    this.inPane(cx, clip, shift, () => {
+      for (const i of index.others) {
+        if (items.pane[i] === pane) drawItem(cx, this.scene, i);
+      }
+    });
+  }
+
+  // Draws the notes' `pieces` (web/scene-index.js) from the `from`-th on
+  // within view rectangle `clip`, moved by `shift`: a frame's share at a
+  // time, so that however many there are the page goes on answering. A later
+  // drawing (`drawing`) ends an unfinished one.
+  drawNotes(cx, clip, shift, pieces, from, drawing) {
+    if (drawing !== this.drawing) return;
     const { scene } = this;
-    const { items, kinds } = scene;
+    const { items } = scene;
+    const started = performance.now();
+    // The canvas may draw what it is given after this returns, in the same
+    // frame: how much goes in a frame is learnt from how long frames take.
+    if (from > 0) {
+      const frame = started - this.sliceStarted;
+      if (frame > 2 * FRAME_SHARE_MS) this.sliceSize = Math.max(Math.floor(this.sliceSize / 2), 16);
+      else if (frame < FRAME_SHARE_MS) this.sliceSize = Math.ceil(this.sliceSize * 1.5);
+    }
+    this.sliceStarted = started;
+    const end = Math.min(from + this.sliceSize, pieces.length);
+    let k = from;
+    this.inPane(cx, clip, shift, () => {
+      while (k < end && performance.now() - started < FRAME_SHARE_MS) {
+        const [item, , copies] = pieces[k];
+        const rects = [];
+        for (; k < pieces.length && pieces[k][0] === item && pieces[k][2] === copies; ++k) rects.push(pieces[k][1]);
+        // What `copies` layers of a see-through colour make, in one.
+        const alpha = scene.colours[4 * items.colour[item] + 3];
+        cx.globalAlpha = copies > 1 && alpha < 1 ? (1 - (1 - alpha) ** copies) / alpha : 1;
+        drawItem(cx, scene, item, rects);
+      }
+    }, from === 0);
+    if (k < pieces.length) requestAnimationFrame(() => this.drawNotes(cx, clip, shift, pieces, k, drawing));
+    else if (!this.pending) this.frame.setAttribute('aria-busy', 'false');
+  }
+
+  // Runs `draw` clipped to view rectangle `clip` and moved by `[dx, dy]`,
+  // over what covers the whole picture unless `paint` is false.
+  inPane(cx, clip, [dx, dy], draw, paint = true) {
+    const { scene } = this;
     cx.save();
     cx.beginPath();
     cx.rect(...clip);
     cx.clip();
-    for (let i = 0; i < items.length; ++i) {
-      if (items.kind[i] !== kinds.paint) continue;
-      cx.fillStyle = colourOf(scene, items.colour[i]);
+    for (const i of paint ? scene.index.paints : []) {
+      cx.fillStyle = colourOf(scene, scene.items.colour[i]);
       cx.fillRect(...clip);
     }
     cx.translate(dx, dy);
-    const left = clip[0] - dx;
-    const right = clip[0] + clip[2] - dx;
-    for (let i = 0; i < items.length; ++i) {
-      if (items.pane[i] === pane && items.kind[i] !== kinds.paint) drawItem(cx, scene, i, left, right);
-    }
+    draw();
     cx.restore();
   }
 }

@@ -1,5 +1,8 @@
 // Plays the core's samples as they come: blocks of 16-bit samples from the
-// page, queued and handed to the output one render quantum at a time.
+// core's worker, queued and handed to the output one render quantum at a
+// time. The page hands over the port they come through (`feed`); how far
+// playback has got goes to the worker, which renders ahead of it, and to the
+// page, which moves the playhead.
 class ChirpomatPlayer extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -8,9 +11,14 @@ class ChirpomatPlayer extends AudioWorkletProcessor {
     this.played = 0;       // samples played since the start
     this.ending = false;   // no block comes after the queued ones
     this.reported = 0;     // `played` when the page last heard of it
-    this.port.onmessage = (event) => {
-      if (event.data.samples) this.blocks.push(event.data.samples);
-      if (event.data.end) this.ending = true;
+    this.feed = null;      // the port from the core's worker
+    this.port.onmessage = ({ data }) => {
+      if (!data.feed) return;
+      this.feed = data.feed;
+      this.feed.onmessage = (event) => {
+        if (event.data.samples) this.blocks.push(event.data.samples);
+        if (event.data.end) this.ending = true;
+      };
     };
   }
 
@@ -34,8 +42,11 @@ class ChirpomatPlayer extends AudioWorkletProcessor {
     if (this.played - this.reported >= 2048 || (drained && this.ending)) {
       this.reported = this.played;
       this.port.postMessage({ played: this.played, ended: drained && this.ending });
+      this.feed?.postMessage({ played: this.played });
     }
-    return !(drained && this.ending);
+    const ended = drained && this.ending;
+    if (ended) this.feed?.close();
+    return !ended;
   }
 }
 

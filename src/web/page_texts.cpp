@@ -21,6 +21,7 @@ std::span<const PageText> pageTexts() {
         PageText{"help-4", trLater("4-ое  ...  - задержка перед началом игры голоса")},
         PageText{"help-5", trLater("5-ое  ...  - максимамльное время звучания голоса (0 - вечно)")},
         PageText{"nothing-lost", trLater("Ничего не потеряно")},
+        PageText{"cancel", trLater("Отмена")},
         // The page's own.
         PageText{"drop", trLater("Выберите MIDI-файл или перетащите его сюда")},
         PageText{"instruments", trLater("Инструменты")},
@@ -42,6 +43,8 @@ std::span<const PageText> pageTexts() {
         PageText{"stale", trLater("Настройки изменились после конвертирования: результат устарел")},
         PageText{"restored", trLater("Настройки этой песни восстановлены")},
         PageText{"reread", trLater("Песня изменилась на диске и прочитана заново")},
+        PageText{"converting", trLater("Идёт конвертация…")},
+        PageText{"writing-wav", trLater("Идёт запись звука…")},
     };
     return kTexts;
 }

@@ -33,6 +33,11 @@ export default [
     languageOptions: { ecmaVersion: 'latest', sourceType: 'module', globals: globals.node },
   },
   {
+    // The core runs in a worker, which has no window either.
+    files: ['web/core-worker.js'],
+    languageOptions: { globals: globals.worker },
+  },
+  {
     // The browser tests run in Node.js, and hand the page functions that run in it.
     files: ['tests/web/**/*.mjs'],
     languageOptions: {

@@ -117,8 +117,11 @@ async function pictureOnPage(page, song, places) {
     const frame = document.getElementById('picture-frame');
     const canvas = document.getElementById('picture');
     const ratio = window.devicePixelRatio;
-    const drawn = () => new Promise((resolve) =>
-      requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const drawn = async () => {
+      await new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      while (frame.getAttribute('aria-busy') === 'true') await new Promise((resolve) => requestAnimationFrame(resolve));
+    };
     const seen = [];
     for (const place of new Function('scene', `return (${places})(scene);`)(scene)) {
       const width = frame.clientWidth - scene.geometry.notesLeft;
@@ -231,6 +234,7 @@ async function textsWritten(page, scroll) {
     // Drawn afresh even where the frame was already.
     frame.dispatchEvent(new Event('scroll'));
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    while (frame.getAttribute('aria-busy') === 'true') await new Promise((resolve) => requestAnimationFrame(resolve));
     const canvas = document.getElementById('picture');
     const sharp = canvas.width === Math.round(canvas.clientWidth * window.devicePixelRatio);
     return { scrollLeft: frame.scrollLeft, texts: window.writtenTexts, sharp };
@@ -306,27 +310,36 @@ test('the page\'s picture names the octaves, cuts and marks as convert --picture
   }
 });
 
-test('Play sends the samples render writes, and the WAV holds them all', async () => {
-  // Every block the page hands to the audio worklet, copied before it goes.
-  const capture = () => {
-    window.playedSamples = [];
+// Every block the core's worker hands to the audio worklet, copied before it goes.
+async function captureSamples(page) {
+  const [worker] = page.workers();
+  await worker.evaluate(() => {
+    self.playedSamples = [];
     const send = MessagePort.prototype.postMessage;
     MessagePort.prototype.postMessage = function (message, ...rest) {
-      if (message?.samples) window.playedSamples.push(Array.from(message.samples));
+      if (message?.samples) self.playedSamples.push(Array.from(message.samples));
       return send.call(this, message, ...rest);
     };
-  };
-  const { context, page, errors } = await openPage('en-US', capture);
+  });
+  return worker;
+}
+
+test('Play sends the samples render writes, and the WAV holds them all', async () => {
+  const { context, page, errors } = await openPage('en-US');
   try {
+    const worker = await captureSamples(page);
     const song = 'd_e1m1.mid';
     await openSong(page, song);
     const step = await page.$eval('#step', (select) => select.value);
     await convertOnPage(page);
     await page.click('#play');
-    await page.waitForFunction(() => window.playedSamples.flat().length >= 2 * 44100, null, { timeout: 20000 });
+    for (let waited = 0; await worker.evaluate(() => self.playedSamples.flat().length) < 2 * 44100; waited += 100) {
+      assert.ok(waited < 20000, 'the page did not play');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     await page.waitForFunction(() => !document.getElementById('playhead').hidden);
     await page.click('#stop');
-    const played = (await page.evaluate(() => window.playedSamples)).flat();
+    const played = (await worker.evaluate(() => self.playedSamples)).flat();
     const expected = convertWithCli(song, ['--step', step]);
     execFileSync(cli, ['render', 'music.asm', '-o', 'music.wav'], { cwd: expected.dir, stdio: 'ignore' });
     const rendered = wavSamples(fs.readFileSync(path.join(expected.dir, 'music.wav')));

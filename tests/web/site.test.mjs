@@ -327,6 +327,8 @@ describe('on a phone, 390 by 844 at twice the density', () => {
       // brings into view.
       await page.evaluate(() => window.scrollTo(0, 0));
       await page.click('#losses summary');
+      // The group's lines come from the core's thread as it opens.
+      await page.waitForSelector('#losses details[open] li');
       const frame = await page.evaluate(async () => {
         await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
         const box = document.getElementById('picture-frame').getBoundingClientRect();

@@ -151,6 +151,8 @@ test('the editor warns of the lines it ignores or completes, naming the instrume
     await page.$eval('#voice-lines', (box) => box.dispatchEvent(new Event('change', { bubbles: true })));
     const first = await page.$eval('#instruments option', (option) => option.textContent.split('  -  ')[0]);
     const index = first.split(':')[0];
+    // The core, in its own thread, answers a moment later.
+    await page.waitForFunction(() => document.querySelectorAll('#editor-warnings li').length === 2);
     const shown = await page.$$eval('#editor-warnings li', (items) => items.map((item) => item.textContent));
     const expected = cliWarnings(song, [`--voices=${index}=${lines.join(',')}`])
       .filter((line) => line.startsWith(`--voices ${index}: `))
@@ -161,6 +163,7 @@ test('the editor warns of the lines it ignores or completes, naming the instrume
     // Lines all ignored leave the instrument without voices, which the editor says too.
     await page.fill('#voice-lines', 'short');
     await page.$eval('#voice-lines', (box) => box.dispatchEvent(new Event('change', { bubbles: true })));
+    await page.waitForFunction(() => /left without voice lines/.test(document.getElementById('editor-warnings').textContent));
     const none = await page.$$eval('#editor-warnings li', (items) => items.map((item) => item.textContent));
     assert.ok(none.at(-1).startsWith(`${first}: instrument ${index} is left without voice lines; its notes are lost`), none.at(-1));
 
