@@ -87,9 +87,9 @@ FitDialog::FitDialog(FitStart start, ApplyRequest apply, QWidget* parent)
 
     connect(&apply_, &QPushButton::clicked, this, &FitDialog::applyChosen);
     connect(&cancel_, &QPushButton::clicked, this, &FitDialog::reject);
-    connect(&keepSpeed_, &QCheckBox::toggled, this, [this](bool kept) {
-        slowest_.setEnabled(kept);
-        fastest_.setEnabled(kept);
+    connect(&keepSpeed_, &QCheckBox::toggled, this, [this](bool on) {
+        slowest_.setEnabled(on);
+        fastest_.setEnabled(on);
         search();
     });
     // Each end keeps the other on its side, so the band is never empty.
