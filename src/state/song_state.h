@@ -34,6 +34,12 @@ struct SongState {
         tempo = micros / 250000.0;
     }
 
+    // A new read of the song times it from its start.
+    void restartTiming() {
+        ticksRead = 0;
+        tempoTicksRead = 0;
+    }
+
     // `ticks` ticks pass at the current tempo. A song too long to count (no
     // real one is) stops counting rather than wrap.
     void elapse(std::int64_t ticks) {
