@@ -34,8 +34,8 @@ bool isValidSpeedBand(const SpeedBand& band);
 
 // Of `steps`, each playing at the speed `speeds` gives at the same index,
 // those within `band`, in their order; when none is, the one nearest the
-// band (the one nearer 100% on a tie, then the earlier). Every step when
-// there is no band.
+// band by the ratio of their speeds (the one nearer the song's own on a tie,
+// then the earlier). Every step when there is no band.
 std::vector<std::int32_t> stepsWithinBand(std::span<const std::int32_t> steps,
                                           std::span<const std::int64_t> speeds,
                                           const std::optional<SpeedBand>& band);

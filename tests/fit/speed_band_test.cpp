@@ -40,10 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StepsWithinBand,
     ::testing::Values(
         BandCase{"BothEndsIncluded", {74, 75, 100, 133, 134}, SpeedBand{}, {2, 3, 4}},
-        BandCase{"NoneInsideTakesTheNearestBelow", {40, 70, 140, 300}, SpeedBand{}, {2}},
+        BandCase{"NoneInsideTakesTheNearestBelow", {40, 72, 140, 300}, SpeedBand{}, {2}},
         BandCase{"NoneInsideTakesTheNearestAbove", {40, 60, 140, 300}, SpeedBand{}, {3}},
-        // 65 and 143 lie ten from the band; 65 is nearer the song's own speed.
-        BandCase{"ATieGoesNearerTheSongsSpeed", {65, 143}, SpeedBand{}, {1}},
+        // As a tempo is heard: 8% is 9.4 times slower than 75%, 744% only 5.6
+        // times faster than 133% (d_map19's two steps).
+        BandCase{"NearestByRatioNotByPercent", {8, 744}, SpeedBand{}, {2}},
+        // 50% and 264% both lie 1.5 times from the band's ends; 50% is twice
+        // from the song's own speed, 264% more.
+        BandCase{"ATieGoesNearerTheSongsSpeed",
+                 {264, 50},
+                 SpeedBand{.slowest = 75, .fastest = 176},
+                 {2}},
+        BandCase{"NothingIsFurthest", {0, 900}, SpeedBand{}, {2}},
         BandCase{"ANarrowBand", {98, 100, 102}, SpeedBand{.slowest = 100, .fastest = 100}, {2}},
         BandCase{"AnySpeedKeepsEveryStep", {8, 100, 906}, std::nullopt, {1, 2, 3}},
         BandCase{"NoSteps", {}, SpeedBand{}, {}}),
