@@ -19,10 +19,10 @@ struct FitCommand {
     unsigned jobs = 1;                   // conversions at once
     // The speeds whose steps are searched; none: any (--any-speed).
     std::optional<SpeedBand> speeds = SpeedBand{};
-    std::size_t top = 5;                 // candidates shown
-    bool apply = false;                  // the best candidate goes into the settings file
-    std::optional<std::string> report;   // where to write the whole ranking as JSON
-    SettingsFileChoice settings;         // where the song's settings are kept
+    std::size_t top = 5;                // candidates shown
+    bool apply = false;                 // the best candidate goes into the settings file
+    std::optional<std::string> report;  // where to write the whole ranking as JSON
+    SettingsFileChoice settings;        // where the song's settings are kept
 };
 
 // Adds the `fit` command and its options to `cli`, filling `command`.
