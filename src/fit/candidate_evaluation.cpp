@@ -27,7 +27,7 @@ Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& 
     o.fits = result.summary.everythingFitted;
     o.bars = result.summary.bars;
     o.bytes = result.summary.bytes;
-    o.speed = speedPercent(song.survey.tempoMicros, song.survey.division, *request.step);
+    o.speed = songSpeedPercent(songTiming(song.survey.song), *request.step);
     std::array<std::int64_t, kInstrumentCount> lostBy{};
     std::array<std::int64_t, kInstrumentCount> takenOverBy{};
     for (const LostNote& lost : result.losses.lost()) {

@@ -41,6 +41,13 @@ std::string fitRankingJson(std::string_view song, const FitRanking& ranking,
     j["weights"] = {{"melody-line", kMelodyLineWeight}, {"drum-line", kDrumLineWeight}};
     j["tried"] = ranking.candidates.size() + ranking.refused;
     j["refused"] = ranking.refused;
+    j["songSeconds"] = fileSeconds(ranking.timing);
+    if (ranking.speeds) {
+        j["speedBand"] = {{"slowest", ranking.speeds->slowest},
+                          {"fastest", ranking.speeds->fastest}};
+    } else {
+        j["speedBand"] = nullptr;
+    }
     j["stopped"] = ranking.stopped;
     nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
     std::size_t rank = 0;
@@ -55,6 +62,7 @@ std::string fitRankingJson(std::string_view song, const FitRanking& ranking,
         one["bars"] = o.bars;
         one["bytes"] = o.bytes;
         one["speedPercent"] = o.speed;
+        one["playingSeconds"] = secondsAtStep(ranking.timing, c.request.step.value_or(0));
         one["weightedLoss"] = o.weightedLoss;
         nlohmann::ordered_json lost;
         for (const LossReason reason : kLossReasonsInReportOrder) {

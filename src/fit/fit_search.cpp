@@ -147,27 +147,18 @@ private:
     };
 
     std::int64_t stepSpeed(std::int32_t step) const {
-        return speedPercent(song_.survey.tempoMicros, song_.survey.division, step);
+        return songSpeedPercent(songTiming(song_.survey.song), step);
     }
 
     bool stopped() const { return options_.stop != nullptr && options_.stop->load(); }
 
-    // The offered steps; when the speed is to be kept, those near it, and
-    // always the start's own step and the one Open chooses, so that a song
-    // whose steps all play it too fast or too slow is still searched around
-    // its settings.
+    // The offered steps within the speed band. The start's step is not
+    // kept when it lies outside: the band is what the person asked for.
     std::vector<std::int32_t> stepsToSearch() const {
-        const std::int32_t own = *startResolved().step;
-        const std::int32_t opening = openingStep(song_.survey.division, song_.survey.tempoMicros);
-        std::vector<std::int32_t> steps;
-        for (std::int32_t step : offeredSteps(song_.survey.division)) {
-            const std::int64_t speed = stepSpeed(step);
-            const bool near = speed >= kSlowestKeptSpeed && speed <= kFastestKeptSpeed;
-            if (!options_.keepSpeed || near || step == own || step == opening) {
-                steps.push_back(step);
-            }
-        }
-        return steps;
+        const std::vector<std::int32_t> offered = offeredSteps(song_.survey.division);
+        std::vector<std::int64_t> speeds;
+        for (std::int32_t step : offered) speeds.push_back(stepSpeed(step));
+        return stepsWithinBand(offered, speeds, options_.speeds);
     }
 
     // Converts every request of `round`; for each, the index of its entry,
@@ -263,8 +254,8 @@ private:
 
     FitRanking ranking() {
         FitRanking r;
-        r.division = song_.survey.division;
-        r.tempoMicros = song_.survey.tempoMicros;
+        r.timing = songTiming(song_.survey.song);
+        r.speeds = options_.speeds;
         r.refused = refused_;
         r.stopped = stopped_;
         for (Entry& e : entries_) r.candidates.push_back(std::move(e.candidate));

@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "conversion/conversion_request.h"
+#include "conversion/speed.h"
 #include "fit/ranking_order.h"
+#include "fit/speed_band.h"
 
 namespace chirpomat {
-
-// The speeds a search that keeps the song's speed tries, in percent of the
-// song's own: a song played more than twice as fast or half as fast may fit
-// where nothing else does, but a musician may rather lose bars than that.
-inline constexpr std::int64_t kSlowestKeptSpeed = 50;
-inline constexpr std::int64_t kFastestKeptSpeed = 200;
 
 // One way a candidate differs from the settings the search started from.
 struct FitChange {
@@ -45,10 +41,11 @@ struct FitCandidate {
 
 // How a search runs; every default in one place.
 struct FitOptions {
-    unsigned jobs = 1;       // conversions at once
-    bool keepSpeed = false;  // only the steps between kSlowestKeptSpeed and kFastestKeptSpeed
-    std::size_t top = 5;     // candidates the caller shows: a branch is dropped once it
-                             // cannot reach these
+    unsigned jobs = 1;  // conversions at once
+    // The speeds whose steps are searched; none: every step the song offers.
+    std::optional<SpeedBand> speeds = SpeedBand{};
+    std::size_t top = 5;  // candidates the caller shows: a branch is dropped once it
+                          // cannot reach these
     // Set by another thread to stop the search; it stops before its next conversion.
     const std::atomic<bool>* stop = nullptr;
     // Told on the calling thread after each conversion: done so far, and the
@@ -60,10 +57,10 @@ struct FitOptions {
 struct FitRanking {
     // Every candidate converted, best first.
     std::vector<FitCandidate> candidates;
-    std::size_t refused = 0;        // candidates the conversion refused (e.g. too many rows a bar)
-    bool stopped = false;           // the search was stopped before it ended
-    std::int32_t division = 0;      // the song's MIDI ticks per quarter note
-    std::uint32_t tempoMicros = 0;  // the song's tempo, as speeds are measured against
+    std::size_t refused = 0;  // candidates the conversion refused (e.g. too many rows a bar)
+    bool stopped = false;     // the search was stopped before it ended
+    SongTiming timing;        // what the speeds are measured against
+    std::optional<SpeedBand> speeds;  // the speeds searched, as the options gave them
 };
 
 // Whether `a` ranks before `b`: the whole song fits (or, when neither does,
@@ -72,8 +69,8 @@ struct FitRanking {
 bool ranksBefore(const FitCandidate& a, const FitCandidate& b);
 
 // Searches the settings for `song` (the bytes of a Standard MIDI File),
-// starting from `start`: every step the song offers (with keepSpeed only
-// those near its speed, the start's own and Open's always), transposition by octaves
+// starting from `start`: the steps the song offers within the options' speed
+// band (the one nearest it where none lies within), transposition by octaves
 // (by semitones where octaves leave notes below range), takeover on and off,
 // and for each instrument an octave up for lines below range or turning it
 // off when everything it plays is lost anyway. The start bar, budget and the

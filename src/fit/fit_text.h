@@ -12,6 +12,9 @@ namespace chirpomat {
 // "инструмент 33: голоса +12"; speeds are measured against `ranking`'s song.
 std::string fitChangeText(const FitChange& change, const FitRanking& ranking);
 
+// The speed `candidate` plays the song at, as a person reads it: "98%, 2:58 из 2:59".
+std::string fitSpeedText(const FitCandidate& candidate, const FitRanking& ranking);
+
 // Every change of `candidate`, joined by "; "; "без изменений" when none.
 std::string fitChangesText(const FitCandidate& candidate, const FitRanking& ranking);
 

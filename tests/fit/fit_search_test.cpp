@@ -41,10 +41,13 @@ std::vector<Shown> shown(const FitRanking& ranking) {
     return all;
 }
 
+// Every step the song offers: the search is checked here over all of them,
+// the speed band it keeps to by default in speed_band_test.cpp.
 FitOptions options(unsigned jobs, std::size_t top = 5) {
     FitOptions o;
     o.jobs = jobs;
     o.top = top;
+    o.speeds.reset();
     return o;
 }
 
@@ -132,7 +135,7 @@ TEST_F(LowSong, NamesWhatItChangedAgainstTheStart) {
     const FitCandidate& best = ranking_->candidates.front();
     ASSERT_FALSE(best.changes.empty());
     ConversionRequest rebuilt;
-    rebuilt.step = openingStep(ranking_->division, ranking_->tempoMicros);
+    rebuilt.step = openingStep(ranking_->timing.division, ranking_->timing.lastTempoMicros);
     for (const FitChange& change : best.changes) {
         switch (change.kind) {
             case FitChange::Kind::step:
