@@ -112,7 +112,7 @@ Row candidateRow(std::size_t rank, const FitOutcome& o) {
 void printTable(const FitCommand& c, const FitRanking& ranking, std::ostream& out) {
     std::ostringstream text;
     text << trFormat("Испробовано вариантов: {}, отвергнуто: {}.",
-                     {std::to_string(ranking.candidates.size() + ranking.refused),
+                     {std::to_string(ranking.candidates.size() + ranking.alike + ranking.refused),
                       std::to_string(ranking.refused)})
          << '\n'
          << trFormat(
@@ -213,6 +213,7 @@ std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate
                 command += change.value != 0 ? " --takeover" : " --no-takeover";
                 break;
             case FitChange::Kind::lineShift:
+            case FitChange::Kind::voiceLines:
                 command +=
                     " --voices " + shellWord(voicesValue(
                                        change.instrument,
@@ -220,6 +221,9 @@ std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate
                 break;
             case FitChange::Kind::instrumentOff:
                 command += " --off " + std::to_string(change.instrument);
+                break;
+            case FitChange::Kind::instrumentOn:
+                command += " --on " + std::to_string(change.instrument);
                 break;
         }
     }

@@ -27,9 +27,11 @@ struct FitChange {
         takeover,       // `value`: 1 on, 0 off
         lineShift,      // `value`: semitones added to every voice line of `instrument`
         instrumentOff,  // `instrument` is not converted
+        instrumentOn,   // `instrument` is converted
+        voiceLines,     // `instrument` plays other lines; `value`: how many
     };
     Kind kind = Kind::step;
-    int instrument = 0;  // the instrument a lineShift or instrumentOff is about
+    int instrument = 0;  // the instrument a change of kind lineShift and after is about
     std::int32_t value = 0;
 
     friend bool operator==(const FitChange&, const FitChange&) = default;
@@ -41,6 +43,7 @@ struct FitCandidate {
     std::vector<FitChange> changes;  // how they differ from the start, in a fixed order
     FitOutcome outcome;              // what the conversion gave
     std::size_t order = 0;           // when the search made it: the last tie-break
+    std::uint64_t music = 0;         // a hash of the music.asm it gave, for telling alike ones
 };
 
 // How a search runs; every default in one place.
@@ -58,9 +61,11 @@ struct FitOptions {
 
 // What a search found.
 struct FitRanking {
-    // Every candidate converted, best first.
+    // Every candidate converted, best first, each music.asm once.
     std::vector<FitCandidate> candidates;
-    std::size_t refused = 0;        // candidates the conversion refused (e.g. too many rows a bar)
+    std::size_t refused = 0;  // candidates the conversion refused (e.g. too many rows a bar)
+    // Candidates left out because one shown gave the same music.asm with fewer changes.
+    std::size_t alike = 0;
     bool stopped = false;           // the search was stopped before it ended
     std::int32_t division = 0;      // the song's MIDI ticks per quarter note
     std::uint32_t tempoMicros = 0;  // the song's tempo, as speeds are measured against
@@ -71,15 +76,20 @@ struct FitRanking {
 // fewer bytes, then fewer changes, then the earlier made.
 bool ranksBefore(const FitCandidate& a, const FitCandidate& b);
 
-// Searches the settings for `song` (the bytes of a Standard MIDI File),
-// starting from `start`: every step the song offers (with keepSpeed only
-// those near its speed, the start's own and Open's always), transposition by octaves
-// (by semitones where octaves leave notes below range), takeover on and off,
-// and for each instrument an octave up for lines below range or turning it
-// off when everything it plays is lost anyway. The start bar, budget and the
-// rest are kept. The same song and start always give the same ranking,
-// however many jobs. Throws what convertSong throws when the song itself
-// cannot be read.
+// Searches the settings for `song` (the bytes of a Standard MIDI File). The
+// search starts from the settings a song just opened has, whatever `start`
+// holds, so that its answer does not depend on where the person stands;
+// `start` itself is one more candidate, the one without changes. It tries
+// every step the song offers (with keepSpeed only those near its speed and
+// Open's), transposition by octaves (by semitones where no octave keeps every
+// note in range) and takeover on and off; then, from the best of the best
+// steps, a local search over every lever: each instrument and drum sound
+// off, an instrument's lines an octave or two up or down, its chord thinned,
+// takeover, transposition by octaves. The start bar, budget, drums and the
+// rest are `start`'s. Candidates giving the same music.asm are kept once,
+// with the fewest changes. The same song and start always give the same
+// ranking, however many jobs. Throws what convertSong throws when the song
+// itself cannot be read.
 FitRanking fitSong(std::span<const std::uint8_t> song, const ConversionRequest& start,
                    const FitOptions& options = {});
 

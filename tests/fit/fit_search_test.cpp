@@ -164,6 +164,13 @@ TEST_F(LowSong, NamesWhatItChangedAgainstTheStart) {
             case FitChange::Kind::instrumentOff:
                 rebuilt.instruments[static_cast<std::size_t>(change.instrument)].use = false;
                 break;
+            case FitChange::Kind::instrumentOn:
+                rebuilt.instruments[static_cast<std::size_t>(change.instrument)].use = true;
+                break;
+            case FitChange::Kind::voiceLines:
+                rebuilt.instruments[static_cast<std::size_t>(change.instrument)] =
+                    best.request.instruments[static_cast<std::size_t>(change.instrument)];
+                break;
         }
     }
     EXPECT_EQ(rebuilt, best.request);
