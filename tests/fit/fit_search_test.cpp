@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "base/errors.h"
 #include "conversion/convert_song.h"
@@ -223,7 +225,7 @@ TEST(FitSearch, TellsHowFarItGot) {
         lastPlanned = planned;
     };
     const FitRanking ranking = fitSong(testSong("d_e1m8.mid"), ConversionRequest{}, told);
-    EXPECT_EQ(lastDone, ranking.candidates.size() + ranking.refused);
+    EXPECT_EQ(lastDone, ranking.candidates.size() + ranking.alike + ranking.refused);
     EXPECT_EQ(lastPlanned, lastDone);
 }
 
@@ -264,6 +266,62 @@ TEST(FitSearch, ShiftsTheLinesOfAnInstrumentBelowRange) {
                                         [](const FitCandidate& c) { return c.changes.empty(); });
     ASSERT_NE(unchanged, ranking.candidates.end());
     EXPECT_EQ(unchanged->outcome.linesBelowRange, 1);
+}
+
+// No two candidates give the same music.asm: the one with the fewest changes
+// stands for the rest.
+TEST_F(LowSong, ShowsEachMusicAsmOnce) {
+    EXPECT_GT(ranking_->alike, 0U);
+    std::set<std::string> files;
+    const std::size_t shownRows = std::min<std::size_t>(ranking_->candidates.size(), 8);
+    for (std::size_t k = 0; k < shownRows; ++k) {
+        ConversionOutputs outputs;
+        outputs.text = true;
+        files.insert(convertSong(*song_, ranking_->candidates[k].request, outputs).text.value());
+    }
+    EXPECT_EQ(files.size(), shownRows);
+}
+
+// Wherever the person stands, from the defaults, a transposition far down or
+// the best itself once applied, the search gives the same best; applied, it
+// is the start, shown without changes.
+class StartIndependence : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StartIndependence, EveryStartGivesTheSameBest) {
+    const Bytes song = testSong(GetParam());
+    const FitRanking fromDefaults = fitSong(song, ConversionRequest{}, options(2));
+    ConversionRequest down;
+    down.transposition = -30;
+    const FitRanking fromDown = fitSong(song, down, options(2));
+    ASSERT_FALSE(fromDefaults.candidates.empty());
+    ASSERT_FALSE(fromDown.candidates.empty());
+    const FitCandidate& best = fromDefaults.candidates.front();
+    EXPECT_EQ(fromDown.candidates.front().music, best.music);
+    EXPECT_EQ(fromDown.candidates.front().outcome, best.outcome);
+    const FitRanking applied = fitSong(song, best.request, options(2));
+    ASSERT_FALSE(applied.candidates.empty());
+    EXPECT_TRUE(applied.candidates.front().changes.empty());
+    EXPECT_EQ(applied.candidates.front().music, best.music);
+    EXPECT_EQ(applied.candidates.front().outcome, best.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, StartIndependence,
+                         ::testing::Values("d_e4m3.mid", "d_dm10.mid", "d_map19.mid"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Octaves and takeover alone leave d_e1m1 at a weighted loss of 696; turning
+// an instrument off and moving others' lines wins part of that back.
+TEST(FitSearch, PullsTheLeversOfEachInstrument) {
+    const FitRanking ranking = fitSong(testSong("d_e1m1.mid"), ConversionRequest{}, options(2));
+    ASSERT_FALSE(ranking.candidates.empty());
+    const FitCandidate& best = ranking.candidates.front();
+    EXPECT_TRUE(best.outcome.fits);
+    EXPECT_LT(best.outcome.weightedLoss, 696);
+    EXPECT_THAT(best.changes, ::testing::Contains(::testing::Field(
+                                  &FitChange::kind, FitChange::Kind::instrumentOff)));
 }
 
 TEST(FitSearch, RefusesASongThatCannotBeRead) {
