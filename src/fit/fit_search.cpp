@@ -44,14 +44,17 @@ struct Lever {
 
 // The settings the search starts from, whatever the person's are: the
 // defaults a song just opened has, with what is the person's alone (the
-// budget, start bar, drums and the rest) as `start` has it.
-ConversionRequest searchBase(const ConversionRequest& start) {
+// budget, start bar, drums and the rest, and the instruments `song` does not
+// play, which change nothing it gives) as `start` has it.
+ConversionRequest searchBase(const ConversionRequest& start, const SongSurvey& song) {
     const ConversionRequest opened;
     ConversionRequest base = start;
     base.step = opened.step;
     base.transposition = opened.transposition;
     base.takeover = opened.takeover;
-    base.instruments = opened.instruments;
+    for (std::size_t i = 0; i < base.instruments.size(); ++i) {
+        if (song.notes[i] != 0) base.instruments[i] = opened.instruments[i];
+    }
     return base;
 }
 
@@ -59,7 +62,10 @@ ConversionRequest searchBase(const ConversionRequest& start) {
 class Search {
 public:
     Search(const PreparedSong& song, ConversionRequest start, const FitOptions& options)
-        : song_(song), start_(std::move(start)), base_(searchBase(start_)), options_(options) {}
+        : song_(song),
+          start_(std::move(start)),
+          base_(searchBase(start_, song.survey)),
+          options_(options) {}
 
     FitRanking run() {
         // The steps nearest the song's speed first, as Open prefers them.
