@@ -23,7 +23,7 @@ void BM_FitSong(benchmark::State& state) {
     std::int64_t bestLoss = 0;
     for (auto _ : state) {
         const FitRanking ranking = fitSong(song, ConversionRequest{}, options);
-        candidates = ranking.candidates.size() + ranking.alike + ranking.refused;
+        candidates = ranking.tried();
         if (!ranking.candidates.empty()) bestLoss = ranking.candidates.front().outcome.weightedLoss;
         benchmark::DoNotOptimize(ranking.candidates.data());
     }

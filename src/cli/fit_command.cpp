@@ -112,8 +112,7 @@ Row candidateRow(std::size_t rank, const FitOutcome& o) {
 void printTable(const FitCommand& c, const FitRanking& ranking, std::ostream& out) {
     std::ostringstream text;
     text << trFormat("Испробовано вариантов: {}, отвергнуто: {}.",
-                     {std::to_string(ranking.candidates.size() + ranking.alike + ranking.refused),
-                      std::to_string(ranking.refused)})
+                     {std::to_string(ranking.tried()), std::to_string(ranking.refused)})
          << '\n'
          << trFormat(
                 "Потерянный голос мелодии весит {}, удар барабана {}; голоса после обрезки и "

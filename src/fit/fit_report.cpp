@@ -47,7 +47,7 @@ std::string fitRankingJson(std::string_view song, const FitRanking& ranking,
     nlohmann::ordered_json j;
     j["song"] = song;
     j["weights"] = {{"melody-line", kMelodyLineWeight}, {"drum-line", kDrumLineWeight}};
-    j["tried"] = ranking.candidates.size() + ranking.alike + ranking.refused;
+    j["tried"] = ranking.tried();
     j["refused"] = ranking.refused;
     j["stopped"] = ranking.stopped;
     nlohmann::ordered_json candidates = nlohmann::ordered_json::array();

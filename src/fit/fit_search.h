@@ -69,6 +69,9 @@ struct FitRanking {
     bool stopped = false;           // the search was stopped before it ended
     std::int32_t division = 0;      // the song's MIDI ticks per quarter note
     std::uint32_t tempoMicros = 0;  // the song's tempo, as speeds are measured against
+
+    // Candidates converted, shown or not.
+    std::size_t tried() const { return candidates.size() + alike + refused; }
 };
 
 // Whether `a` ranks before `b`: the whole song fits (or, when neither does,

@@ -225,7 +225,7 @@ TEST(FitSearch, TellsHowFarItGot) {
         lastPlanned = planned;
     };
     const FitRanking ranking = fitSong(testSong("d_e1m8.mid"), ConversionRequest{}, told);
-    EXPECT_EQ(lastDone, ranking.candidates.size() + ranking.alike + ranking.refused);
+    EXPECT_EQ(lastDone, ranking.tried());
     EXPECT_EQ(lastPlanned, lastDone);
 }
 
