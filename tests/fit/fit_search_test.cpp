@@ -307,8 +307,8 @@ TEST_P(StartIndependence, EveryStartGivesTheSameBest) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, StartIndependence,
                          ::testing::Values("d_e4m3.mid", "d_dm10.mid", "d_map19.mid"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& song) {
+                             std::string name = song.param;
                              return name.substr(0, name.find('.'));
                          });
 
