@@ -135,7 +135,7 @@ private:
         evaluateRound(round);
     }
 
-    // The best candidate of each of the best steps so far.
+    // The best candidate of each of the best steps so far, and its plain one.
     std::vector<std::size_t> descentBases() const {
         std::vector<std::size_t> order(entries_.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -145,19 +145,31 @@ private:
         std::vector<std::size_t> bases;
         std::vector<std::int32_t> stepsTaken;
         for (const std::size_t k : order) {
-            if (bases.size() == kDescentSteps) break;
+            if (stepsTaken.size() == kDescentSteps) break;
             const std::int32_t step = *entries_[k].candidate.request.step;
             if (std::find(stepsTaken.begin(), stepsTaken.end(), step) != stepsTaken.end()) {
                 continue;
             }
             stepsTaken.push_back(step);
             bases.push_back(k);
+            // And from the step's plain candidate: a transposition that fits
+            // by losing notes out of range is a corner the search would
+            // not leave.
+            const auto plain = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+                return *e.candidate.request.step == step &&
+                       e.candidate.request.transposition == base_.transposition &&
+                       e.candidate.request.takeover == base_.takeover &&
+                       e.candidate.request.instruments == base_.instruments;
+            });
+            const auto plainIndex = static_cast<std::size_t>(plain - entries_.begin());
+            if (plain != entries_.end() && plainIndex != k) bases.push_back(plainIndex);
         }
         return bases;
     }
 
     // A local search from entry `from`: every lever is pulled on the best
-    // so far, the one that helped most is kept, and then only the others
+    // so far, the one that helped most is kept (while the song does not fit,
+    // the one that wins the most bars for the lines it loses), and then only the others
     // that helped are tried again on it, until none does; then every lever
     // once more, and so on until no lever helps. Each round is decided by
     // the ranking alone, so its result does not depend on which conversion
@@ -185,8 +197,17 @@ private:
                     helped.push_back(k);
                 }
             }
+            const FitOutcome& now = entries_[current].candidate.outcome;
             std::stable_sort(helped.begin(), helped.end(), [&](std::size_t a, std::size_t b) {
-                return ranksBefore(entries_[*made[a]].candidate, entries_[*made[b]].candidate);
+                const FitCandidate& x = entries_[*made[a]].candidate;
+                const FitCandidate& y = entries_[*made[b]].candidate;
+                if (!now.fits) {
+                    // Bars won for each weighted line lost, cross-multiplied.
+                    const auto [xBars, xLoss] = barsForLoss(now, x.outcome);
+                    const auto [yBars, yLoss] = barsForLoss(now, y.outcome);
+                    if (xBars * yLoss != yBars * xLoss) return xBars * yLoss > yBars * xLoss;
+                }
+                return ranksBefore(x, y);
             });
             if (helped.empty()) {
                 if (everyLever) return;
@@ -201,6 +222,16 @@ private:
             }
             everyLever = false;
         }
+    }
+
+    // What a step from `now`, which does not fit, to `next` wins: the bars,
+    // and one more than the weighted lines it loses on the way. A lever that
+    // makes the song fit by losing half of it is taken only when nothing
+    // wins bars at a lower price, or the search would stop at the first fit.
+    static std::pair<std::int64_t, std::int64_t> barsForLoss(const FitOutcome& now,
+                                                             const FitOutcome& next) {
+        return {std::int64_t{next.bars} - now.bars,
+                1 + std::max<std::int64_t>(0, next.weightedLoss - now.weightedLoss)};
     }
 
     // Every lever worth pulling on entry `index`: takeover, the
