@@ -20,7 +20,7 @@ namespace {
 // How many of the best steps the local search starts from, best first: a
 // step whose best is far behind rarely catches up, and each descent costs
 // a few rounds of every lever.
-constexpr std::size_t kDescentSteps = 3;
+constexpr std::size_t kDescentSteps = 2;
 // Rounds one descent takes at most, so that a long chain of small gains
 // cannot keep the person waiting.
 constexpr int kMostDescentRounds = 12;
