@@ -268,6 +268,23 @@ TEST(FitSearch, ShiftsTheLinesOfAnInstrumentBelowRange) {
     EXPECT_EQ(unchanged->outcome.linesBelowRange, 1);
 }
 
+// The search starts from the defaults, so an instrument the person turned
+// off comes back on where that loses less, and the change says so.
+TEST(FitSearch, TurnsBackOnAnInstrumentTheStartLeftOff) {
+    const Bytes song = test::smf(
+        0, 96,
+        {test::cat(
+            {{0x00, 0x90, 60, 0x40}, test::vlq(4 * 96), {0x80, 60, 0x40}, test::kEndOfTrack})});
+    ConversionRequest start;
+    start.instruments[0].use = false;
+    const FitRanking ranking = fitSong(song, start, options(1));
+    ASSERT_FALSE(ranking.candidates.empty());
+    const FitCandidate& best = ranking.candidates.front();
+    EXPECT_EQ(best.outcome.weightedLoss, 0);
+    EXPECT_TRUE(best.request.instruments[0].use);
+    EXPECT_THAT(best.changes, ::testing::Contains(FitChange{FitChange::Kind::instrumentOn, 0, 0}));
+}
+
 // No two candidates give the same music.asm: the one with the fewest changes
 // stands for the rest.
 TEST_F(LowSong, ShowsEachMusicAsmOnce) {
