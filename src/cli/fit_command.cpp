@@ -136,8 +136,7 @@ std::optional<SpeedBand> speedBandFrom(std::string_view text) {
 void printTable(const FitCommand& c, const FitRanking& ranking, std::ostream& out) {
     std::ostringstream text;
     text << trFormat("Испробовано вариантов: {}, отвергнуто: {}.",
-                     {std::to_string(ranking.candidates.size() + ranking.refused),
-                      std::to_string(ranking.refused)})
+                     {std::to_string(ranking.tried()), std::to_string(ranking.refused)})
          << '\n'
          << trFormat(
                 "Потерянный голос мелодии весит {}, удар барабана {}; голоса после обрезки и "
@@ -268,6 +267,7 @@ std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate
                 command += change.value != 0 ? " --takeover" : " --no-takeover";
                 break;
             case FitChange::Kind::lineShift:
+            case FitChange::Kind::voiceLines:
                 command +=
                     " --voices " + shellWord(voicesValue(
                                        change.instrument,
@@ -275,6 +275,9 @@ std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate
                 break;
             case FitChange::Kind::instrumentOff:
                 command += " --off " + std::to_string(change.instrument);
+                break;
+            case FitChange::Kind::instrumentOn:
+                command += " --on " + std::to_string(change.instrument);
                 break;
         }
     }

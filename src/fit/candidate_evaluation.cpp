@@ -8,6 +8,19 @@
 #include "instruments/instrument_table.h"
 
 namespace chirpomat {
+namespace {
+
+// FNV-1a: two candidates whose music.asm hash alike give the same file.
+std::uint64_t musicHash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+}  // namespace
 
 Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& request) {
     Evaluation e;
@@ -17,12 +30,15 @@ Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& 
     // The loss record counts the notes past a cut; their voice lines are
     // what the cut loses.
     outputs.askedNotes = true;
+    // Candidates are told alike by the file they give.
+    outputs.text = true;
     try {
         result = convertSong(song.bytes, request, outputs);
     } catch (const Error&) {
         e.refused = true;
         return e;
     }
+    e.music = musicHash(result.text.value_or(""));
     FitOutcome& o = e.outcome;
     o.fits = result.summary.everythingFitted;
     o.bars = result.summary.bars;

@@ -29,6 +29,11 @@ std::string fitChangeText(const FitChange& change, const FitRanking& ranking) {
             return trFormat("инструмент {}: голоса {}", {instrument, signedNumber(change.value)});
         case FitChange::Kind::instrumentOff:
             return trFormat("инструмент {} выключен", {instrument});
+        case FitChange::Kind::instrumentOn:
+            return trFormat("инструмент {} включён", {instrument});
+        case FitChange::Kind::voiceLines:
+            return trFormat("инструмент {}: голосов {}",
+                            {instrument, std::to_string(change.value)});
     }
     return {};
 }
@@ -38,7 +43,7 @@ std::string fitSpeedText(const FitCandidate& candidate, const FitRanking& rankin
 }
 
 std::string fitChangesText(const FitCandidate& candidate, const FitRanking& ranking) {
-    if (candidate.changes.empty()) return tr("без изменений");
+    if (candidate.changes.empty()) return tr("как сейчас");
     std::string text;
     for (const FitChange& change : candidate.changes) {
         if (!text.empty()) text += "; ";

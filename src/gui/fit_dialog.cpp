@@ -212,8 +212,7 @@ void FitDialog::listCandidates() {
         text(ranking.candidates.empty()
                  ? chirpomat::tr("Ни один вариант не удалось конвертировать.")
                  : trFormat("Испробовано вариантов: {}, отвергнуто: {}.",
-                            {std::to_string(ranking.candidates.size() + ranking.refused),
-                             std::to_string(ranking.refused)})));
+                            {std::to_string(ranking.tried()), std::to_string(ranking.refused)})));
 
     shown_ = std::min(ranking.candidates.size(), kShownCandidates);
     for (std::size_t i = 0; i < shown_; ++i) {

@@ -226,6 +226,27 @@ TEST_F(FitTest, ApplyThenConvertGivesTheBestCandidatesReport) {
     EXPECT_EQ(readText("applied.asm"), readText("best.asm"));
 }
 
+// Fit's answer does not depend on where it starts: from a transposition far
+// down it finds the best it finds from the defaults, and once that is
+// applied, the next fit ranks the settings as they are first.
+TEST_F(FitTest, EveryStartGivesTheSameBestAndAppliedItIsAsNow) {
+    const fs::path settings = fs::path(song_).replace_extension(".chirpomat");
+    ASSERT_EQ(run("fit " + song_ + " --no-settings --report defaults.json").status, 0);
+    writeText(settings, "transposition = -30\n");
+    ASSERT_EQ(run("fit " + song_ + " --report down.json --apply").status, 0);
+    const Result again = run("fit " + song_ + " --report again.json");
+    ASSERT_EQ(again.status, 0) << again.err;
+    const Json best = readJson("defaults.json")["candidates"][0];
+    for (const char* file : {"down.json", "again.json"}) {
+        const Json found = readJson(file)["candidates"][0];
+        for (const char* key : {"fits", "bars", "bytes", "weightedLoss", "lost"}) {
+            EXPECT_EQ(found[key], best[key]) << file << ' ' << key;
+        }
+    }
+    EXPECT_TRUE(readJson("again.json")["candidates"][0]["changes"].empty());
+    EXPECT_THAT(again.out, HasSubstr("как сейчас"));
+}
+
 // --apply keeps what the file holds for an instrument the song does not play
 // now, as a conversion does.
 TEST_F(FitTest, ApplyKeepsTheSettingsOfAnInstrumentTheSongDoesNotPlay) {
