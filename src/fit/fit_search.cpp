@@ -36,6 +36,7 @@ struct Lever {
         off,        // `instrument` turned off
         shift,      // `value` semitones added to every line of `instrument`
         thin,       // the last voice line of `instrument` dropped
+        restore,    // `instrument` as the search began: a lever pulled early undone
     };
     Kind kind = Kind::takeover;
     int instrument = 0;      // the instrument an off, shift or thin is about
@@ -258,6 +259,14 @@ private:
             }
             levers.push_back({Lever::Kind::thin, i, 0});
         }
+        // A lever that won bars while the song did not fit may cost lines
+        // once it does: undoing it is a move like any other.
+        for (int i = 0; i < kInstrumentCount; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (entry.candidate.request.instruments[at] != base_.instruments[at]) {
+                levers.push_back({Lever::Kind::restore, i, 0});
+            }
+        }
         return levers;
     }
 
@@ -298,6 +307,12 @@ private:
             case Lever::Kind::thin:
                 if (!instrument.use || instrument.lines.size() < 2) return std::nullopt;
                 return withChordThinned(request, lever.instrument);
+            case Lever::Kind::restore: {
+                if (instrument == base_.instruments[index]) return std::nullopt;
+                ConversionRequest r = request;
+                r.instruments[index] = base_.instruments[index];
+                return r;
+            }
         }
         return std::nullopt;
     }
