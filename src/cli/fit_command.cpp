@@ -16,6 +16,7 @@
 #include "command_steps.h"
 #include "conversion/convert_song.h"
 #include "conversion/song_survey.h"
+#include "conversion/speed.h"
 #include "fit/fit_report.h"
 #include "fit/fit_text.h"
 #include "instruments/template_library.h"
@@ -103,29 +104,52 @@ std::string column(std::string_view text, std::size_t width) {
 constexpr std::size_t kColumns = 7;
 using Row = std::array<std::string, kColumns>;
 
-Row candidateRow(std::size_t rank, const FitOutcome& o) {
-    return {std::to_string(rank),    o.fits ? tr("да") : tr("нет"), std::to_string(o.bars),
-            std::to_string(o.bytes), std::to_string(o.speed) + "%", std::to_string(o.weightedLoss),
-            fitLossText(o)};
+Row candidateRow(std::size_t rank, const FitCandidate& candidate, const FitRanking& ranking) {
+    const FitOutcome& o = candidate.outcome;
+    return {
+        std::to_string(rank),    o.fits ? tr("да") : tr("нет"),    std::to_string(o.bars),
+        std::to_string(o.bytes), fitSpeedText(candidate, ranking), std::to_string(o.weightedLoss),
+        fitLossText(o)};
+}
+
+// Which speeds were searched, against how long the song plays.
+std::string speedBandText(const FitRanking& ranking) {
+    const std::string songTime = minutesText(fileSeconds(ranking.timing));
+    if (!ranking.speeds) return trFormat("Скорость любая; песня звучит {}.", {songTime});
+    return trFormat("Скорость от {}% до {}% от песни, что звучит {}.",
+                    {std::to_string(ranking.speeds->slowest),
+                     std::to_string(ranking.speeds->fastest), songTime});
+}
+
+// "MIN-MAX" as a band of speeds, or none when it is not one fit can search.
+std::optional<SpeedBand> speedBandFrom(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::optional<std::int64_t> slowest = wholeNumber(text.substr(0, dash));
+    const std::optional<std::int64_t> fastest = wholeNumber(text.substr(dash + 1));
+    if (!slowest || !fastest) return std::nullopt;
+    const SpeedBand band{.slowest = *slowest, .fastest = *fastest};
+    if (!isValidSpeedBand(band)) return std::nullopt;
+    return band;
 }
 
 void printTable(const FitCommand& c, const FitRanking& ranking, std::ostream& out) {
     std::ostringstream text;
     text << trFormat("Испробовано вариантов: {}, отвергнуто: {}.",
-                     {std::to_string(ranking.candidates.size() + ranking.refused),
-                      std::to_string(ranking.refused)})
+                     {std::to_string(ranking.tried()), std::to_string(ranking.refused)})
          << '\n'
          << trFormat(
                 "Потерянный голос мелодии весит {}, удар барабана {}; голоса после обрезки и "
                 "ниже диапазона считаются потерянными.",
                 {std::to_string(kMelodyLineWeight), std::to_string(kDrumLineWeight)})
-         << "\n\n";
+         << '\n'
+         << speedBandText(ranking) << "\n\n";
     const Row heads = {"#",       tr("влезло"), tr("такты"), tr("байты"), tr("скорость"),
                        tr("вес"), tr("потери")};
     const std::size_t shown = std::min(c.top, ranking.candidates.size());
     std::vector<Row> rows;
     for (std::size_t i = 0; i < shown; ++i)
-        rows.push_back(candidateRow(i + 1, ranking.candidates[i].outcome));
+        rows.push_back(candidateRow(i + 1, ranking.candidates[i], ranking));
     std::array<std::size_t, kColumns> widths{};
     for (std::size_t k = 0; k < kColumns; ++k) {
         widths[k] = shownWidth(heads[k]);
@@ -174,8 +198,38 @@ CLI::App* addFitCommand(CLI::App& cli, FitCommand& c) {
         ->transform(wholeNumberFrom(
             1, kMostShown,
             trFormat("expected a whole number from {} to {}", {"1", std::to_string(kMostShown)})));
-    fit->add_flag("--keep-speed", c.keepSpeed,
-                  tr("search only the steps that play the song between half and twice its speed"));
+    const SpeedBand kept;
+    const std::string keptText = std::to_string(kept.slowest) + '-' + std::to_string(kept.fastest);
+    auto* speed =
+        fit->add_option_function<std::string>(
+               "--speed", [&c](const std::string& text) { c.speeds = speedBandFrom(text); },
+               trFormat("search only the steps that play the song at MIN% to MAX% of its own "
+                        "speed, as its playing time gives it (default {})",
+                        {keptText}))
+            ->type_name("MIN-MAX")
+            ->check(CLI::Validator(
+                [](const std::string& text) -> std::string {
+                    if (speedBandFrom(text)) return {};
+                    return trFormat(
+                        "expected MIN-MAX, two whole percentages from {} to {} with MIN not "
+                        "above MAX, e.g. {}",
+                        {std::to_string(kSlowestBandSpeed), std::to_string(kFastestBandSpeed),
+                         std::to_string(kSlowestKeptSpeed) + '-' +
+                             std::to_string(kFastestKeptSpeed)});
+                },
+                ""));
+    auto* anySpeed = fit->add_flag_callback(
+        "--any-speed", [&c] { c.speeds.reset(); },
+        tr("search every step the song offers, however fast or slow it plays the song"));
+    anySpeed->excludes(speed);
+    // The speed was once let go unless this was given; it is kept by
+    // default now, and a script that asks for it still gets it.
+    fit->add_flag_callback(
+           "--keep-speed", [&c] { c.speeds = SpeedBand{}; },
+           trFormat("search only the steps within {}% of the song's speed, as by default",
+                    {keptText}))
+        ->excludes(speed)
+        ->excludes(anySpeed);
     auto* apply = fit->add_flag("--apply", c.apply,
                                 tr("write the best candidate into the song's settings file"));
     fit->add_option("--report", c.report, tr("write the whole ranking as JSON"))->type_name("FILE");
@@ -213,6 +267,7 @@ std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate
                 command += change.value != 0 ? " --takeover" : " --no-takeover";
                 break;
             case FitChange::Kind::lineShift:
+            case FitChange::Kind::voiceLines:
                 command +=
                     " --voices " + shellWord(voicesValue(
                                        change.instrument,
@@ -220,6 +275,9 @@ std::string convertCommandFor(const FitCommand& c, const FitCandidate& candidate
                 break;
             case FitChange::Kind::instrumentOff:
                 command += " --off " + std::to_string(change.instrument);
+                break;
+            case FitChange::Kind::instrumentOn:
+                command += " --on " + std::to_string(change.instrument);
                 break;
         }
     }
@@ -258,7 +316,7 @@ int runFit(const FitCommand& c, std::ostream& out, std::ostream& err, bool showP
         SearchProgress progress(err, showProgress);
         ranking = fitSong(song, request,
                           FitOptions{.jobs = c.jobs,
-                                     .keepSpeed = c.keepSpeed,
+                                     .speeds = c.speeds,
                                      .top = c.top,
                                      .stop = nullptr,
                                      .progress = std::ref(progress)});

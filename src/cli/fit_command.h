@@ -17,11 +17,12 @@ struct FitCommand {
     std::string song;                    // the MIDI file whose settings are searched
     std::optional<std::int32_t> budget;  // the budget to fit, instead of the saved one
     unsigned jobs = 1;                   // conversions at once
-    bool keepSpeed = false;              // only the steps near the song's speed
-    std::size_t top = 5;                 // candidates shown
-    bool apply = false;                  // the best candidate goes into the settings file
-    std::optional<std::string> report;   // where to write the whole ranking as JSON
-    SettingsFileChoice settings;         // where the song's settings are kept
+    // The speeds whose steps are searched; none: any (--any-speed).
+    std::optional<SpeedBand> speeds = SpeedBand{};
+    std::size_t top = 5;                // candidates shown
+    bool apply = false;                 // the best candidate goes into the settings file
+    std::optional<std::string> report;  // where to write the whole ranking as JSON
+    SettingsFileChoice settings;        // where the song's settings are kept
 };
 
 // Adds the `fit` command and its options to `cli`, filling `command`.

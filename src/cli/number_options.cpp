@@ -8,11 +8,7 @@
 #include <system_error>
 
 namespace chirpomat::cli {
-namespace {
 
-// `text` as a whole number in decimal digits, with an optional '+'. More
-// digits than 64 bits hold give the most they hold, as far past any range as
-// the number written.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
     if (text.empty() ||
@@ -24,8 +20,6 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     if (error == std::errc::result_out_of_range) return std::numeric_limits<std::int64_t>::max();
     return value;
 }
-
-}  // namespace
 
 CLI::Validator wholeNumberFrom(std::int64_t least, std::int64_t most, std::string expected) {
     return CLI::Validator(

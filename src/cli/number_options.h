@@ -2,9 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace chirpomat::cli {
+
+// `text` as a whole number in decimal digits, with an optional '+'; none
+// when it is anything else. More digits than 64 bits hold give the most they
+// hold, as far past any range as the number written.
+std::optional<std::int64_t> wholeNumber(std::string_view text);
 
 // Takes a whole number from `least` to `most` in decimal digits, with an
 // optional '+', and hands it on in plain digits; anything else is refused

@@ -152,9 +152,9 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     PatternEngine engine(st);
     runPass(st, midi, engine, request, outputs, result);
     for (int i = 0; i < kInstrumentCount; ++i) {
+        const Instrument& inst = st.instruments[i];
         result.instruments[static_cast<std::size_t>(i)] = InstrumentCounts{
-            st.instruments[i].notes, st.instruments[i].peak, st.instruments[i].voiced,
-            st.instruments[i].belowRange, st.instruments[i].lowestPitch};
+            inst.notes, inst.peak, inst.voiced, inst.heard, inst.belowRange, inst.lowestPitch};
     }
     const PatternStore& store = st.store;
     result.barsRead = store.barsRecorded;
@@ -166,7 +166,8 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
         // cut the order lists to it: this pass's file is the result, and
         // the bars past its lists are lost to the cut.
         if (store.orderListsCut()) {
-            result.losses.cutAt(store.barsKept, st.losses.notesFrom(store.barsKept));
+            result.losses.cutAt(store.barsKept, st.losses.notesFrom(store.barsKept),
+                                st.losses.linesFrom(store.barsKept));
             result.cut = PictureCut{store.barsKept, store.assembledBytes};
         }
         result.summary = summarize(settings, store, !result.cut);
@@ -181,6 +182,7 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     // first; the picture shows the whole song, greyed past the cut, as the
     // first pass read it.
     const std::int64_t notesInWholeSong = st.losses.notesFrom(0);
+    const std::int64_t linesInWholeSong = st.losses.linesFrom(0);
     settings.checkBudget = false;
     settings.budget = kNoMemLimit;
     st.asked.keep(false);
@@ -190,7 +192,8 @@ ConversionResult convertSong(std::span<const std::uint8_t> song, const Conversio
     // The second pass stops reading within the last bar its lists hold, so
     // the notes it never read there, and every note past its lists, are the cut's.
     const std::int64_t notesKept = st.losses.notesFrom(0) - st.losses.notesFrom(store.barsKept);
-    result.losses.cutAt(store.barsKept, notesInWholeSong - notesKept);
+    const std::int64_t linesKept = st.losses.linesFrom(0) - st.losses.linesFrom(store.barsKept);
+    result.losses.cutAt(store.barsKept, notesInWholeSong - notesKept, linesInWholeSong - linesKept);
     result.cut = PictureCut{store.barsKept, store.assembledBytes};
     result.summary = summarize(settings, store, false);
     takeLastPass(result, st, outputs, engine);

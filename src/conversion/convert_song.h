@@ -42,6 +42,7 @@ struct InstrumentCounts {
     std::int32_t notes = 0;               // voice lines its notes started (drums: notes struck)
     std::int32_t peak = 0;                // the most of its voices that sounded at once
     std::int32_t voiced = 0;              // voice lines that got a voice
+    std::int32_t heard = 0;               // of those, lines that sounded at least one row
     std::int32_t belowRange = 0;          // of those, lines below the player's lowest note
     std::int32_t lowestPitch = kNoPitch;  // the lowest note they sounded, as the sampler numbers it
 

@@ -48,4 +48,43 @@ std::int64_t playingSeconds(std::int32_t rows) {
     return roundHalfEven(std::int64_t{rows} * kReportRowRate.denominator, kReportRowRate.numerator);
 }
 
+SongTiming songTiming(const SongState& song) {
+    return SongTiming{.division = song.division,
+                      .ticks = song.ticksRead,
+                      .tempoTicks = song.tempoTicksRead,
+                      .lastTempoMicros = song.tempoMicros};
+}
+
+std::uint32_t averageTempoMicros(const SongTiming& timing) {
+    if (timing.ticks <= 0) return timing.lastTempoMicros;
+    return static_cast<std::uint32_t>(roundHalfEven(timing.tempoTicks, timing.ticks));
+}
+
+std::int64_t songSpeedPercent(const SongTiming& timing, std::int32_t step) {
+    return speedPercent(averageTempoMicros(timing), timing.division, step);
+}
+
+std::int64_t fileSeconds(const SongTiming& timing) {
+    if (timing.division <= 0) return 0;
+    return roundHalfEven(timing.tempoTicks, std::int64_t{timing.division} * 1000000);
+}
+
+std::int64_t secondsAtStep(const SongTiming& timing, std::int32_t step) {
+    if (step <= 0) return 0;
+    // ticks / step rows, kPlayerRowRate rows a second.
+    return roundHalfEven(timing.ticks * kPlayerRowRate.denominator,
+                         std::int64_t{step} * kPlayerRowRate.numerator);
+}
+
+std::string minutesText(std::int64_t seconds) {
+    const std::int64_t s = seconds % 60;
+    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+
+std::string songSpeedText(const SongTiming& timing, std::int32_t step) {
+    return trFormat("{}%, {} из {}",
+                    {std::to_string(songSpeedPercent(timing, step)),
+                     minutesText(secondsAtStep(timing, step)), minutesText(fileSeconds(timing))});
+}
+
 }  // namespace chirpomat

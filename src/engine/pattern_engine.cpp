@@ -104,6 +104,7 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
         if (v.isFree()) continue;
         // A delay row clears the pitch byte; a sounding row writes the voice's.
         const std::int32_t pitchbyte = v.wait != 0 ? 0 : v.pitchbyte;
+        if (v.wait == 0) markHeard(v);
         if (v.wait != 0) v.wait = static_cast<std::int32_t>(v.wait - rows);
         v.life = static_cast<std::int32_t>(v.life - rows);
         for (std::int32_t r = 0; r < st.pass.rowsPerBar; ++r)
@@ -114,6 +115,12 @@ std::int64_t PatternEngine::skipSteadyBars(std::int64_t gap, std::int64_t left) 
     const std::int64_t ticks = gap + (rows - 1) * st.pass.step + 1;
     st.store.tick += ticks;
     return ticks;
+}
+
+void PatternEngine::markHeard(VoiceSlot& voice) {
+    if (voice.heard) return;
+    voice.heard = true;
+    ++state_.instruments[voice.instr].heard;
 }
 
 std::int32_t PatternEngine::sampledPeriod(int slot, double x) {
@@ -145,6 +152,7 @@ void PatternEngine::sampleRow() {
             if (pitch > std::numeric_limits<std::int32_t>::max()) {
                 refuseNoteBeyondAByte(pitch, s, st.store.barsKept);
             }
+            markHeard(v);
             const auto e = static_cast<std::int32_t>(std::max<std::int64_t>(pitch, 0));
             const double x = e + st.song.bend[v.chan] * st.song.bendrange[v.chan];
             r.period = sampledPeriod(s, x);

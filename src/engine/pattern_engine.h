@@ -56,6 +56,8 @@ private:
     // passed over in one step. Returns the ticks consumed, 0 if none.
     std::int64_t skipSteadyBars(std::int64_t gap, std::int64_t left);
     std::int32_t sampledPeriod(int slot, double x);
+    // `voice` sounds this row: its line is counted as heard once.
+    void markHeard(VoiceSlot& voice);
     void chargeBar(const Pattern& pattern);
     // Charges the pattern's lines to the budget; returns how many the file
     // holds, the terminator line included.

@@ -18,6 +18,10 @@ std::vector<FitChange> changesBetween(const ConversionRequest& start,
 ConversionRequest withLinesShifted(ConversionRequest request, int instrument,
                                    std::int32_t semitones);
 
+// `request` with the last voice line of `instrument` dropped: its chord one
+// voice thinner, which leaves it one line at least.
+ConversionRequest withChordThinned(ConversionRequest request, int instrument);
+
 // `request` without `instrument`.
 ConversionRequest withInstrumentOff(ConversionRequest request, int instrument);
 

@@ -8,6 +8,19 @@
 #include "instruments/instrument_table.h"
 
 namespace chirpomat {
+namespace {
+
+// FNV-1a: two candidates whose music.asm hash alike give the same file.
+std::uint64_t musicHash(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+}  // namespace
 
 Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& request) {
     Evaluation e;
@@ -17,37 +30,36 @@ Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& 
     // The loss record counts the notes past a cut; their voice lines are
     // what the cut loses.
     outputs.askedNotes = true;
+    // Candidates are told alike by the file they give.
+    outputs.text = true;
     try {
         result = convertSong(song.bytes, request, outputs);
     } catch (const Error&) {
         e.refused = true;
         return e;
     }
+    e.music = musicHash(result.text.value_or(""));
     FitOutcome& o = e.outcome;
     o.fits = result.summary.everythingFitted;
     o.bars = result.summary.bars;
     o.bytes = result.summary.bytes;
-    o.speed = speedPercent(song.survey.tempoMicros, song.survey.division, *request.step);
+    o.speed = songSpeedPercent(songTiming(song.survey.song), *request.step);
     std::array<std::int64_t, kInstrumentCount> lostBy{};
-    std::array<std::int64_t, kInstrumentCount> takenOverBy{};
     for (const LostNote& lost : result.losses.lost()) {
         const std::int64_t weight = lineWeight(lost.instrument);
         o.weightedLoss += weight;
         if (isFixedLoss(lost.reason)) e.fixedLoss += weight;
         ++lostBy[static_cast<std::size_t>(lost.instrument)];
-        if (lost.reason == LossReason::takenOver) {
-            ++takenOverBy[static_cast<std::size_t>(lost.instrument)];
-        }
     }
     for (int r = 0; r < kLossReasonCount; ++r) {
         o.lost[static_cast<std::size_t>(r)] = result.losses.count(static_cast<LossReason>(r));
     }
-    if (result.cut) {
-        for (const AskedNote& asked : result.askedNotes) {
-            if (asked.struck.keptBar < result.summary.bars) continue;
-            ++o.linesAfterCut;
-            o.weightedLoss += lineWeight(asked.instrument);
-        }
+    // The notes the loss record counts past the cut, the end of a last bar
+    // the pass stopped reading within among them; these are their lines.
+    for (const AskedNote& asked :
+         linesOfLastNotes(result.askedNotes, result.losses.count(LossReason::afterCut))) {
+        ++o.linesAfterCut;
+        o.weightedLoss += lineWeight(asked.instrument);
     }
     for (int i = 0; i < kInstrumentCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -58,9 +70,9 @@ Evaluation evaluateCandidate(const PreparedSong& song, const ConversionRequest& 
             const std::int32_t octaves = (kOctave - 1 - counts.lowestPitch) / kOctave;
             e.instrumentsBelowRange.emplace_back(i, octaves * kOctave);
         }
-        // Every voice it got was taken over, or it got none: it is heard nowhere.
-        if (request.instruments[index].use && lostBy[index] > 0 &&
-            takenOverBy[index] >= counts.voiced) {
+        // No line of it sounded a single row: it is heard nowhere. A line
+        // taken over once it has sounded was heard until then.
+        if (request.instruments[index].use && lostBy[index] > 0 && counts.heard == 0) {
             e.instrumentsAllLost.push_back(i);
         }
     }

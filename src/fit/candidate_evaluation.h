@@ -27,6 +27,7 @@ struct Evaluation {
     // bring its lowest line into range.
     std::vector<std::pair<int, std::int32_t>> instrumentsBelowRange;
     std::vector<int> instrumentsAllLost;  // in use, yet nothing they play is heard
+    std::uint64_t music = 0;              // a hash of the music.asm it gave
     bool refused = false;                 // the conversion refused these settings
 };
 

@@ -17,6 +17,10 @@ std::string_view changeKindName(FitChange::Kind kind) {
             return "line-shift";
         case FitChange::Kind::instrumentOff:
             return "instrument-off";
+        case FitChange::Kind::instrumentOn:
+            return "instrument-on";
+        case FitChange::Kind::voiceLines:
+            return "voice-lines";
     }
     return {};
 }
@@ -24,11 +28,15 @@ std::string_view changeKindName(FitChange::Kind kind) {
 nlohmann::ordered_json changeJson(const FitChange& change) {
     nlohmann::ordered_json j;
     j["kind"] = changeKindName(change.kind);
-    if (change.kind == FitChange::Kind::lineShift ||
-        change.kind == FitChange::Kind::instrumentOff) {
-        j["instrument"] = change.instrument;
+    const bool aboutInstrument = change.kind == FitChange::Kind::lineShift ||
+                                 change.kind == FitChange::Kind::instrumentOff ||
+                                 change.kind == FitChange::Kind::instrumentOn ||
+                                 change.kind == FitChange::Kind::voiceLines;
+    if (aboutInstrument) j["instrument"] = change.instrument;
+    if (change.kind != FitChange::Kind::instrumentOff &&
+        change.kind != FitChange::Kind::instrumentOn) {
+        j["value"] = change.value;
     }
-    if (change.kind != FitChange::Kind::instrumentOff) j["value"] = change.value;
     return j;
 }
 
@@ -39,8 +47,15 @@ std::string fitRankingJson(std::string_view song, const FitRanking& ranking,
     nlohmann::ordered_json j;
     j["song"] = song;
     j["weights"] = {{"melody-line", kMelodyLineWeight}, {"drum-line", kDrumLineWeight}};
-    j["tried"] = ranking.candidates.size() + ranking.refused;
+    j["tried"] = ranking.tried();
     j["refused"] = ranking.refused;
+    j["songSeconds"] = fileSeconds(ranking.timing);
+    if (ranking.speeds) {
+        j["speedBand"] = {{"slowest", ranking.speeds->slowest},
+                          {"fastest", ranking.speeds->fastest}};
+    } else {
+        j["speedBand"] = nullptr;
+    }
     j["stopped"] = ranking.stopped;
     nlohmann::ordered_json candidates = nlohmann::ordered_json::array();
     std::size_t rank = 0;
@@ -55,6 +70,7 @@ std::string fitRankingJson(std::string_view song, const FitRanking& ranking,
         one["bars"] = o.bars;
         one["bytes"] = o.bytes;
         one["speedPercent"] = o.speed;
+        one["playingSeconds"] = secondsAtStep(ranking.timing, c.request.step.value_or(0));
         one["weightedLoss"] = o.weightedLoss;
         nlohmann::ordered_json lost;
         for (const LossReason reason : kLossReasonsInReportOrder) {

@@ -18,10 +18,8 @@ std::string fitChangeText(const FitChange& change, const FitRanking& ranking) {
     const std::string instrument = std::to_string(change.instrument);
     switch (change.kind) {
         case FitChange::Kind::step:
-            return trFormat("шаг {} (скорость {}%)",
-                            {std::to_string(change.value),
-                             std::to_string(speedPercent(ranking.tempoMicros, ranking.division,
-                                                         change.value))});
+            return trFormat("шаг {} (скорость {})", {std::to_string(change.value),
+                                                     songSpeedText(ranking.timing, change.value)});
         case FitChange::Kind::transposition:
             return trFormat("транспонирование {}", {signedNumber(change.value)});
         case FitChange::Kind::takeover:
@@ -31,12 +29,21 @@ std::string fitChangeText(const FitChange& change, const FitRanking& ranking) {
             return trFormat("инструмент {}: голоса {}", {instrument, signedNumber(change.value)});
         case FitChange::Kind::instrumentOff:
             return trFormat("инструмент {} выключен", {instrument});
+        case FitChange::Kind::instrumentOn:
+            return trFormat("инструмент {} включён", {instrument});
+        case FitChange::Kind::voiceLines:
+            return trFormat("инструмент {}: голосов {}",
+                            {instrument, std::to_string(change.value)});
     }
     return {};
 }
 
+std::string fitSpeedText(const FitCandidate& candidate, const FitRanking& ranking) {
+    return songSpeedText(ranking.timing, candidate.request.step.value_or(0));
+}
+
 std::string fitChangesText(const FitCandidate& candidate, const FitRanking& ranking) {
-    if (candidate.changes.empty()) return tr("без изменений");
+    if (candidate.changes.empty()) return tr("как сейчас");
     std::string text;
     for (const FitChange& change : candidate.changes) {
         if (!text.empty()) text += "; ";

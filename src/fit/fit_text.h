@@ -12,7 +12,10 @@ namespace chirpomat {
 // "инструмент 33: голоса +12"; speeds are measured against `ranking`'s song.
 std::string fitChangeText(const FitChange& change, const FitRanking& ranking);
 
-// Every change of `candidate`, joined by "; "; "без изменений" when none.
+// The speed `candidate` plays the song at, as a person reads it: "98%, 2:58 из 2:59".
+std::string fitSpeedText(const FitCandidate& candidate, const FitRanking& ranking);
+
+// Every change of `candidate`, joined by "; "; "как сейчас" when none.
 std::string fitChangesText(const FitCandidate& candidate, const FitRanking& ranking);
 
 // The lost voice lines by reason as the loss report names them, the notes

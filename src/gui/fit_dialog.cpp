@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/translation.h"
@@ -43,9 +45,22 @@ FitDialog::FitDialog(FitStart start, ApplyRequest apply, QWidget* parent)
     progress_.setObjectName(QStringLiteral("FitProgress"));
     keepSpeed_.setObjectName(QStringLiteral("FitKeepSpeed"));
     keepSpeed_.setText(text(chirpomat::tr("Сохранять скорость песни")));
-    keepSpeed_.setToolTip(
-        text(trFormat("Пробовать только шаги со скоростью от {}% до {}% от оригинала",
-                      {std::to_string(kSlowestKeptSpeed), std::to_string(kFastestKeptSpeed)})));
+    keepSpeed_.setToolTip(text(chirpomat::tr(
+        "Пробовать только шаги, при которых песня звучит со скоростью в этих пределах")));
+    // The song's speed is kept unless the person lets it go.
+    keepSpeed_.setChecked(true);
+    const SpeedBand kept;
+    for (auto [box, name, value] : {std::tuple{&slowest_, "FitSlowestSpeed", kept.slowest},
+                                    std::tuple{&fastest_, "FitFastestSpeed", kept.fastest}}) {
+        box->setObjectName(QString::fromLatin1(name));
+        box->setRange(static_cast<int>(kSlowestBandSpeed), static_cast<int>(kFastestBandSpeed));
+        box->setValue(static_cast<int>(value));
+        box->setSuffix(QStringLiteral("%"));
+        // Typing searches once the number is entered, not at every digit.
+        box->setKeyboardTracking(false);
+    }
+    slowest_.setPrefix(text(chirpomat::tr("от ")));
+    fastest_.setPrefix(text(chirpomat::tr("до ")));
     candidates_.setObjectName(QStringLiteral("FitCandidates"));
     candidates_.setColumnCount(columnCount);
     candidates_.setHeaderLabels(columnTitles());
@@ -59,7 +74,11 @@ FitDialog::FitDialog(FitStart start, ApplyRequest apply, QWidget* parent)
     layout_.addWidget(&status_, 0, 0, 1, 3);
     layout_.addWidget(&progress_, 1, 0, 1, 3);
     layout_.addWidget(&candidates_, 2, 0, 1, 3);
-    layout_.addWidget(&keepSpeed_, 3, 0);
+    speedRow_.addWidget(&keepSpeed_);
+    speedRow_.addWidget(&slowest_);
+    speedRow_.addWidget(&fastest_);
+    speedRow_.addStretch(1);
+    layout_.addLayout(&speedRow_, 3, 0);
     layout_.addWidget(&apply_, 3, 1);
     layout_.addWidget(&cancel_, 3, 2);
     layout_.setRowStretch(2, 1);
@@ -68,7 +87,20 @@ FitDialog::FitDialog(FitStart start, ApplyRequest apply, QWidget* parent)
 
     connect(&apply_, &QPushButton::clicked, this, &FitDialog::applyChosen);
     connect(&cancel_, &QPushButton::clicked, this, &FitDialog::reject);
-    connect(&keepSpeed_, &QCheckBox::toggled, this, &FitDialog::search);
+    connect(&keepSpeed_, &QCheckBox::toggled, this, [this](bool on) {
+        slowest_.setEnabled(on);
+        fastest_.setEnabled(on);
+        search();
+    });
+    // Each end keeps the other on its side, so the band is never empty.
+    connect(&slowest_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (fastest_.value() < value) fastest_.setValue(value);
+        search();
+    });
+    connect(&fastest_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (slowest_.value() > value) slowest_.setValue(value);
+        search();
+    });
     connect(&candidates_, &QTreeWidget::itemDoubleClicked, this, &FitDialog::applyChosen);
     connect(&candidates_, &QTreeWidget::currentItemChanged, this,
             [this](const QTreeWidgetItem* item) { apply_.setEnabled(item != nullptr); });
@@ -100,7 +132,9 @@ void FitDialog::dropSearch() {
 void FitDialog::songReplaced() {
     dropSearch();
     // A new search here would search the song that has gone.
-    keepSpeed_.setEnabled(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{&keepSpeed_, &slowest_, &fastest_}) {
+        control->setEnabled(false);
+    }
     progress_.hide();
     cancel_.setText(text(chirpomat::tr("Закрыть")));
     status_.setText(text(chirpomat::tr(
@@ -119,7 +153,7 @@ void FitDialog::search() {
 
     FitOptions options;
     options.jobs = std::max(1U, std::thread::hardware_concurrency());
-    options.keepSpeed = keepSpeed_.isChecked();
+    options.speeds = speedBand();
     options.top = kShownCandidates;
     options.stop = &stop_;
     options.progress = [this, generation](std::size_t done, std::size_t planned) {
@@ -143,6 +177,11 @@ void FitDialog::search() {
             },
             Qt::QueuedConnection);
     });
+}
+
+std::optional<SpeedBand> FitDialog::speedBand() const {
+    if (!keepSpeed_.isChecked()) return std::nullopt;
+    return SpeedBand{.slowest = slowest_.value(), .fastest = fastest_.value()};
 }
 
 void FitDialog::showProgress(unsigned generation, std::size_t done, std::size_t planned) {
@@ -173,8 +212,7 @@ void FitDialog::listCandidates() {
         text(ranking.candidates.empty()
                  ? chirpomat::tr("Ни один вариант не удалось конвертировать.")
                  : trFormat("Испробовано вариантов: {}, отвергнуто: {}.",
-                            {std::to_string(ranking.candidates.size() + ranking.refused),
-                             std::to_string(ranking.refused)})));
+                            {std::to_string(ranking.tried()), std::to_string(ranking.refused)})));
 
     shown_ = std::min(ranking.candidates.size(), kShownCandidates);
     for (std::size_t i = 0; i < shown_; ++i) {
@@ -186,7 +224,7 @@ void FitDialog::listCandidates() {
         row[fits] = text(outcome.fits ? chirpomat::tr("да") : chirpomat::tr("нет"));
         row[bars] = QString::number(outcome.bars);
         row[bytes] = QString::number(outcome.bytes);
-        row[speed] = QStringLiteral("%1%").arg(outcome.speed);
+        row[speed] = text(fitSpeedText(candidate, ranking));
         row[lost] = text(fitLossText(outcome));
         auto item = std::make_unique<QTreeWidgetItem>(row);
         // Whole, where the column is too narrow for them.

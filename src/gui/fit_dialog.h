@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QString>
 #include <QTreeWidget>
 #include <atomic>
@@ -29,7 +31,8 @@ using ApplyRequest =
 // found, for the person to apply one. The search runs on a thread of its
 // own, so the window goes on drawing and answering; Cancel closes the dialog
 // at once and the search, told to stop, ends with the conversions it is in.
-// Keeping the song's speed, or no longer, searches again.
+// Keeping the song's speed, or no longer, or another band of speeds,
+// searches again.
 class FitDialog final : public QDialog {
     Q_OBJECT
 
@@ -61,6 +64,8 @@ private:
     void dropSearch();
     // Stops a search still running and searches anew, as the switches say.
     void search();
+    // The speeds the controls ask the search to keep to; none: any speed.
+    std::optional<SpeedBand> speedBand() const;
     // Each runs on the dialog's thread, told by the search `generation`
     // numbers; what an earlier search tells is no longer shown.
     void showProgress(unsigned generation, std::size_t done, std::size_t planned);
@@ -83,9 +88,13 @@ private:
 
     // Before the widgets it places, so it outlives them.
     QGridLayout layout_{this};
+    // The speed controls' row within it; gone before it, it leaves it as it goes.
+    QHBoxLayout speedRow_;
     QLabel status_{this};
     QProgressBar progress_{this};
-    QCheckBox keepSpeed_{this};
+    QCheckBox keepSpeed_{this};  // the search keeps to the band of speeds below
+    QSpinBox slowest_{this};     // the band's slowest speed, percent of the song's own
+    QSpinBox fastest_{this};     // the band's fastest speed, percent of the song's own
     QTreeWidget candidates_{this};
     QPushButton apply_{this};
     QPushButton cancel_{this};

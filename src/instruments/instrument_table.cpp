@@ -82,7 +82,7 @@ std::vector<VoiceLine> defaultVoiceLines(int index) {
 void giveDefaultVoiceLines(InstrumentSet& instruments) {
     for (int i = 0; i < kInstrumentCount; ++i) {
         Instrument& inst = instruments[i];
-        inst.notes = inst.sounding = inst.peak = inst.voiced = inst.belowRange = 0;
+        inst.notes = inst.sounding = inst.peak = inst.voiced = inst.heard = inst.belowRange = 0;
         inst.lowestPitch = kNoPitch;
         if (!isDrumInstrument(i)) inst.use = true;
         const std::vector<VoiceLine> lines = defaultVoiceLines(i);
@@ -106,7 +106,7 @@ void nameInstruments(InstrumentSet& instruments) {
 void clearCounters(ConversionState& state) {
     state.song.programs.fill(0);
     for (Instrument& inst : state.instruments)
-        inst.notes = inst.sounding = inst.peak = inst.voiced = inst.belowRange = 0;
+        inst.notes = inst.sounding = inst.peak = inst.voiced = inst.heard = inst.belowRange = 0;
 }
 
 }  // namespace chirpomat

@@ -19,6 +19,7 @@ struct NoteOn {
     int channel;
     int velocity;
     std::uint8_t instrument;  // the channel's program, or the drum key's entry
+    std::int64_t struck;      // which note-on of the pass it is, as LostNote numbers it
 };
 
 int lowestFreeSlot(const ConversionState& state) {
@@ -73,8 +74,8 @@ std::int32_t linePitch(const ConversionState& state, const Instrument& instrumen
 
 void loseLine(ConversionState& state, const NoteOn& on, int songKey, LossReason reason, int line) {
     const std::int32_t pitch = linePitch(state, state.instruments[on.instrument], line, on.note);
-    state.losses.lose(
-        LostNote{placeNow(state), on.channel + 1, songKey, on.instrument, reason, pitch});
+    state.losses.lose(LostNote{placeNow(state), on.channel + 1, songKey, on.instrument, reason,
+                               pitch, on.struck});
 }
 
 void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineIndex, bool replacing) {
@@ -90,7 +91,8 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
                 state.losses.lose(LostNote{
                     placeNow(state), voice.chan + 1, songNote(voice.note, voice.chan, voice.instr),
                     voice.instr, LossReason::takenOver,
-                    linePitch(state, state.instruments[voice.instr], voice.line, voice.note)});
+                    linePitch(state, state.instruments[voice.instr], voice.line, voice.note),
+                    voice.struck});
             }
         }
         voice.note = on.note;
@@ -100,6 +102,8 @@ void startvoice(ConversionState& state, const NoteOn& on, int slot, int lineInde
         voice.wait = line.delay;
         voice.line = lineIndex;
         voice.pitchbyte = line.pitchbyte;
+        voice.heard = false;
+        voice.struck = on.struck;
         ++instrument.voiced;
         const std::int32_t pitch = linePitch(state, instrument, lineIndex, on.note);
         if (pitch < 0) ++instrument.belowRange;
@@ -142,18 +146,21 @@ void startNote(ConversionState& state, const NoteSwitches& switches, int note, i
                int velocity) {
     if (note < 0 || note >= kFirstInvalidNote) return;
     const bool recording = recordsLosses(state);
-    if (recording) state.losses.noteStruck(placeNow(state));
     const bool drum = channel == kDrumChannel;
     // A drum key names its own entry; every drum plays the same note.
     const auto found = static_cast<std::uint8_t>(drum ? kFirstDrumInstrument + note
                                                       : state.song.programs[channel]);
+    const std::int64_t struck = state.losses.numberNote();
+    if (recording) {
+        state.losses.noteStruck(placeNow(state), askedLineCount(state.instruments[found]));
+    }
     const int songKey = note;
     const int playedNote = drum ? kDrumPlayNote : note;
     if (recording) strikeLines(state, channel, songKey, found, playedNote);
     // Every voice line the note would have started is lost with it.
     const auto lose = [&](LossReason reason) {
         if (!recording) return;
-        const NoteOn on{playedNote, channel, velocity, found};
+        const NoteOn on{playedNote, channel, velocity, found, struck};
         for (int line = 0; line < askedLineCount(state.instruments[found]); ++line) {
             loseLine(state, on, songKey, reason, line);
         }
@@ -164,7 +171,7 @@ void startNote(ConversionState& state, const NoteSwitches& switches, int note, i
     if (drum) ++state.instruments[found].notes;
     if (state.instruments[found].lineCount() <= 0) return lose(LossReason::instrumentOff);
     if (state.pass.transpose + playedNote < 0) return lose(LossReason::outOfRange);
-    const NoteOn on{playedNote, channel, velocity, found};
+    const NoteOn on{playedNote, channel, velocity, found, struck};
     if (isRepeat(state, on)) return lose(LossReason::alreadySounding);
 
     const Instrument& instrument = state.instruments[found];

@@ -33,6 +33,8 @@ void readHeader(SongState& song, MidiFile& midi) {
     const int high = midi.readByte();
     const int low = midi.readByte();
     song.division = high * 256 + low;
+    // Every read starts here, and the window reads into the same state again.
+    song.restartTiming();
 }
 
 }  // namespace chirpomat

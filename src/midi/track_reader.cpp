@@ -176,6 +176,7 @@ TrackEnd readTrackEvents(SongState& song, bool converting, MidiFile& midi,
     bool barLimitReached = false;
     do {
         const std::int32_t delta = readSignedLength(midi);
+        song.elapse(delta);
         if (delta > 0 && converting &&
             listener.advanceTicks(static_cast<std::uint32_t>(delta)) ==
                 PassProgress::barLimitReached) {

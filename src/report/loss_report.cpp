@@ -86,8 +86,13 @@ std::string lossSummaryLine(const LossRecord& losses) {
         if (!reasons.empty()) reasons += ", ";
         reasons += std::to_string(n) + " " + std::string(lossReasonName(reason));
     }
-    std::string line =
-        trPlural("lost {} note: {}", "lost {} notes: {}", total, {std::to_string(total), reasons});
+    // Every reason but the cut counts voice lines, and a note may ask for
+    // several; the cut's notes count with the lines they asked for.
+    const std::int64_t lines = losses.linesLost();
+    const std::int64_t notes = losses.notesLost();
+    const std::string noteCount = trPlural("{} note", "{} notes", notes, {std::to_string(notes)});
+    std::string line = trPlural("lost {} voice line ({}): {}", "lost {} voice lines ({}): {}",
+                                lines, {std::to_string(lines), noteCount, reasons});
     // The losses come in song order, so their bars never go back.
     std::vector<std::int32_t> bars;
     for (const LostNote& l : losses.lost()) {

@@ -69,15 +69,15 @@ inline constexpr std::array kLossReasons{
                   .mark = MarkShape::square,
                   .unit = LossUnit::voiceLine,
                   .searchWinsBack = true},
-    // The threshold is the musician's; no transposition or takeover changes
-    // whether a velocity exceeds it.
+    // The threshold is the musician's, yet a chord thinned by the search
+    // drops the line whose threshold it was, and its losses with it.
     LossReasonRow{.id = LossReason::belowVelocity,
                   .name = trLater("below-velocity"),
                   .text = trLater("тише порога"),
                   .reportPlace = 2,
                   .mark = MarkShape::triangleDown,
                   .unit = LossUnit::voiceLine,
-                  .searchWinsBack = false},
+                  .searchWinsBack = true},
     // The search only ever turns instruments off, never on.
     LossReasonRow{.id = LossReason::instrumentOff,
                   .name = trLater("instrument-off"),

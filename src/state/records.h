@@ -38,6 +38,7 @@ struct Instrument {
     std::int32_t sounding = 0;  // its voices sounding now
     std::int32_t peak = 0;      // the most that sounded at once
     std::int32_t voiced = 0;    // voice lines its notes got a voice for in the last pass
+    std::int32_t heard = 0;     // of those, the lines that sounded at least one row
     // Of those, the lines below the lowest note the player has, sounding at it instead.
     std::int32_t belowRange = 0;
     // The lowest of their notes, as the sampler numbers them; none: no line got a voice.
@@ -56,8 +57,10 @@ struct VoiceSlot {
     std::int32_t note = kFreeNote;  // the MIDI note (60 for every drum); kFreeNote: free
     std::int32_t pitchbyte = 0;     // copied from its line
     // Signed row counters that wrap around at 32 bits:
-    std::int32_t life = 0;  // rows until it ends by itself; 0 or less: held until released
-    std::int32_t wait = 0;  // rows of delay left before it sounds; counts down while not 0
+    std::int32_t life = 0;     // rows until it ends by itself; 0 or less: held until released
+    std::int32_t wait = 0;     // rows of delay left before it sounds; counts down while not 0
+    bool heard = false;        // it has sounded at least one row since its note started it
+    std::int64_t struck = -1;  // which note-on of the pass started it, as LostNote numbers it
 
     bool isFree() const { return note == kFreeNote; }
 };

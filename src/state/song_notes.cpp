@@ -2,6 +2,16 @@
 
 namespace chirpomat {
 
+std::span<const AskedNote> linesOfLastNotes(std::span<const AskedNote> asked, std::int64_t notes) {
+    std::size_t first = asked.size();
+    // A note's first line starts it.
+    for (std::int64_t found = 0; found < notes && first > 0;) {
+        --first;
+        if (asked[first].line == 0) ++found;
+    }
+    return asked.subspan(first);
+}
+
 void SongNotes::clear() {
     notes_.clear();
     for (auto& waiting : held_) waiting.clear();

@@ -26,6 +26,11 @@ struct AskedNote {
 // What the song asked the voices to play in the conversion pass, voice line by
 // voice line, lost or not: the outline the converted voices are drawn against.
 // The note handling reports to it; it is cleared as a pass begins.
+// The lines of the last `notes` notes of `asked`, which holds every line of
+// each note together, in the order the song struck them: the lines a cut
+// that lost those notes lost, however far into its last bar a pass read.
+std::span<const AskedNote> linesOfLastNotes(std::span<const AskedNote> asked, std::int64_t notes);
+
 class SongNotes {
 public:
     // Empty, for a new pass.

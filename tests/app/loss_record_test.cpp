@@ -256,7 +256,7 @@ TEST_F(LossReportTest, CutSongReportsTheBarAfterItsLastAndTheNotesPastIt) {
               "\"lostByReason\": {\"no-free-voice\": 0, \"taken-over\": 0, \"below-velocity\": "
               "0, \"instrument-off\": 0, \"out-of-range\": 0, \"already-sounding\": 0, "
               "\"after-cut\": 9}}\n");
-    EXPECT_EQ(lossSummaryLine(*app.lastLosses()), "lost 9 notes: 9 after-cut");
+    EXPECT_EQ(lossSummaryLine(*app.lastLosses()), "lost 9 voice lines (9 notes): 9 after-cut");
 }
 
 }  // namespace

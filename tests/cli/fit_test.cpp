@@ -2,6 +2,7 @@
 // `convert` run with the command it prints.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -143,8 +144,10 @@ protected:
     std::string song_;
 };
 
+// Its steps near its own speed play it at 74% or 147%; at any speed there is
+// one that wins them back.
 TEST_F(FitTest, TheBestOfASongBelowRangeWinsItsNotesBack) {
-    ASSERT_EQ(run("fit " + song_ + " --report ranking.json").status, 0);
+    ASSERT_EQ(run("fit " + song_ + " --any-speed --report ranking.json").status, 0);
     const Json ranking = readJson("ranking.json");
     EXPECT_EQ(ranking["candidates"][0]["lost"]["out-of-range"], 0);
     EXPECT_EQ(ranking["candidates"][0]["linesBelowRange"], 0);
@@ -159,6 +162,57 @@ TEST_F(FitTest, RanksAlikeOnOneJobAndOnTwo) {
     EXPECT_EQ(one.out, two.out);
 }
 
+// The speeds searched, as the report and the table give them: the song's
+// steps within the band, or the one nearest it.
+TEST_F(FitTest, SearchesTheStepsWithinTheBandOfSpeedsAsked) {
+    struct Band {
+        const char* options;
+        Json band;             // the report's speedBand
+        std::int64_t slowest;  // the slowest candidate's speed
+        std::int64_t fastest;  // the fastest candidate's speed
+        const char* said;      // what the table says of it
+    };
+    const Json kept = {{"slowest", 75}, {"fastest", 133}};
+    // d_e4m3 plays 2:28 and offers 18%, 37%, 74%, 147% ...: none within 75-133%.
+    for (const Band& b :
+         {Band{"", kept, 74, 74, "Скорость от 75% до 133% от песни, что звучит 2:28."},
+          Band{"--keep-speed", kept, 74, 74, "Скорость от 75% до 133% от песни"},
+          Band{"--speed 100-300",
+               {{"slowest", 100}, {"fastest", 300}},
+               147,
+               294,
+               "Скорость от 100% до 300% от песни"},
+          Band{"--speed 150-150",
+               {{"slowest", 150}, {"fastest", 150}},
+               147,
+               147,
+               "Скорость от 150% до 150% от песни"},
+          Band{"--any-speed", nullptr, 18, 589, "Скорость любая; песня звучит 2:28."}}) {
+        const Result r = run("fit " + song_ + " --top 1000 --report ranking.json " + b.options);
+        ASSERT_EQ(r.status, 0) << b.options << r.err;
+        const Json ranking = readJson("ranking.json");
+        EXPECT_EQ(ranking["speedBand"], b.band) << b.options;
+        EXPECT_EQ(ranking["songSeconds"], 148);
+        std::int64_t slowest = 1000000;
+        std::int64_t fastest = 0;
+        for (const Json& c : ranking["candidates"]) {
+            slowest = std::min(slowest, c["speedPercent"].get<std::int64_t>());
+            fastest = std::max(fastest, c["speedPercent"].get<std::int64_t>());
+        }
+        EXPECT_EQ(slowest, b.slowest) << b.options;
+        EXPECT_EQ(fastest, b.fastest) << b.options;
+        EXPECT_THAT(r.out, HasSubstr(b.said)) << b.options;
+    }
+}
+
+// The speed a candidate plays at, with the time the whole song then takes.
+TEST_F(FitTest, ShowsSpeedAsPlayingTimeAgainstTheSongs) {
+    const Result r = run("fit " + song_ + " --speed 294-294 --report ranking.json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("294%, 0:50 из 2:28"));
+    EXPECT_EQ(readJson("ranking.json")["candidates"][0]["playingSeconds"], 50);
+}
+
 // --apply saves the best; convert without options then starts from it.
 TEST_F(FitTest, ApplyThenConvertGivesTheBestCandidatesReport) {
     ASSERT_EQ(run("fit " + song_ + " --report ranking.json --apply").status, 0);
@@ -170,6 +224,27 @@ TEST_F(FitTest, ApplyThenConvertGivesTheBestCandidatesReport) {
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(readText("applied.json"), readText("best.json"));
     EXPECT_EQ(readText("applied.asm"), readText("best.asm"));
+}
+
+// Fit's answer does not depend on where it starts: from a transposition far
+// down it finds the best it finds from the defaults, and once that is
+// applied, the next fit ranks the settings as they are first.
+TEST_F(FitTest, EveryStartGivesTheSameBestAndAppliedItIsAsNow) {
+    const fs::path settings = fs::path(song_).replace_extension(".chirpomat");
+    ASSERT_EQ(run("fit " + song_ + " --no-settings --report defaults.json").status, 0);
+    writeText(settings, "transposition = -30\n");
+    ASSERT_EQ(run("fit " + song_ + " --report down.json --apply").status, 0);
+    const Result again = run("fit " + song_ + " --report again.json");
+    ASSERT_EQ(again.status, 0) << again.err;
+    const Json best = readJson("defaults.json")["candidates"][0];
+    for (const char* file : {"down.json", "again.json"}) {
+        const Json found = readJson(file)["candidates"][0];
+        for (const char* key : {"fits", "bars", "bytes", "weightedLoss", "lost"}) {
+            EXPECT_EQ(found[key], best[key]) << file << ' ' << key;
+        }
+    }
+    EXPECT_TRUE(readJson("again.json")["candidates"][0]["changes"].empty());
+    EXPECT_THAT(again.out, HasSubstr("как сейчас"));
 }
 
 // --apply keeps what the file holds for an instrument the song does not play
@@ -267,22 +342,30 @@ TEST_P(FitRefusalTest, Refuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitRefusalTest,
-    ::testing::Values(RefusalCase{"ReportOverTheSong", "song.mid --report song.mid", 2, "song.mid"},
-                      RefusalCase{"ReportOverAnotherSong", "song.mid --report other.mid", 1,
-                                  "--report other.mid: is a MIDI song, and a song is never "
-                                  "overwritten\n"},
-                      RefusalCase{"NoTop", "song.mid --top 0", 2,
-                                  "--top: expected a whole number from 1 to 1000\n"},
-                      RefusalCase{"NoJobs", "song.mid --jobs 0", 2,
-                                  "--jobs: expected a whole number from 1 to 1024\n"},
-                      RefusalCase{"BudgetPastAnInteger", "song.mid --budget 2147483648", 2,
-                                  "--budget: expected a whole number of bytes from 0 to "
-                                  "2147483647\n"},
-                      RefusalCase{"NegativeBudget", "song.mid --budget -1", 2, "--budget"},
-                      RefusalCase{"ApplyWithoutSettings", "song.mid --apply --no-settings", 2,
-                                  "--apply"},
-                      RefusalCase{"MissingSong", "missing.mid", 1, "missing.mid"},
-                      RefusalCase{"NotASong", "notes.txt", 1, "notes.txt"}),
+    ::testing::Values(
+        RefusalCase{"ReportOverTheSong", "song.mid --report song.mid", 2, "song.mid"},
+        RefusalCase{"ReportOverAnotherSong", "song.mid --report other.mid", 1,
+                    "--report other.mid: is a MIDI song, and a song is never "
+                    "overwritten\n"},
+        RefusalCase{"NoTop", "song.mid --top 0", 2,
+                    "--top: expected a whole number from 1 to 1000\n"},
+        RefusalCase{"NoJobs", "song.mid --jobs 0", 2,
+                    "--jobs: expected a whole number from 1 to 1024\n"},
+        RefusalCase{"BudgetPastAnInteger", "song.mid --budget 2147483648", 2,
+                    "--budget: expected a whole number of bytes from 0 to "
+                    "2147483647\n"},
+        RefusalCase{"NegativeBudget", "song.mid --budget -1", 2, "--budget"},
+        RefusalCase{"ApplyWithoutSettings", "song.mid --apply --no-settings", 2, "--apply"},
+        RefusalCase{"SpeedWithoutARange", "song.mid --speed 75", 2,
+                    "--speed: expected MIN-MAX, two whole percentages from 1 to "
+                    "100000 with MIN not above MAX, e.g. 75-133\n"},
+        RefusalCase{"SpeedBackwards", "song.mid --speed 133-75", 2, "--speed: expected MIN-MAX"},
+        RefusalCase{"SpeedOfNothing", "song.mid --speed 0-100", 2, "--speed: expected MIN-MAX"},
+        RefusalCase{"SpeedInWords", "song.mid --speed slow-fast", 2, "--speed: expected MIN-MAX"},
+        RefusalCase{"SpeedAndAnySpeed", "song.mid --speed 50-200 --any-speed", 2, "--any-speed"},
+        RefusalCase{"KeepAndAnySpeed", "song.mid --keep-speed --any-speed", 2, "--any-speed"},
+        RefusalCase{"MissingSong", "missing.mid", 1, "missing.mid"},
+        RefusalCase{"NotASong", "notes.txt", 1, "notes.txt"}),
     CaseName());
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(LossReportCliTest, LostNotesAreSummedUpOnStandardErrorWithOrWithoutTheRep
     writeBytes("chord.mid", smf(0, 96, {cat({tempoEvent(500000), chord(20), kEndOfTrack})}));
     const Result plain = run("convert chord.mid --step 24");
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.err, "warning: lost 4 notes: 4 no-free-voice; in bar 1\n");
+    EXPECT_EQ(plain.err, "warning: lost 4 voice lines (4 notes): 4 no-free-voice; in bar 1\n");
     const Result reported = run("convert chord.mid --step 24 --report r.json");
     ASSERT_EQ(reported.status, 0) << reported.err;
     EXPECT_EQ(reported.out, plain.out);

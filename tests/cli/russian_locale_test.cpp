@@ -169,17 +169,23 @@ TEST_P(RussianLossTest, CountsTheLostNotesInRussian) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, RussianLossTest,
-    ::testing::Values(LossCase{"one", 17, "warning: lost 1 note: 1 no-free-voice; in bar 1\n",
-                               "предупреждение: потеряна 1 нота: 1 no-free-voice; в такте 1\n"},
-                      LossCase{"two", 18, "warning: lost 2 notes: 2 no-free-voice; in bar 1\n",
-                               "предупреждение: потеряны 2 ноты: 2 no-free-voice; в такте 1\n"},
-                      LossCase{"five", 21, "warning: lost 5 notes: 5 no-free-voice; in bar 1\n",
-                               "предупреждение: потеряно 5 нот: 5 no-free-voice; в такте 1\n"},
-                      LossCase{"eleven", 27, "warning: lost 11 notes: 11 no-free-voice; in bar 1\n",
-                               "предупреждение: потеряно 11 нот: 11 no-free-voice; в такте 1\n"},
-                      LossCase{"twenty-one", 37,
-                               "warning: lost 21 notes: 21 no-free-voice; in bar 1\n",
-                               "предупреждение: потеряна 21 нота: 21 no-free-voice; в такте 1\n"}),
+    ::testing::Values(
+        LossCase{
+            "one", 17, "warning: lost 1 voice line (1 note): 1 no-free-voice; in bar 1\n",
+            "предупреждение: потеряна 1 строка голосов (1 нота): 1 no-free-voice; в такте 1\n"},
+        LossCase{"two", 18, "warning: lost 2 voice lines (2 notes): 2 no-free-voice; in bar 1\n",
+                 "предупреждение: потеряны 2 строки голосов (2 ноты): 2 no-free-voice; в такте "
+                 "1\n"},
+        LossCase{"five", 21, "warning: lost 5 voice lines (5 notes): 5 no-free-voice; in bar 1\n",
+                 "предупреждение: потеряно 5 строк голосов (5 нот): 5 no-free-voice; в такте 1\n"},
+        LossCase{"eleven", 27,
+                 "warning: lost 11 voice lines (11 notes): 11 no-free-voice; in bar 1\n",
+                 "предупреждение: потеряно 11 строк голосов (11 нот): 11 no-free-voice; в такте "
+                 "1\n"},
+        LossCase{"twenty-one", 37,
+                 "warning: lost 21 voice lines (21 notes): 21 no-free-voice; in bar 1\n",
+                 "предупреждение: потеряна 21 строка голосов (21 нота): 21 no-free-voice; в "
+                 "такте 1\n"}),
     test::CaseName{});
 
 }  // namespace

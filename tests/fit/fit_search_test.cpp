@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "base/errors.h"
 #include "conversion/convert_song.h"
@@ -41,10 +43,13 @@ std::vector<Shown> shown(const FitRanking& ranking) {
     return all;
 }
 
+// Every step the song offers: the search is checked here over all of them,
+// the speed band it keeps to by default in speed_band_test.cpp.
 FitOptions options(unsigned jobs, std::size_t top = 5) {
     FitOptions o;
     o.jobs = jobs;
     o.top = top;
+    o.speeds.reset();
     return o;
 }
 
@@ -132,7 +137,7 @@ TEST_F(LowSong, NamesWhatItChangedAgainstTheStart) {
     const FitCandidate& best = ranking_->candidates.front();
     ASSERT_FALSE(best.changes.empty());
     ConversionRequest rebuilt;
-    rebuilt.step = openingStep(ranking_->division, ranking_->tempoMicros);
+    rebuilt.step = openingStep(ranking_->timing.division, ranking_->timing.lastTempoMicros);
     for (const FitChange& change : best.changes) {
         switch (change.kind) {
             case FitChange::Kind::step:
@@ -154,6 +159,13 @@ TEST_F(LowSong, NamesWhatItChangedAgainstTheStart) {
                 break;
             case FitChange::Kind::instrumentOff:
                 rebuilt.instruments[static_cast<std::size_t>(change.instrument)].use = false;
+                break;
+            case FitChange::Kind::instrumentOn:
+                rebuilt.instruments[static_cast<std::size_t>(change.instrument)].use = true;
+                break;
+            case FitChange::Kind::voiceLines:
+                rebuilt.instruments[static_cast<std::size_t>(change.instrument)] =
+                    best.request.instruments[static_cast<std::size_t>(change.instrument)];
                 break;
         }
     }
@@ -207,7 +219,7 @@ TEST(FitSearch, TellsHowFarItGot) {
         lastPlanned = planned;
     };
     const FitRanking ranking = fitSong(testSong("d_e1m8.mid"), ConversionRequest{}, told);
-    EXPECT_EQ(lastDone, ranking.candidates.size() + ranking.refused);
+    EXPECT_EQ(lastDone, ranking.tried());
     EXPECT_EQ(lastPlanned, lastDone);
 }
 
@@ -248,6 +260,79 @@ TEST(FitSearch, ShiftsTheLinesOfAnInstrumentBelowRange) {
                                         [](const FitCandidate& c) { return c.changes.empty(); });
     ASSERT_NE(unchanged, ranking.candidates.end());
     EXPECT_EQ(unchanged->outcome.linesBelowRange, 1);
+}
+
+// The search starts from the defaults, so an instrument the person turned
+// off comes back on where that loses less, and the change says so.
+TEST(FitSearch, TurnsBackOnAnInstrumentTheStartLeftOff) {
+    const Bytes song = test::smf(
+        0, 96,
+        {test::cat(
+            {{0x00, 0x90, 60, 0x40}, test::vlq(4 * 96), {0x80, 60, 0x40}, test::kEndOfTrack})});
+    ConversionRequest start;
+    start.instruments[0].use = false;
+    const FitRanking ranking = fitSong(song, start, options(1));
+    ASSERT_FALSE(ranking.candidates.empty());
+    const FitCandidate& best = ranking.candidates.front();
+    EXPECT_EQ(best.outcome.weightedLoss, 0);
+    EXPECT_TRUE(best.request.instruments[0].use);
+    EXPECT_THAT(best.changes, ::testing::Contains(FitChange{FitChange::Kind::instrumentOn, 0, 0}));
+}
+
+// No two candidates give the same music.asm: the one with the fewest changes
+// stands for the rest.
+TEST_F(LowSong, ShowsEachMusicAsmOnce) {
+    EXPECT_GT(ranking_->alike, 0U);
+    std::set<std::string> files;
+    const std::size_t shownRows = std::min<std::size_t>(ranking_->candidates.size(), 8);
+    for (std::size_t k = 0; k < shownRows; ++k) {
+        ConversionOutputs outputs;
+        outputs.text = true;
+        files.insert(convertSong(*song_, ranking_->candidates[k].request, outputs).text.value());
+    }
+    EXPECT_EQ(files.size(), shownRows);
+}
+
+// Wherever the person stands, from the defaults, a transposition far down or
+// the best itself once applied, the search gives the same best; applied, it
+// is the start, shown without changes.
+class StartIndependence : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StartIndependence, EveryStartGivesTheSameBest) {
+    const Bytes song = testSong(GetParam());
+    const FitRanking fromDefaults = fitSong(song, ConversionRequest{}, options(2));
+    ConversionRequest down;
+    down.transposition = -30;
+    const FitRanking fromDown = fitSong(song, down, options(2));
+    ASSERT_FALSE(fromDefaults.candidates.empty());
+    ASSERT_FALSE(fromDown.candidates.empty());
+    const FitCandidate& best = fromDefaults.candidates.front();
+    EXPECT_EQ(fromDown.candidates.front().music, best.music);
+    EXPECT_EQ(fromDown.candidates.front().outcome, best.outcome);
+    const FitRanking applied = fitSong(song, best.request, options(2));
+    ASSERT_FALSE(applied.candidates.empty());
+    EXPECT_TRUE(applied.candidates.front().changes.empty());
+    EXPECT_EQ(applied.candidates.front().music, best.music);
+    EXPECT_EQ(applied.candidates.front().outcome, best.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, StartIndependence,
+                         ::testing::Values("d_e4m3.mid", "d_dm10.mid", "d_map19.mid"),
+                         [](const ::testing::TestParamInfo<const char*>& song) {
+                             std::string name = song.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Octaves and takeover alone leave d_e1m1 at a weighted loss of 696; turning
+// an instrument off and moving others' lines wins part of that back.
+TEST(FitSearch, PullsTheLeversOfEachInstrument) {
+    const FitRanking ranking = fitSong(testSong("d_e1m1.mid"), ConversionRequest{}, options(2));
+    ASSERT_FALSE(ranking.candidates.empty());
+    const FitCandidate& best = ranking.candidates.front();
+    EXPECT_TRUE(best.outcome.fits);
+    EXPECT_LT(best.outcome.weightedLoss, 696);
+    EXPECT_THAT(best.changes, ::testing::Contains(::testing::Field(
+                                  &FitChange::kind, FitChange::Kind::instrumentOff)));
 }
 
 TEST(FitSearch, RefusesASongThatCannotBeRead) {

@@ -95,10 +95,12 @@ TEST(FixedLoss, NoCandidateLosesLessThanItsStepsStartCannotWinBack) {
     PreparedSong song;
     song.bytes = oneOfEachLoss();
     song.survey = surveySong(song.bytes);
+    // The search starts from the defaults wherever the person stands, but
+    // leaves the drums out as the person does.
     ConversionRequest start;
     start.transposition = -12;
     start.instruments[0].lines.at(0).minvel = 10;
-    start.instruments[kFirstDrumInstrument + 36].use = false;
+    start.drums = false;
     FitOptions everything;
     everything.top = 1000;
     const FitRanking ranking = fitSong(song.bytes, start, everything);
@@ -107,11 +109,13 @@ TEST(FixedLoss, NoCandidateLosesLessThanItsStepsStartCannotWinBack) {
     for (const FitCandidate& c : ranking.candidates) {
         const std::int32_t step = *c.request.step;
         if (!fixedOfStep.contains(step)) {
-            ConversionRequest first = start;
+            ConversionRequest first;
+            first.drums = false;
             first.step = step;
             const Evaluation e = evaluateCandidate(song, first);
-            // The quiet note and the drum are lost whatever the search does.
-            EXPECT_EQ(e.fixedLoss, kMelodyLineWeight + kDrumLineWeight * 4) << "step " << step;
+            // The drum is lost whatever the search does; the quiet note is
+            // not, as a thinner chord may drop the line whose threshold lost it.
+            EXPECT_EQ(e.fixedLoss, kDrumLineWeight * 4) << "step " << step;
             fixedOfStep[step] = e.fixedLoss;
         }
         EXPECT_GE(c.outcome.weightedLoss, fixedOfStep[step]) << "step " << step;

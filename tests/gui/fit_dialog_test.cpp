@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -102,36 +103,51 @@ TEST_F(FitDialogTest, CancelClosesAtOnceAndTheSearchStops) {
     test::click(again, "FitCancel");
 }
 
-// Whether `candidate` plays the song at a speed a search keeping it may
-// try: within the bounds, or at the step it started from.
-bool keepsSpeed(const FitCandidate& candidate, const ConversionRequest& start) {
-    return (candidate.outcome.speed >= kSlowestKeptSpeed &&
-            candidate.outcome.speed <= kFastestKeptSpeed) ||
-           candidate.request.step == start.step;
+// The speeds of the candidates the dialog's search found, slowest first, each once.
+std::vector<std::int64_t> speedsFound(const gui::FitDialog& dialog) {
+    std::vector<std::int64_t> speeds;
+    for (const FitCandidate& c : dialog.ranking()->candidates) speeds.push_back(c.outcome.speed);
+    std::ranges::sort(speeds);
+    speeds.erase(std::unique(speeds.begin(), speeds.end()), speeds.end());
+    return speeds;
 }
 
-TEST_F(FitDialogTest, KeepingTheSpeedSearchesAgainWithinItsSpeeds) {
+// d_e4m3 offers 18%, 37%, 74%, 147%, 294% and 589% of its speed: none within
+// the default band, 74% nearest it.
+TEST_F(FitDialogTest, KeepsTheSongsSpeedWithinTheBandItShows) {
     gui::FitDialog& dialog = startSearch();
-    const ConversionRequest start = requestShown();
     auto& keepSpeed = test::control<QCheckBox>(dialog, "FitKeepSpeed");
-    // At once, while the first search still runs: what that one still
-    // tells must not land in the new one's list.
-    keepSpeed.click();
+    auto& slowest = test::control<QSpinBox>(dialog, "FitSlowestSpeed");
+    auto& fastest = test::control<QSpinBox>(dialog, "FitFastestSpeed");
+    EXPECT_TRUE(keepSpeed.isChecked());
+    EXPECT_EQ(slowest.value(), kSlowestKeptSpeed);
+    EXPECT_EQ(fastest.value(), kFastestKeptSpeed);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
+    ASSERT_TRUE(dialog.ranking().has_value());
+    EXPECT_EQ(speedsFound(dialog), std::vector<std::int64_t>{74});
+    const auto& list = test::control<QTreeWidget>(dialog, "FitCandidates");
+    ASSERT_GT(list.topLevelItemCount(), 0);
+    EXPECT_EQ(list.topLevelItem(0)->text(4), QStringLiteral("74%, 3:21 из 2:28"));
+
+    // At once, while the search it starts still runs: what that one still
+    // tells must not land in the next one's list.
+    fastest.setValue(300);
+    slowest.setValue(100);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
     ASSERT_TRUE(dialog.ranking().has_value());
     EXPECT_FALSE(dialog.ranking()->stopped);
-    ASSERT_FALSE(dialog.ranking()->candidates.empty());
-    for (const FitCandidate& candidate : dialog.ranking()->candidates) {
-        EXPECT_TRUE(keepsSpeed(candidate, start)) << candidate.outcome.speed << "%";
-    }
+    EXPECT_EQ(speedsFound(dialog), (std::vector<std::int64_t>{147, 294}));
+
+    // One end past the other takes it along: the band is never empty.
+    slowest.setValue(400);
+    EXPECT_EQ(fastest.value(), 400);
 
     keepSpeed.click();
+    EXPECT_FALSE(slowest.isEnabled());
     EXPECT_FALSE(dialog.ranking().has_value()) << "the kept list went with the switch";
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.searching(), kSearchBoundMs);
     ASSERT_TRUE(dialog.ranking().has_value());
-    EXPECT_TRUE(std::ranges::any_of(dialog.ranking()->candidates, [&](const FitCandidate& c) {
-        return !keepsSpeed(c, start);
-    })) << "this song has faster steps worth trying";
+    EXPECT_GT(speedsFound(dialog).size(), 2U) << "every step the song offers";
 }
 
 TEST_F(FitDialogTest, ClosingTheWindowDuringASearchStopsIt) {

@@ -183,6 +183,19 @@ TEST_F(TrackReaderTest, TempoEventSetsSecondsPerBarAndMicroseconds) {
     EXPECT_EQ(state.song.tempoMicros, 1000000u);
 }
 
+// Each delta at the tempo it falls under, the one before End of Track
+// included; a second read into the same state times the song afresh.
+TEST_F(TrackReaderTest, TimesTheSongByEveryTempoItSets) {
+    const Bytes body = test::cat({test::tempoEvent(600000),
+                                  {0x60, 0xFF, 0x51, 0x03, 0x12, 0x7F, 0x49},  // 1212233 after 96
+                                  {0x30, 0xFF, 0x2F, 0x00}});  // End of Track after 48
+    for (int read = 0; read < 2; ++read) {
+        this->read(body, false);
+        EXPECT_EQ(state.song.ticksRead, 144);
+        EXPECT_EQ(state.song.tempoTicksRead, 96 * 600000 + 48 * 1212233);
+    }
+}
+
 TEST_F(TrackReaderTest, ProgramChangeSetsTheChannelsInstrument) {
     read(test::cat({{0x00, 0xC5, 33}, kEndOfTrack}));
     EXPECT_EQ(state.song.programs[5], 33);

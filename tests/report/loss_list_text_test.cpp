@@ -60,7 +60,8 @@ TEST_P(LossListEntriesTest, GroupsTheLinesByBarThenTheCut) {
     const GroupingCase& c = GetParam();
     LossRecord losses;
     for (const LostNote& lost : c.lost) losses.lose(lost);
-    if (c.cut) losses.cutAt(c.cut->keptBars, c.cut->notesAfterCut);
+    // The list counts the notes past the cut; one line each will do.
+    if (c.cut) losses.cutAt(c.cut->keptBars, c.cut->notesAfterCut, c.cut->notesAfterCut);
     EXPECT_EQ(lossListEntries(losses, c.cutBar), c.expected);
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/case_names.h"
 
@@ -42,8 +43,62 @@ TEST(LossReportJson, ListsEachLossAndEscapesTheSongName) {
               "0, \"instrument-off\": 1, \"out-of-range\": 0, \"already-sounding\": 0, "
               "\"after-cut\": 0}}\n");
     EXPECT_EQ(lossSummaryLine(losses),
-              "lost 2 notes: 1 no-free-voice, 1 instrument-off; first in bars 12, 14");
+              "lost 2 voice lines (2 notes): 1 no-free-voice, 1 instrument-off; first in bars "
+              "12, 14");
 }
+
+// A loss as the note handling records it: line of note-on `struck` at `bar`.
+LostNote lineOf(std::int64_t struck, LossReason reason, std::int32_t bar = 12) {
+    return LostNote{
+        .place = {.bar = bar, .row = 0, .keptBar = bar - 1}, .reason = reason, .struck = struck};
+}
+
+struct SummaryCase {
+    const char* name;
+    std::vector<LostNote> lost;
+    std::int64_t notesAfterCut;
+    std::int64_t linesAfterCut;
+    std::string expected;
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+
+class LossSummaryLineTest : public ::testing::TestWithParam<SummaryCase> {};
+
+// The count is of voice lines, as every reason but the cut counts them; the
+// notes those lines belong to follow.
+TEST_P(LossSummaryLineTest, CountsVoiceLinesAndTheNotesTheyBelongTo) {
+    const SummaryCase& c = GetParam();
+    LossRecord losses;
+    for (const LostNote& lost : c.lost) losses.lose(lost);
+    losses.cutAt(100, c.notesAfterCut, c.linesAfterCut);
+    EXPECT_EQ(lossSummaryLine(losses), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, LossSummaryLineTest,
+    ::testing::Values(
+        SummaryCase{"BothLinesOfOneNote",
+                    {lineOf(7, LossReason::noFreeVoice), lineOf(7, LossReason::noFreeVoice)},
+                    0,
+                    0,
+                    "lost 2 voice lines (1 note): 2 no-free-voice; in bar 12"},
+        // A line is taken over after later notes have lost theirs.
+        SummaryCase{"ALineTakenOverAfterLaterNotes",
+                    {lineOf(3, LossReason::noFreeVoice), lineOf(4, LossReason::noFreeVoice),
+                     lineOf(3, LossReason::takenOver, 13)},
+                    0,
+                    0,
+                    "lost 3 voice lines (2 notes): 2 no-free-voice, 1 taken-over; first in bars "
+                    "12, 13"},
+        SummaryCase{
+            "NotesPastTheCutWithTheirLines", {}, 3, 5, "lost 5 voice lines (3 notes): 3 after-cut"},
+        SummaryCase{"LinesBeforeAndNotesAfterTheCut",
+                    {lineOf(0, LossReason::belowVelocity), lineOf(0, LossReason::belowVelocity)},
+                    1,
+                    2,
+                    "lost 4 voice lines (2 notes): 2 below-velocity, 1 after-cut; in bar 12"}),
+    test::CaseName{});
 
 struct SongNameCase {
     const char* name;
