@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the layout of the code, builds everything
-# (warnings in our own code are errors), and runs
+# Installs what is needed, checks the layout of the code, lints it, builds
+# everything (warnings in our own code are errors), and runs
 # every test: once as built for users, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the conversions on many threads under
 # ThreadSanitizer; checks the Debian package made from the first build; and
@@ -17,6 +17,9 @@ bash scripts/check-lint.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCHIRPOMAT_WERROR=ON >/dev/null
 cmake --build build
+# clang-tidy reads the compile commands and the window's generated headers
+# this build has just made.
+bash scripts/check-tidy.sh
 # The web page's tests (labelled web) run below, on their own.
 ctest --test-dir build --output-on-failure -j "$(nproc)" -LE web
 bash scripts/check-package.sh build

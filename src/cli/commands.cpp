@@ -125,6 +125,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         withOptionalFilesJoined(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                                 "convert", kOptionalFileOptions);
     std::vector<const char*> wordPointers;
+    wordPointers.reserve(words.size());
     for (const std::string& word : words) wordPointers.push_back(word.c_str());
     try {
         cli.parse(static_cast<int>(wordPointers.size()), wordPointers.data());

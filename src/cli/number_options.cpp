@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace chirpomat::cli {
 
@@ -23,7 +24,7 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
 
 CLI::Validator wholeNumberFrom(std::int64_t least, std::int64_t most, std::string expected) {
     return CLI::Validator(
-        [=](std::string& text) -> std::string {
+        [least, most, expected = std::move(expected)](std::string& text) -> std::string {
             const std::optional<std::int64_t> value = wholeNumber(text);
             if (!value || *value < least || *value > most) return expected;
             text = std::to_string(*value);

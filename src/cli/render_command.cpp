@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "audio/render_peak.h"
@@ -41,7 +42,7 @@ std::filesystem::path outputPath(const RenderRequest& request) {
 // the locale; anything else is refused with `expected`.
 CLI::Validator numberAboveZero(std::string expected) {
     return CLI::Validator(
-        [=](std::string& text) -> std::string {
+        [expected = std::move(expected)](std::string& text) -> std::string {
             std::string_view digits = text;
             if (digits.starts_with('+')) digits.remove_prefix(1);
             double value = 0.0;
@@ -103,7 +104,7 @@ std::string decibelText(double value) {
     std::array<char, 32> digits{};
     const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(),
                                             std::abs(value), std::chars_format::fixed, 1);
-    const std::string magnitude(digits.data(), end);
+    std::string magnitude(digits.data(), end);
     if (magnitude == "0.0") return magnitude;
     return (value < 0 ? "-" : "+") + magnitude;
 }
@@ -284,6 +285,7 @@ int runRender(const RenderRequest& request, std::ostream& out, std::ostream& err
         }
         if (stemFolder) {
             std::vector<std::filesystem::path> written;
+            written.reserve(stems.size());
             for (const RenderOutput& stem : stems) written.push_back(stem.path);
             if (const auto earlier = earlierStems(*stemFolder, written); !earlier.empty()) {
                 std::string list;

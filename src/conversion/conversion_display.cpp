@@ -1,6 +1,7 @@
 #include "conversion/conversion_display.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "base/translation.h"
@@ -11,9 +12,9 @@ namespace {
 
 // General number format: up to 15 significant digits, no trailing zeros.
 std::string formatGeneral(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.15g", value);
+    return buffer.data();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "conversion/setting_option_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "conversion/conversion_settings.h"
@@ -106,12 +107,14 @@ std::string wrapped(const std::string& line) {
 }  // namespace
 
 std::string fillOptionLists(std::string_view text) {
-    const struct {
-        std::string_view place;
+    struct OptionList {
+        std::string_view place;  // the mark in the text the list replaces
         std::string list;
-    } lists[] = {{kManualOptionsPlace, manualEntries()},
-                 {kCompletionOptionsPlace, completionOptions(false, " ")},
-                 {kCompletionValueOptionsPlace, completionOptions(true, " | ")}};
+    };
+    const std::array<OptionList, 3> lists{
+        OptionList{kManualOptionsPlace, manualEntries()},
+        OptionList{kCompletionOptionsPlace, completionOptions(false, " ")},
+        OptionList{kCompletionValueOptionsPlace, completionOptions(true, " | ")}};
     std::string out;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());

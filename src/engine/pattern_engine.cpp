@@ -1,6 +1,7 @@
 #include "engine/pattern_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -228,9 +229,9 @@ void PatternEngine::line(std::string_view s) {
 }
 
 void PatternEngine::number(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text_.append(digits, end);
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    text_.append(digits.data(), end);
 }
 
 std::int64_t PatternEngine::chargePattern(const Pattern& pattern) {
@@ -254,8 +255,8 @@ void PatternEngine::writePattern(const Pattern& pattern) {
     for (const PatternRun& run : pattern.runs) {
         // A line goes into the text in two appends: the file has one line a
         // run, and appending its numbers one by one cost more than sampling.
-        char numbers[6 * kLongestNumber + 8];
-        char* end = numbers;
+        std::array<char, 6 * kLongestNumber + 8> numbers;
+        char* end = numbers.data();
         for (const std::int64_t value :
              {std::int64_t{run.period % 256}, std::int64_t{run.period % 65536 / 256},
               std::int64_t{run.period / 65536}, std::int64_t{run.pitchbyte},
@@ -267,7 +268,7 @@ void PatternEngine::writePattern(const Pattern& pattern) {
         *end++ = '\r';
         *end++ = '\n';
         text_.append(linePrefix);
-        text_.append(numbers, end);
+        text_.append(numbers.data(), end);
     }
     text_.append("   ");
     text_.append(st.pass.byteDirective);
@@ -279,7 +280,10 @@ std::size_t PatternEngine::textBound() const {
     const ConversionState& st = state_;
     // Every number a line carries has been checked to fit its byte, so it
     // takes at most four characters; labels and bar numbers at most eleven.
-    const std::size_t runLine = 3 + st.pass.byteDirective.size() + 1 + 6 * 4 + 5 + 2;
+    constexpr std::size_t kRunNumbers = 6;
+    constexpr std::size_t kByteNumberWidth = 4;
+    const std::size_t runLine =
+        3 + st.pass.byteDirective.size() + 1 + kRunNumbers * kByteNumberWidth + 5 + 2;
     const std::size_t orderLine = 3 + st.pass.wordDirective.size() + 1 + 4 + 11 + 1 + 11 + 2;
     std::size_t bound = 0;
     for (const Pattern& pattern : st.store.patterns) {

@@ -1,5 +1,6 @@
 #include "instruments/voice_line.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -27,7 +28,7 @@ std::string formatVoiceLine(const VoiceLine& line) {
 std::optional<VoiceLine> parseWrittenVoiceLine(std::string_view text) {
     const std::size_t comment = text.find('%');
     if (comment != std::string_view::npos) text = text.substr(0, comment);
-    std::int32_t numbers[kVoiceLineNumbers] = {};
+    std::array<std::int32_t, kVoiceLineNumbers> numbers{};
     const char* at = text.data();
     const char* const end = text.data() + text.size();
     for (int n = 0; n < kVoiceLineNumbers; ++n) {
@@ -47,7 +48,7 @@ std::optional<VoiceLine> parseWrittenVoiceLine(std::string_view text) {
 bool isVoiceLineText(std::string_view cp1251) { return cp1251.size() > 8; }
 
 ReadVoiceLine readVoiceLine(std::string_view cp1251) {
-    std::int32_t numbers[5] = {0, 0, 0, 0, 0};
+    std::array<std::int32_t, kVoiceLineNumbers> numbers{};
     int given = 0;
     std::size_t i = 0;
     for (int n = 0; n < 4 && i < cp1251.size(); ++n) {

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 // A song playing every instrument with sixteen lines each takes some 70 KB;
 // anything far beyond that is no settings file.
-constexpr std::uintmax_t kLargestSettingsFile = 1024 * 1024;
+constexpr std::uintmax_t kLargestSettingsFile = std::uintmax_t{1024} * 1024;
 
 // What a person reads first on opening the file.
 constexpr std::string_view kHeader =

@@ -1,6 +1,7 @@
 #include "settings/toml_text.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/utf8.h"
 
@@ -22,7 +23,7 @@ std::string tomlString(std::string_view text) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
+            constexpr std::string_view kHex = "0123456789ABCDEF";
             out += "\\u00";
             out += kHex[c >> 4];
             out += kHex[c & 0xFu];

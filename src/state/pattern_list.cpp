@@ -1,6 +1,7 @@
 #include "state/pattern_list.h"
 
 #include <algorithm>
+#include <array>
 
 namespace chirpomat {
 namespace {
@@ -42,8 +43,8 @@ std::uint64_t PatternList::hashRuns(std::span<const PatternRun> runs) {
     // as comparing the bar. Buckets are always checked line by line, so the
     // hash only has to spread bars, not tell them apart.
     constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-    std::uint64_t lanes[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9e3779b97f4a7c15ULL,
-                              0xbf58476d1ce4e5b9ULL};
+    std::array<std::uint64_t, 4> lanes{0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL,
+                                       0x9e3779b97f4a7c15ULL, 0xbf58476d1ce4e5b9ULL};
     const auto lineValue = [](const PatternRun& run) {
         return std::uint64_t{static_cast<std::uint32_t>(run.period)} |
                std::uint64_t{static_cast<std::uint32_t>(run.rows)} << 32;

@@ -20,7 +20,7 @@ void SongNotes::clear() {
 void SongNotes::strike(const NotePlace& place, int channel, int key, int instrument,
                        std::span<const std::int32_t> pitches) {
     if (!keeping_ || channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
-    auto& waiting = held_[static_cast<std::size_t>(channel * kKeys + key)];
+    auto& waiting = held_[heldSlot(channel, key)];
     int line = 0;
     for (const std::int32_t pitch : pitches) {
         waiting.push_back(notes_.size());
@@ -30,7 +30,7 @@ void SongNotes::strike(const NotePlace& place, int channel, int key, int instrum
 
 void SongNotes::release(const NotePlace& place, int channel, int key) {
     if (!keeping_ || channel < 0 || channel >= kChannelCount || key < 0 || key >= kKeys) return;
-    auto& waiting = held_[static_cast<std::size_t>(channel * kKeys + key)];
+    auto& waiting = held_[heldSlot(channel, key)];
     for (const std::size_t index : waiting) {
         notes_[index].released = place;
         notes_[index].held = false;

@@ -51,6 +51,10 @@ public:
 
 private:
     static constexpr int kKeys = 128;
+    // Where held_ keeps `key` on `channel`, both checked to be in range.
+    static std::size_t heldSlot(int channel, int key) {
+        return static_cast<std::size_t>(channel) * kKeys + static_cast<std::size_t>(key);
+    }
     bool keeping_ = true;
     std::vector<AskedNote> notes_;
     // For each channel and key, the indices in notes_ still waiting for a note-off.

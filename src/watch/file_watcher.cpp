@@ -113,7 +113,7 @@ bool FileWatcher::takeEvents(std::vector<bool>& changed) {
         changed[i] = true;
         any = true;
     };
-    alignas(inotify_event) std::array<char, 16 * 1024> buffer{};
+    alignas(inotify_event) std::array<char, std::size_t{16} * 1024> buffer{};
     for (;;) {
         const ssize_t got = ::read(inotify_.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
@@ -126,23 +126,17 @@ bool FileWatcher::takeEvents(std::vector<bool>& changed) {
             at += sizeof event + event.len;
             for (std::size_t i = 0; i < watched_.size(); ++i) {
                 Watched& w = watched_[i];
-                if ((event.mask & IN_Q_OVERFLOW) != 0) {
-                    // Events were lost, a folder's going among them perhaps,
-                    // so any of the files may have changed.
-                    arm(w);
-                    mark(i);
-                } else if (w.watch != event.wd) {
-                    continue;
-                } else if ((event.mask & kFolderGone) != 0) {
+                // Events were lost, a folder's going among them perhaps, so
+                // any of the files may have changed.
+                const bool lost = (event.mask & IN_Q_OVERFLOW) != 0;
+                if (!lost && w.watch != event.wd) continue;
+                if (lost || (event.mask & kFolderGone) != 0) {
                     // Its folder, or one above it, has gone: the file with it.
                     arm(w);
                     mark(i);
-                } else if (name != w.awaited) {
-                    continue;
-                } else if (w.armedAt == w.folder) {
-                    mark(i);
-                } else if (arm(w)) {
-                    // Its folder is back, with the file in it already.
+                } else if (name == w.awaited && (w.armedAt == w.folder || arm(w))) {
+                    // The file in its own folder, or its folder back with the
+                    // file in it already.
                     mark(i);
                 }
             }

@@ -41,10 +41,12 @@ TEST_F(SongWatchTest, ASavedSongIsConvertedAgainAndPlayedInTheOpenResultWindow) 
         << status().toStdString();
     EXPECT_TRUE(resultWindow().isPlaying());
 
-    // Saved in place, in two writes with a pause: one conversion, of the whole song.
+    // Saved in place, in two writes: one conversion, of the whole song. The
+    // window takes the watcher's events only in its event loop, so both
+    // writes are one change whatever the machine's load; how the settle
+    // time joins writes further apart is the watcher's tests' to show.
     const Bytes song = readBytes(kSongs / "d_fdmttl.mid");
     writeBytes("song.mid", Bytes(song.begin(), song.begin() + static_cast<long>(song.size() / 2)));
-    QTest::qWait(50);
     writeBytes("song.mid", song);
     ASSERT_TRUE(QTest::qWaitFor([&] { return readText("music.asm") != second; }, kPatienceMs));
     EXPECT_TRUE(status().startsWith("Песня изменилась на диске: открыта и преобразована заново"))

@@ -25,6 +25,11 @@ std::string_view saveKindName(SaveKind kind) {
 
 void saveFile(SaveKind kind, const std::filesystem::path& path, const Bytes& bytes,
               std::chrono::milliseconds pause) {
+    saveFile(kind, path, bytes, [pause] { std::this_thread::sleep_for(pause); });
+}
+
+void saveFile(SaveKind kind, const std::filesystem::path& path, const Bytes& bytes,
+              const std::function<void()>& betweenParts) {
     switch (kind) {
         case SaveKind::inPlace:
             writeBytes(path, bytes);
@@ -33,7 +38,7 @@ void saveFile(SaveKind kind, const std::filesystem::path& path, const Bytes& byt
             std::ofstream f(path, std::ios::binary);
             const std::size_t third = std::max<std::size_t>(bytes.size() / 3, 1);
             for (std::size_t from = 0; from < bytes.size(); from += third) {
-                if (from > 0) std::this_thread::sleep_for(pause);
+                if (from > 0) betweenParts();
                 const std::size_t count = std::min(third, bytes.size() - from);
                 f.write(reinterpret_cast<const char*>(bytes.data() + from),
                         static_cast<std::streamsize>(count));

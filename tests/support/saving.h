@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "support/midi_bytes.h"
@@ -23,5 +24,9 @@ std::string_view saveKindName(SaveKind kind);
 // pause between the parts of an inSteps save.
 void saveFile(SaveKind kind, const std::filesystem::path& path, const Bytes& bytes,
               std::chrono::milliseconds pause = std::chrono::milliseconds(40));
+// As above, running `betweenParts` where an inSteps save pauses, as a test
+// that moves a clock of its own does in place of waiting.
+void saveFile(SaveKind kind, const std::filesystem::path& path, const Bytes& bytes,
+              const std::function<void()>& betweenParts);
 
 }  // namespace chirpomat::test

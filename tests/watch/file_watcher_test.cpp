@@ -19,18 +19,45 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Outcome = FileWatcher::Outcome;
+using Files = std::vector<fs::path>;
 
-// Long beside the pauses within one save, so a busy machine does not split
-// a save in two.
+// Most tests tell the watcher the time themselves, as the window's event
+// loop does: the system queues a file's events as the write that makes them
+// returns, so what the watcher makes of them depends on the time it is told
+// alone, never on how busy the machine is.
 constexpr auto kSettle = 600ms;
-// How long a test waits for a change it expects; the watcher answers in the
-// settle time, but a loaded machine may be slow to run the saving thread.
+// How long a test that waits in real time waits for a change it expects;
+// with nothing split in two by a pause, only a change ends it sooner.
 constexpr auto kExpected = 10s;
-// How long a test waits to see that no further change is reported.
-constexpr auto kQuiet = 2 * kSettle;
 
 const Bytes kEarlier = {'M', 'T', 'h', 'd', 1, 2, 3};
 const Bytes kLater = {'M', 'T', 'h', 'd', 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// A watcher and the time it is told, which moves only when the test moves it.
+class SteppedWatcher {
+public:
+    explicit SteppedWatcher(Files files) : watcher_(std::move(files), kSettle) {}
+
+    // Moves the time on by `by` and returns what the watcher reports then.
+    std::optional<Files> after(std::chrono::milliseconds by) {
+        now_ += by;
+        return watcher_.update(now_);
+    }
+    // Takes the events waiting and moves the time on to when the files have
+    // been quiet for the settle time; returns the change reported then, or
+    // none when nothing brought one about.
+    std::optional<Files> onceQuiet() {
+        if (std::optional<Files> files = after(0ms)) return files;
+        if (!watcher_.settling()) return std::nullopt;
+        EXPECT_EQ(after(kSettle - 1ms), std::nullopt) << "reported before the settle time";
+        return after(1ms);
+    }
+    FileWatcher& watcher() { return watcher_; }
+
+private:
+    FileWatcher watcher_;
+    FileWatcher::Clock::time_point now_{std::chrono::hours(1)};
+};
 
 class FileWatcherTest : public ::testing::Test {
 protected:
@@ -47,14 +74,14 @@ class SaveTest : public FileWatcherTest, public ::testing::WithParamInterface<Sa
 // done.
 TEST_P(SaveTest, ReportsOneChangeOnceTheSaveIsWhole) {
     writeBytes(song, kEarlier);
-    FileWatcher watcher({song, settings}, kSettle);
-    std::jthread saving([&] { saveFile(GetParam(), song, kLater, kSettle * 6 / 10); });
+    SteppedWatcher watching({song, settings});
+    saveFile(GetParam(), song, kLater,
+             [&] { EXPECT_EQ(watching.after(kSettle * 6 / 10), std::nullopt) << "half saved"; });
 
-    const FileWatcher::Change change = watcher.waitForChange(kExpected);
-    ASSERT_EQ(change.outcome, Outcome::changed);
-    EXPECT_EQ(change.files, std::vector<fs::path>{song});
+    EXPECT_EQ(watching.onceQuiet(), Files{song});
     EXPECT_EQ(readBytes(song), kLater);
-    EXPECT_EQ(watcher.waitForChange(kQuiet).outcome, Outcome::timedOut);
+    EXPECT_FALSE(watching.watcher().settling()) << "one save, one change";
+    EXPECT_EQ(watching.after(10 * kSettle), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveTest,
@@ -64,51 +91,45 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveTest,
 
 TEST_F(FileWatcherTest, SeesAFileThatIsNotThereYetAndTellsWhichFileChanged) {
     writeBytes(song, kEarlier);
-    FileWatcher watcher({song, settings}, kSettle);
+    SteppedWatcher watching({song, settings});
     writeBytes(settings, kLater);
-    const FileWatcher::Change change = watcher.waitForChange(kExpected);
-    ASSERT_EQ(change.outcome, Outcome::changed);
-    EXPECT_EQ(change.files, std::vector<fs::path>{settings});
+    EXPECT_EQ(watching.onceQuiet(), Files{settings});
 }
 
 TEST_F(FileWatcherTest, ReportsBothFilesOfOneSaveTogether) {
-    FileWatcher watcher({song, settings}, kSettle);
+    SteppedWatcher watching({song, settings});
     writeBytes(settings, kLater);
     writeBytes(song, kLater);
-    const FileWatcher::Change change = watcher.waitForChange(kExpected);
-    ASSERT_EQ(change.outcome, Outcome::changed);
-    EXPECT_EQ(change.files, (std::vector<fs::path>{song, settings}));
+    EXPECT_EQ(watching.onceQuiet(), (Files{song, settings}));
 }
 
 TEST_F(FileWatcherTest, IgnoresOtherFilesInTheFolder) {
     writeBytes(song, kEarlier);
-    FileWatcher watcher({song, settings}, kSettle);
+    SteppedWatcher watching({song, settings});
     // Names that start or end like a watched one, and the outputs a
     // conversion writes beside the song.
     for (const char* name : {"song.mid.saving", "song", "other.mid", "music.asm"}) {
         saveFile(SaveKind::byRename, dir.path() / name, kLater);
     }
-    EXPECT_EQ(watcher.waitForChange(kQuiet).outcome, Outcome::timedOut);
+    EXPECT_EQ(watching.onceQuiet(), std::nullopt);
+    EXPECT_FALSE(watching.watcher().settling());
+    EXPECT_EQ(watching.watcher().dueAt(), std::nullopt);
 }
 
 TEST_F(FileWatcherTest, WatchesFilesInSeveralFolders) {
     fs::create_directory(dir.path() / "settings");
     const fs::path elsewhere = dir.path() / "settings" / "song.chirpomat";
-    FileWatcher watcher({song, elsewhere}, kSettle);
+    SteppedWatcher watching({song, elsewhere});
     writeBytes(elsewhere, kLater);
-    const FileWatcher::Change change = watcher.waitForChange(kExpected);
-    ASSERT_EQ(change.outcome, Outcome::changed);
-    EXPECT_EQ(change.files, std::vector<fs::path>{elsewhere});
+    EXPECT_EQ(watching.onceQuiet(), Files{elsewhere});
 }
 
 TEST_F(FileWatcherTest, ReportsTheFolderGoingAwayAsAChange) {
     fs::create_directory(dir.path() / "songs");
     const fs::path inFolder = dir.path() / "songs" / "song.mid";
-    FileWatcher watcher({inFolder}, kSettle);
+    SteppedWatcher watching({inFolder});
     fs::rename(dir.path() / "songs", dir.path() / "moved");
-    const FileWatcher::Change change = watcher.waitForChange(kExpected);
-    ASSERT_EQ(change.outcome, Outcome::changed);
-    EXPECT_EQ(change.files, std::vector<fs::path>{inFolder});
+    EXPECT_EQ(watching.onceQuiet(), Files{inFolder});
 }
 
 // A folder that goes away and comes back, as a project copied back over or
@@ -129,7 +150,7 @@ TEST_P(FolderBackTest, FollowsTheSongAgainOnceItsFolderIsBack) {
     const fs::path inFolder = folder / "song.mid";
     fs::create_directories(folder);
     writeBytes(inFolder, kEarlier);
-    FileWatcher watcher({inFolder}, kSettle);
+    SteppedWatcher watching({inFolder});
 
     const fs::path removed = dir.path() / c.removed;
     if (c.movedAway) {
@@ -138,22 +159,16 @@ TEST_P(FolderBackTest, FollowsTheSongAgainOnceItsFolderIsBack) {
         fs::remove_all(removed);
     }
     if (!c.backAtOnce) {
-        const FileWatcher::Change gone = watcher.waitForChange(kExpected);
-        ASSERT_EQ(gone.outcome, Outcome::changed);
-        EXPECT_EQ(gone.files, std::vector<fs::path>{inFolder});
+        EXPECT_EQ(watching.onceQuiet(), Files{inFolder}) << "gone";
     }
     fs::create_directories(folder);
     writeBytes(inFolder, kLater);
-    const FileWatcher::Change back = watcher.waitForChange(kExpected);
-    ASSERT_EQ(back.outcome, Outcome::changed);
-    EXPECT_EQ(back.files, std::vector<fs::path>{inFolder});
+    EXPECT_EQ(watching.onceQuiet(), Files{inFolder}) << "back";
 
     // Saved again, in the folder made anew.
     saveFile(SaveKind::inPlace, inFolder, kEarlier);
-    const FileWatcher::Change saved = watcher.waitForChange(kExpected);
-    ASSERT_EQ(saved.outcome, Outcome::changed);
-    EXPECT_EQ(saved.files, std::vector<fs::path>{inFolder});
-    EXPECT_EQ(watcher.waitForChange(kQuiet).outcome, Outcome::timedOut);
+    EXPECT_EQ(watching.onceQuiet(), Files{inFolder}) << "saved";
+    EXPECT_EQ(watching.after(10 * kSettle), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"DeletedAndBackAtOnce", "d", "d", false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// Told the time by its caller, as the window's event loop does, the watcher
-// counts the settle from the last event it took: two saves close together
-// are one change, told once, and not a moment before the files are quiet.
+// The watcher counts the settle from the last event it took: two saves
+// close together are one change, told once, and not a moment before the
+// files are quiet.
 TEST_F(FileWatcherTest, CountsTheSettleFromTheLastEventAtTheTimeItIsTold) {
     writeBytes(song, kEarlier);
     FileWatcher watcher({song, settings}, kSettle);
@@ -183,9 +198,26 @@ TEST_F(FileWatcherTest, CountsTheSettleFromTheLastEventAtTheTimeItIsTold) {
     const auto second = start + kSettle - 1ms;
     EXPECT_EQ(watcher.update(second), std::nullopt) << "the second save moves the quiet on";
     EXPECT_EQ(watcher.update(second + kSettle - 1ms), std::nullopt);
-    EXPECT_EQ(watcher.update(second + kSettle), (std::vector<fs::path>{song, settings}));
+    EXPECT_EQ(watcher.update(second + kSettle), (Files{song, settings}));
     EXPECT_FALSE(watcher.settling());
     EXPECT_EQ(watcher.update(second + 10 * kSettle), std::nullopt) << "told once";
+}
+
+// waitForChange, as watch waits, on the real clock: a change comes through
+// it whole, and its limit bounds the wait for the first change only.
+TEST_F(FileWatcherTest, WaitsForAChangeOnTheRealClock) {
+    FileWatcher watcher({song, settings}, 20ms);
+    EXPECT_EQ(watcher.waitForChange(30ms).outcome, Outcome::timedOut) << "nothing saved";
+
+    writeBytes(song, kLater);
+    const FileWatcher::Change change = watcher.waitForChange(kExpected);
+    EXPECT_EQ(change.outcome, Outcome::changed);
+    EXPECT_EQ(change.files, Files{song});
+
+    // Changed before the limit's end, the change is waited for past it.
+    FileWatcher slow({song, settings}, 200ms);
+    writeBytes(settings, kEarlier);
+    EXPECT_EQ(slow.waitForChange(1ms).outcome, Outcome::changed);
 }
 
 TEST_F(FileWatcherTest, StopEndsAWaitInProgressAndEveryLaterOne) {
