@@ -323,14 +323,16 @@ INSTANTIATE_TEST_SUITE_P(Songs, StartIndependence,
                              return name.substr(0, name.find('.'));
                          });
 
-// Octaves and takeover alone leave d_e1m1 at a weighted loss of 696; turning
-// an instrument off and moving others' lines wins part of that back.
+// Octaves and takeover alone leave d_e1m1 at a weighted loss of 696; by
+// hand, instrument 51 off and 86's lines an octave down fit it whole for 302.
+// The search reaches that only if it can undo a lever it pulled before the
+// song fitted (turning 102 off won bars then, and costs lines after).
 TEST(FitSearch, PullsTheLeversOfEachInstrument) {
     const FitRanking ranking = fitSong(testSong("d_e1m1.mid"), ConversionRequest{}, options(2));
     ASSERT_FALSE(ranking.candidates.empty());
     const FitCandidate& best = ranking.candidates.front();
     EXPECT_TRUE(best.outcome.fits);
-    EXPECT_LT(best.outcome.weightedLoss, 696);
+    EXPECT_LE(best.outcome.weightedLoss, 302);
     EXPECT_THAT(best.changes, ::testing::Contains(::testing::Field(
                                   &FitChange::kind, FitChange::Kind::instrumentOff)));
 }
