@@ -338,6 +338,7 @@ private:
     std::vector<std::int32_t> stepsToSearch() const {
         const std::vector<std::int32_t> offered = offeredSteps(song_.survey.division);
         std::vector<std::int64_t> speeds;
+        speeds.reserve(offered.size());
         for (std::int32_t step : offered) speeds.push_back(stepSpeed(step));
         return stepsWithinBand(offered, speeds, options_.speeds);
     }
