@@ -196,6 +196,8 @@ TEST_F(FitTest, SearchesTheStepsWithinTheBandOfSpeedsAsked) {
         std::int64_t slowest = 1000000;
         std::int64_t fastest = 0;
         for (const Json& c : ranking["candidates"]) {
+            // The start ("as now") is a candidate whatever its speed.
+            if (c["changes"].empty()) continue;
             slowest = std::min(slowest, c["speedPercent"].get<std::int64_t>());
             fastest = std::max(fastest, c["speedPercent"].get<std::int64_t>());
         }

@@ -134,7 +134,7 @@ test('the loss summary is the one convert warns with, also when every note is lo
     await setBoxes(page, { transpose: '-60' });
     await convertOnPage(page);
     assert.match(await page.textContent('#report'), /^Everything fitted/);
-    const [, total, outOfRange] = (await page.textContent('#loss-summary')).match(/^lost (\d+) notes: (\d+) out-of-range;/);
+    const [, total, outOfRange] = (await page.textContent('#loss-summary')).match(/^lost (\d+) voice lines? \(\d+ notes?\): (\d+) out-of-range;/);
     assert.equal(outOfRange, total);
   } finally {
     await closePage(context, errors);
