@@ -66,7 +66,7 @@ TEST(SpeedBand, RefusesBandsThatCannotBeSearched) {
 }
 
 // Every test song, searched as `fit` searches it by default: each candidate
-// plays within 75%-133% of the song's speed, or at the step nearest that
+// but the start plays within 75%-133% of the song's speed, or at the step nearest that
 // band where the song offers none within it.
 class SongsSpeedBand : public ::testing::TestWithParam<std::filesystem::path> {};
 
@@ -86,6 +86,8 @@ TEST_P(SongsSpeedBand, TheDefaultSearchKeepsTheSongsSpeed) {
     const FitRanking ranking = fitSong(song, ConversionRequest{}, options);
     ASSERT_FALSE(ranking.candidates.empty());
     for (const FitCandidate& c : ranking.candidates) {
+        // The start ("as now") is a candidate whatever its speed.
+        if (c.changes.empty()) continue;
         if (anyWithin) {
             EXPECT_GE(c.outcome.speed, kSlowestKeptSpeed);
             EXPECT_LE(c.outcome.speed, kFastestKeptSpeed);
