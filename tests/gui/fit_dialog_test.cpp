@@ -103,10 +103,13 @@ TEST_F(FitDialogTest, CancelClosesAtOnceAndTheSearchStops) {
     test::click(again, "FitCancel");
 }
 
-// The speeds of the candidates the dialog's search found, slowest first, each once.
+// The speeds of the candidates the dialog's search found, slowest first, each
+// once; not the start's ("as now"), which is a candidate at any speed.
 std::vector<std::int64_t> speedsFound(const gui::FitDialog& dialog) {
     std::vector<std::int64_t> speeds;
-    for (const FitCandidate& c : dialog.ranking()->candidates) speeds.push_back(c.outcome.speed);
+    for (const FitCandidate& c : dialog.ranking()->candidates) {
+        if (!c.changes.empty()) speeds.push_back(c.outcome.speed);
+    }
     std::ranges::sort(speeds);
     speeds.erase(std::unique(speeds.begin(), speeds.end()), speeds.end());
     return speeds;
