@@ -328,7 +328,9 @@ INSTANTIATE_TEST_SUITE_P(Songs, StartIndependence,
 // The search reaches that only if it can undo a lever it pulled before the
 // song fitted (turning 102 off won bars then, and costs lines after).
 TEST(FitSearch, PullsTheLeversOfEachInstrument) {
-    const FitRanking ranking = fitSong(testSong("d_e1m1.mid"), ConversionRequest{}, options(2));
+    FitOptions atItsSpeed = options(2);
+    atItsSpeed.speeds = SpeedBand{};
+    const FitRanking ranking = fitSong(testSong("d_e1m1.mid"), ConversionRequest{}, atItsSpeed);
     ASSERT_FALSE(ranking.candidates.empty());
     const FitCandidate& best = ranking.candidates.front();
     EXPECT_TRUE(best.outcome.fits);
