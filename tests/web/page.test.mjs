@@ -10,7 +10,7 @@ import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import {
   cli, closePage, convertOnPage, convertWithCli, downloaded, listedInstruments, openPage, openSong, optionsFor, scratch,
-  setBoxes, site, songs, songsDir, useSite, wavSamples,
+  recordTexts, setBoxes, site, songs, songsDir, useSite, wavSamples,
 } from './support.mjs';
 
 useSite();
@@ -209,21 +209,6 @@ function pdfTexts(bytes) {
     }
   }
   return texts;
-}
-
-// Everything the page's canvas writes, with where it lands in the canvas's
-// pixels of the page (before the screen's ratio).
-function recordTexts() {
-  window.writtenTexts = [];
-  const fillText = CanvasRenderingContext2D.prototype.fillText;
-  CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
-    if (this.canvas.id === 'picture') {
-      const m = this.getTransform();
-      const ratio = window.devicePixelRatio;
-      window.writtenTexts.push({ text, x: (m.a * x + m.c * y + m.e) / ratio, y: (m.b * x + m.d * y + m.f) / ratio });
-    }
-    return fillText.call(this, text, x, y, ...rest);
-  };
 }
 
 async function textsWritten(page, scroll) {

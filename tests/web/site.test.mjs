@@ -11,7 +11,7 @@ import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 import {
-  convertOnPage, newContext, openPage, openSong, root, scratch, serveSite, site, songsDir, useSite,
+  convertOnPage, newContext, openPage, openSong, recordTexts, root, scratch, serveSite, site, songsDir, useSite,
 } from './support.mjs';
 
 useSite();
@@ -231,22 +231,6 @@ describe('words before the core', () => {
     });
   }
 });
-
-// The texts the page's picture has written, with where, while `run` runs in the page.
-function recordTexts() {
-  window.writtenTexts = [];
-  const fillText = CanvasRenderingContext2D.prototype.fillText;
-  CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
-    if (this.canvas.id === 'picture') {
-      const m = this.getTransform();
-      const ratio = window.devicePixelRatio;
-      window.writtenTexts.push({
-        text, x: (m.a * x + m.e) / ratio, y: (m.d * y + m.f) / ratio, width: this.measureText(text).width,
-      });
-    }
-    return fillText.call(this, text, x, y, ...rest);
-  };
-}
 
 describe('on a phone, 390 by 844 at twice the density', () => {
   const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };

@@ -189,3 +189,24 @@ export function wavSamples(bytes) {
   }
   throw new Error('no data chunk');
 }
+
+// An init script: every text the page's picture writes, with where it lands
+// in the canvas's pixels of the page (before the screen's ratio) and how wide
+// it is, in window.writtenTexts.
+export function recordTexts() {
+  window.writtenTexts = [];
+  const fillText = CanvasRenderingContext2D.prototype.fillText;
+  CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+    if (this.canvas.id === 'picture') {
+      const m = this.getTransform();
+      const ratio = window.devicePixelRatio;
+      window.writtenTexts.push({
+        text,
+        x: (m.a * x + m.c * y + m.e) / ratio,
+        y: (m.b * x + m.d * y + m.f) / ratio,
+        width: this.measureText(text).width,
+      });
+    }
+    return fillText.call(this, text, x, y, ...rest);
+  };
+}
